@@ -181,7 +181,7 @@ def start_scene(c):
     c.bg("blue-galaxy.jpg", (W, H), pattern="stars", top=(20, 30, 90), bottom=(4, 6, 24))
     c.icon("Flower.png", (64, 64), "glow_petal")
     c.add("flower.plist", "particle", None, texture="Flower.png")
-    c.plate("bonus_image.png", (800, 480), "", colour=(150, 40, 160))
+    c.bg("bonus_image.png", (800, 480), pattern="rays", top=(170, 50, 180), bottom=(60, 10, 80))
     c.add("bonus_image_wheel.png", "wheel_disc", (440, 440), sectors=[{"angle": str(a), "value": ""}
                                                                       for a in range(0, 360, 30)])
     c.caption("wildcolumn_image_text.png", (640, 120), "WILD COLUMN")
@@ -355,7 +355,8 @@ def pinball_app(c):
 
 
 def lobby(c):
-    c.button("settings_d.png", "settings_h.png", (140, 140), "", shape="circle", colour=(90, 100, 130))
+    c.button("settings_d.png", "settings_h.png", (140, 140), "", shape="circle", colour=(90, 100, 130), icon="gear",
+             icon_colour=(230, 230, 240))
     c.plate("logo-linear.png", (480, 80), themes.title("app"), colour=(30, 50, 140))
     c.icon("arrow-left.png", (80, 120), "chevron", direction="left", colour=(255, 210, 60))
     c.icon("arrow-right.png", (80, 120), "chevron", direction="right", colour=(255, 210, 60))
@@ -383,10 +384,8 @@ def lobby(c):
 
 
 def ranking(c):
-    c.caption("ranking-line1.png", (1200, 40), "RANK        PLAYER                              BALANCE",
-              family="rockwell")
-    c.caption("ranking-line2.png", (1200, 40), "RANK        PLAYER                              LEVEL",
-              family="rockwell")
+    c.add("ranking-line1.png", "columns", (1200, 40), columns=["RANK", "PLAYER", "COUNTRY", "BALANCE"])
+    c.add("ranking-line2.png", "columns", (1200, 40), columns=["RANK", "PLAYER", "COUNTRY", "LEVEL"])
     c.add("ranking-myrank.png", "glow", (188, 40), colour=(80, 200, 255), alpha=160)
     c.icon("blue_circle.png", (44, 44), "circle", colour=(40, 100, 220))
     c.icon("arrow-list-back.png", (40, 100), "chevron", direction="left", colour=(255, 210, 60))
@@ -515,15 +514,15 @@ def room_common(c, n):
     g = f"game{n}/"
     title = themes.title(n)
     pat = PATTERNS[n]
-    c.bg(g + "background.jpg", (800, 440), pattern=pat, theme=n, top=themes.dark(n),
-         bottom=themes.mix(themes.dark(n), (0, 0, 0), 0.5))
+    c.bg(g + "background.jpg", (800, 440), pattern=pat, theme=n, top=themes.mid(n), bottom=themes.dark(n))
     c.add(g + "background.png", "front", (W, H), theme=n, window=REEL_WINDOW_FRONT, pattern=pat,
-          title=None)
+          title=None, faces=["7", "W"])
     c.add(g + "panel.png", "front", (880, 540), theme=n, window=REEL_WINDOW_PANEL, pattern="none")
     c.plate(g + "logo-linear.png", (480, 80), title, theme=n, colour=themes.mid(n))
     sp = dict(theme=n, top=themes.SPECIAL_MID)
     c.bg(g + "theme_sp/background.jpg", (800, 440), pattern="rays", bottom=(60, 30, 0), **sp)
-    c.add(g + "theme_sp/background.png", "front", (W, H), window=REEL_WINDOW_FRONT, pattern="rays", **sp)
+    c.add(g + "theme_sp/background.png", "front", (W, H), window=REEL_WINDOW_FRONT, pattern="rays",
+          faces=["S", "W"], **sp)
     c.add(g + "theme_sp/panel.png", "front", (880, 540), window=REEL_WINDOW_PANEL, pattern="none", **sp)
     frames = []
     for code in SYMBOL_CODES:
@@ -542,7 +541,7 @@ def room_common(c, n):
              fill=themes.dark(n))
     c.caption(g + "picknwin_text.png", (700, 70), "PICK A BOX", theme=n)
     c.icon(g + "picknwin_box.png", (160, 140), "gift", colour=themes.mid(n), theme=n)
-    c.caption(g + "ranking-line.png", (1200, 40), "RANK   PLAYER   " + ROOM_RANKING[n], theme=n, family="rockwell")
+    c.add(g + "ranking-line.png", "columns", (1200, 40), theme=n, columns=["RANK", "PLAYER"] + ROOM_RANKING[n].split())
     for suffix, state in (("", "normal"), ("-h", "pressed")):
         c.add(g + f"game{n}{suffix}.png", "room_item", (300, 330), theme=n, state=state, room=n)
         c.add(g + f"game{n}_100{suffix}.png", "room_item", (100, 100), theme=n, state=state, room=n, small=True)

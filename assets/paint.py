@@ -191,6 +191,10 @@ def p_button(size, p):
         radius = min(size) // (2 if shape == "pill" else 5)
         rounded_panel(img, box, radius, themes.mix(base, WHITE, 0.35), themes.mix(base, BLACK, 0.35),
                       border=p.get("border", themes.accent(t)), width=max(2, min(size) // 22))
+    if p.get("icon"):
+        s = int(min(size) * 0.6)
+        ico = p_icon((s, s), {"shape": p["icon"], "colour": p.get("icon_colour", WHITE), "name": ""})
+        img.alpha_composite(ico, ((size[0] - s) // 2, (size[1] - s) // 2))
     plain = p.get("plain")  # (x0, y0, x1, y1) left free for a label drawn by the game
     if plain:
         ImageDraw.Draw(img).rounded_rectangle(plain, 6, fill=(0, 0, 0, 150), outline=(255, 255, 255, 120))
@@ -557,6 +561,13 @@ def p_front(size, p):
         d.rounded_rectangle((hx0 - i * 2, hy0 - i * 2, hx1 + i * 2, hy1 + i * 2), 18,
                             fill=themes.mix(themes.accent(t), BLACK, i / 12) + (255,))
     d.rectangle((hx0, hy0, hx1 - 1, hy1 - 1), fill=(0, 0, 0, 0))
+    side = hx0 - 20
+    if p.get("faces") and side > 100:
+        for code, cx in zip(p["faces"], (hx0 / 2, (hx1 + size[0]) / 2)):
+            fw = int(side * 0.85)
+            face = p_symbol((146, 132), {"code": code, "theme": t, "name": ""}).resize((fw, int(fw * 132 / 146)),
+                                                                                      Image.LANCZOS)
+            img.alpha_composite(face, (int(cx - fw / 2), int((hy0 + hy1) / 2 - face.height / 2)))
     if p.get("title"):
         draw_text(img, p.get("title_box", (hx0 + 40, 8, hx1 - 40, hy0 - 24)), p["title"],
                   gradient=(WHITE, themes.accent(t)))
@@ -768,7 +779,7 @@ def p_avatar(size, p):
     girl = p.get("gender", 1) == 2
     lo = themes.mix(col, BLACK, 0.45) + (255,)
     cx = w / 2
-    head = (cx - w * 0.2, h * 0.1, cx + w * 0.2, h * 0.5)
+    head = (cx - w * 0.19, h * 0.16, cx + w * 0.19, h * 0.5)
     if part == "silhouette":
         d.ellipse(head, fill=(255, 255, 255, 30))
         d.rounded_rectangle((w * 0.18, h * 0.52, w * 0.82, h - 2), 40, fill=(255, 255, 255, 30))
@@ -807,7 +818,7 @@ def p_avatar(size, p):
             d.rectangle((cx - w * 0.14, ey - 9, cx + w * 0.14, ey - 6), fill=(60, 40, 20, 255))
     elif part == "hair":
         style = (item - 1) % 6
-        top = (head[0] - 6, head[1] - 12, head[2] + 6, h * 0.3)
+        top = (head[0] - 6, head[1] - 12, head[2] + 6, head[1] + 70)
         d.chord(top, 180, 360, fill=col + (255,), outline=lo, width=2)
         if girl or style >= 3:
             d.rounded_rectangle((head[0] - 8, h * 0.2, head[0] + 18, h * (0.55 + 0.05 * style)), 10,
@@ -838,17 +849,17 @@ def p_avatar(size, p):
         style = (item - 1) % 4
         hc = [(200, 30, 30), (30, 30, 30), (250, 210, 60), (60, 120, 220)][style]
         if style == 0:
-            d.chord((head[0] - 4, head[1] - 20, head[2] + 4, h * 0.26), 180, 360, fill=hc + (255,))
-            d.rectangle((head[0] - 4, h * 0.17, head[2] + 40, h * 0.2), fill=hc + (255,))
+            d.chord((head[0] - 4, head[1] - 20, head[2] + 4, head[1] + 40), 180, 360, fill=hc + (255,))
+            d.rectangle((head[0] - 4, head[1] + 8, head[2] + 40, head[1] + 17), fill=hc + (255,))
         elif style == 1:
-            d.rectangle((cx - w * 0.14, head[1] - 50, cx + w * 0.14, h * 0.16), fill=hc + (255,))
-            d.rectangle((cx - w * 0.26, h * 0.15, cx + w * 0.26, h * 0.18), fill=hc + (255,))
+            d.rectangle((cx - w * 0.14, head[1] - 40, cx + w * 0.14, head[1] + 8), fill=hc + (255,))
+            d.rectangle((cx - w * 0.26, head[1] + 4, cx + w * 0.26, head[1] + 13), fill=hc + (255,))
         elif style == 2:
-            d.polygon([(head[0], h * 0.16), (head[0] + 10, head[1] - 40), (cx, head[1] - 10),
-                       (head[2] - 10, head[1] - 40), (head[2], h * 0.16)], fill=hc + (255,), outline=(120, 80, 0, 255))
+            d.polygon([(head[0], head[1] + 14), (head[0] + 10, head[1] - 34), (cx, head[1] - 8),
+                       (head[2] - 10, head[1] - 34), (head[2], head[1] + 14)], fill=hc + (255,), outline=(120, 80, 0, 255))
         else:
-            d.polygon([(cx, head[1] - 60), (head[0] + 5, h * 0.17), (head[2] - 5, h * 0.17)], fill=hc + (255,))
-            d.ellipse((cx - 10, head[1] - 70, cx + 10, head[1] - 50), fill=(255, 255, 255, 255))
+            d.polygon([(cx, head[1] - 34), (head[0] + 5, head[1] + 14), (head[2] - 5, head[1] + 14)], fill=hc + (255,))
+            d.ellipse((cx - 10, head[1] - 46, cx + 10, head[1] - 26), fill=(255, 255, 255, 255))
     elif part == "remove":
         d.ellipse((w * 0.25, h * 0.3, w * 0.75, h * 0.75), outline=(220, 40, 40, 255), width=14)
         d.line([(w * 0.32, h * 0.68), (w * 0.68, h * 0.37)], fill=(220, 40, 40, 255), width=14)
@@ -868,6 +879,19 @@ def p_tile(size, p):
     w, h = size
     img = new(size, p.get("colour", (120, 90, 60)) + (255,))
     ImageDraw.Draw(img).rectangle((0, 0, w - 1, h - 1), outline=(60, 40, 20, 255))
+    return img
+
+
+def p_columns(size, p):
+    """Column captions of a list header: each word centred on its column."""
+    t = p.get("theme", "app")
+    w, h = size
+    img = new(size)
+    ImageDraw.Draw(img).rounded_rectangle((0, 0, w - 1, h - 1), h // 2, fill=themes.dark(t) + (200,))
+    cols = p["columns"]
+    for i, word in enumerate(cols):
+        x0, x1 = w * i / len(cols), w * (i + 1) / len(cols)
+        draw_text(img, (x0 + 6, 4, x1 - 6, h - 4), word, "rockwell", fill=themes.accent(t), max_size=h - 10)
     return img
 
 
@@ -945,7 +969,7 @@ PAINTERS = {
     "wheel_rim": p_wheel_rim, "pointer": p_pointer, "wheel_whole": p_wheel_whole, "bar": p_bar,
     "gauge": p_gauge, "tube": p_tube, "avatar": p_avatar, "cell": p_cell, "tile": p_tile,
     "gems_row": p_gems_row, "popup": p_popup, "room_item": p_room_item, "scratch_cover": p_scratch_cover,
-    "text_edit": p_text_edit,
+    "text_edit": p_text_edit, "columns": p_columns,
 }
 
 
