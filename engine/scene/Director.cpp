@@ -86,6 +86,7 @@ void Director::applySceneSwitch() {
         std::any_of(stack_.begin(), stack_.end(), [&](const RefPtr<Scene>& s) { return s == old; });
     if (old->isOnStage()) old->onExit();
     if (!stillStacked) old->cleanup();  // replaced or popped; a covered scene only pauses
+    old = nullptr;                      // a replaced scene is gone before the next one enters
   }
   if (next) {
     RefPtr<Scene> keep(next);

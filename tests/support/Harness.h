@@ -87,6 +87,8 @@ class EngineTest : public ::testing::Test {
   Harness& h() { return *harness_; }
   Scene* scene() { return harness_->scene(); }
   std::unique_ptr<LogCapture> logs;
+  // Outlives every node of the test, so recorders may write to it until the harness is gone.
+  std::vector<std::string> journal;
 
  private:
   std::unique_ptr<Harness> harness_;

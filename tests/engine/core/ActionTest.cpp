@@ -1,0 +1,235 @@
+#include "Harness.h"
+
+namespace eng::test {
+namespace {
+
+using Actions = EngineTest;
+constexpr float kF = Harness::kFrame;
+
+// Records start, update and stop of an action, for ordering and stop-once checks.
+class Probe : public ActionInterval {
+ public:
+  static Probe* create(float d, std::vector<std::string>* j, std::string name) {
+    auto* p = new Probe(d);
+    p->j_ = j;
+    p->name_ = std::move(name);
+    return autoreleased(p);
+  }
+  void startWithTarget(Node* t) override {
+    ActionInterval::startWithTarget(t);
+    j_->push_back(name_ + ":start");
+  }
+  void update(float t) override { j_->push_back(name_ + ":" + std::to_string(t).substr(0, 4)); }
+  void stop() override {
+    j_->push_back(name_ + ":stop");
+    ActionInterval::stop();
+  }
+
+ private:
+  explicit Probe(float d) : ActionInterval(d) {}
+  std::vector<std::string>* j_ = nullptr;
+  std::string name_;
+};
+
+TEST_F(Actions, AnActionRunDuringAFrameFirstStepsInTheNextWithItsDt) {
+  Node* n = Node::create();
+  scene()->addChild(n);
+  n->runAction(MoveBy::create(4 * kF, {4, 0}));
+  EXPECT_FLOAT_EQ(n->getPosition().x, 0);
+  h().stepFrame();
+  EXPECT_FLOAT_EQ(n->getPosition().x, 1);
+  h().stepFrames(3);
+  EXPECT_FLOAT_EQ(n->getPosition().x, 4);
+  EXPECT_EQ(n->numberOfRunningActions(), 0u);
+}
+
+TEST_F(Actions, ZeroLengthIntervalCompletesOnItsFirstStep) {
+  Node* n = Node::create();
+  scene()->addChild(n);
+  n->runAction(ScaleTo::create(0, 3));
+  h().stepFrame();
+  EXPECT_FLOAT_EQ(n->getScale(), 3);
+  EXPECT_EQ(n->numberOfRunningActions(), 0u);
+}
+
+TEST_F(Actions, SequenceCarriesOverflowAndRunsInstantsWhenTheirTimeComes) {
+  Node* n = Node::create();
+  scene()->addChild(n);
+  std::vector<float> calledAt;
+  float clock = 0;
+  n->schedule([&](float dt) { clock += dt; }, "clock", 0);
+  n->runAction(Sequence::createWith(MoveBy::create(1.5f * kF, {3, 0}), CallFunc::create([&] { calledAt.push_back(clock); }),
+                                    MoveBy::create(2 * kF, {0, 4})));
+  h().stepFrame();
+  EXPECT_FLOAT_EQ(n->getPosition().x, 2);  // 1/1.5 of the way
+  h().stepFrame();
+  // 2 frames = 1.5 frames of the first move + 0.5 of the second, carried over.
+  EXPECT_FLOAT_EQ(n->getPosition().x, 3);
+  EXPECT_FLOAT_EQ(n->getPosition().y, 1);
+  ASSERT_EQ(calledAt.size(), 1u);
+  h().stepFrames(2);
+  EXPECT_FLOAT_EQ(n->getPosition().y, 4);
+  EXPECT_EQ(calledAt.size(), 1u);
+}
+
+TEST_F(Actions, StopRunsOnceOnCompletionAndOnEarlyRemoval) {
+  std::vector<std::string> j;
+  Node* n = Node::create();
+  scene()->addChild(n);
+  n->runAction(Probe::create(2 * kF, &j, "a"));
+  Action* b = n->runAction(Probe::create(10, &j, "b"));
+  h().stepFrames(3);
+  n->stopAction(b);
+  h().stepFrame();
+  const std::vector<std::string> expected{"a:start", "b:start", "a:0.50", "b:0.00", "a:1.00", "a:stop", "b:0.00", "b:0.00", "b:stop"};
+  EXPECT_EQ(j, expected);
+}
+
+TEST_F(Actions, SequenceStoppedEarlyStopsItsRunningChild) {
+  std::vector<std::string> j;
+  Node* n = Node::create();
+  scene()->addChild(n);
+  n->runAction(Sequence::createWith(Probe::create(kF, &j, "a"), Probe::create(10, &j, "b")));
+  h().stepFrames(2);
+  n->stopAllActions();
+  EXPECT_EQ(j.back(), "b:stop");
+  EXPECT_EQ(std::count(j.begin(), j.end(), "a:stop"), 1);
+  EXPECT_EQ(std::count(j.begin(), j.end(), "b:stop"), 1);
+}
+
+TEST_F(Actions, RemoveSelfInsideASequenceEndsItSafely) {
+  std::vector<std::string> j;
+  WeakRef<Node> w(Node::create());
+  scene()->addChild(w.lock());
+  w.lock()->runAction(
+      Sequence::createWith(DelayTime::create(kF), RemoveSelf::create(), Probe::create(1, &j, "after")));
+  h().stepFrames(3);
+  EXPECT_TRUE(w.expired());
+  EXPECT_TRUE(j.empty());
+}
+
+TEST_F(Actions, RepeatForeverOfAZeroLengthActionRunsOncePerFrame) {
+  Node* n = Node::create();
+  scene()->addChild(n);
+  int calls = 0;
+  n->runAction(RepeatForever::create(Sequence::createWith(CallFunc::create([&] { ++calls; }))));
+  h().stepFrames(5);
+  EXPECT_EQ(calls, 5);
+}
+
+TEST_F(Actions, RepeatAndRepeatForeverRestartTheirInnerAction) {
+  Node* n = Node::create();
+  scene()->addChild(n);
+  n->runAction(Repeat::create(MoveBy::create(2 * kF, {2, 0}), 3));
+  h().stepFrames(10);
+  EXPECT_FLOAT_EQ(n->getPosition().x, 6);
+  Node* m = Node::create();
+  scene()->addChild(m);
+  m->runAction(RepeatForever::create(RotateBy::create(4 * kF, 90)));
+  h().stepFrames(10);
+  EXPECT_FLOAT_EQ(m->getRotation(), 225);
+}
+
+TEST_F(Actions, ScaleByReverseUndoesItAndSpawnRunsTogether) {
+  Node* n = Node::create();
+  scene()->addChild(n);
+  auto* grow = ScaleBy::create(2 * kF, 2, 4);
+  n->runAction(Sequence::createWith(grow, static_cast<FiniteTimeAction*>(grow->reverse())));
+  h().stepFrames(2);
+  EXPECT_FLOAT_EQ(n->getScaleX(), 2);
+  EXPECT_FLOAT_EQ(n->getScaleY(), 4);
+  h().stepFrames(2);
+  EXPECT_FLOAT_EQ(n->getScaleX(), 1);
+  EXPECT_FLOAT_EQ(n->getScaleY(), 1);
+  n->runAction(Spawn::createWith(MoveTo::create(2 * kF, {10, 10}), FadeTo::create(4 * kF, 0)));
+  h().stepFrames(2);
+  EXPECT_EQ(n->getPosition(), Point(10, 10));
+  EXPECT_EQ(n->getOpacity(), 128);
+  h().stepFrames(2);
+  EXPECT_EQ(n->getOpacity(), 0);
+}
+
+TEST_F(Actions, TargetedActionActsOnAnotherNode) {
+  Node* runner = Node::create();
+  Node* other = Node::create();
+  scene()->addChild(runner);
+  scene()->addChild(other);
+  runner->runAction(TargetedAction::create(other, MoveBy::create(2 * kF, {8, 0})));
+  h().stepFrames(3);
+  EXPECT_FLOAT_EQ(other->getPosition().x, 8);
+  EXPECT_FLOAT_EQ(runner->getPosition().x, 0);
+}
+
+TEST_F(Actions, InstantsAndVisibilityActions) {
+  Node* n = Node::create();
+  scene()->addChild(n);
+  n->runAction(Sequence::createWith(Hide::create(), Place::create({5, 6})));
+  h().stepFrame();
+  EXPECT_FALSE(n->isVisible());
+  EXPECT_EQ(n->getPosition(), Point(5, 6));
+  n->runAction(Sequence::createWith(Show::create(), ToggleVisibility::create()));
+  h().stepFrame();
+  EXPECT_FALSE(n->isVisible());
+  n->setVisible(true);
+  Action* blink = n->runAction(Blink::create(1, 4));
+  h().stepFrames(10);
+  n->stopAction(blink);
+  EXPECT_TRUE(n->isVisible());  // restored at stop
+}
+
+TEST_F(Actions, JumpLandsOnTheTargetAndRotateToTakesTheShortWay) {
+  Node* n = Node::create();
+  scene()->addChild(n);
+  n->runAction(JumpTo::create(4 * kF, {40, 0}, 30, 2));
+  h().stepFrame();
+  EXPECT_FLOAT_EQ(n->getPosition().x, 10);
+  EXPECT_FLOAT_EQ(n->getPosition().y, 30);  // top of the first jump
+  h().stepFrames(3);
+  EXPECT_EQ(n->getPosition(), Point(40, 0));
+  n->setRotation(350);
+  n->runAction(RotateTo::create(kF, 10));
+  h().stepFrame();
+  EXPECT_FLOAT_EQ(n->getRotation(), 370);
+}
+
+class Host : public Node {
+ public:
+  void poke() { ++pokes; }
+  void pokeNode(Node* n) { seen = n; }
+  int pokes = 0;
+  Node* seen = nullptr;
+};
+
+TEST_F(Actions, CallFuncRetainsItsTargetWhileTheActionLives) {
+  auto* host = new Host();
+  WeakRef<Host> w(host);
+  Node* n = Node::create();
+  scene()->addChild(n);
+  n->runAction(Sequence::createWith(DelayTime::create(2 * kF), CallFunc::create(host, callfuncSelector(&Host::poke)),
+                                    CallFuncN::create(host, callfuncNSelector(&Host::pokeNode))));
+  host->release();  // only the action holds it now
+  ASSERT_FALSE(w.expired());
+  h().stepFrames(2);
+  h().stepFrame();
+  EXPECT_TRUE(w.expired());  // the finished action dropped it
+}
+
+TEST_F(Actions, EasesKeepTheirEndPoints) {
+  for (EaseKind kind : {EaseKind::In, EaseKind::Out, EaseKind::InOut, EaseKind::SineIn, EaseKind::SineOut,
+                        EaseKind::SineInOut, EaseKind::ExponentialOut, EaseKind::BackOut, EaseKind::ElasticOut,
+                        EaseKind::BounceOut}) {
+    Node* n = Node::create();
+    scene()->addChild(n);
+    n->runAction(Ease::create(kind, MoveTo::create(4 * kF, {100, 0}), 3));
+    h().stepFrames(4);
+    EXPECT_FLOAT_EQ(n->getPosition().x, 100) << static_cast<int>(kind);
+  }
+  Node* n = Node::create();
+  scene()->addChild(n);
+  n->runAction(EaseIn(MoveTo::create(4 * kF, {64, 0}), 2));
+  h().stepFrames(2);
+  EXPECT_FLOAT_EQ(n->getPosition().x, 16);  // (1/2)^2 of the way
+}
+
+}  // namespace
+}  // namespace eng::test
