@@ -368,7 +368,7 @@ def lobby(c):
                            ("freecoins", "FREE", (40, 170, 200)), ("dailylotto", "LOTTO", (200, 60, 140))):
         c.button(f"btn_{key}.png", f"btn_{key}_h.png", (100, 110), word, colour=col)
     c.caption("btn_featured.png", (100, 40), "FEATURED", plate=True)
-    c.plate("btn-counting.png", (220, 100), "", colour=(40, 50, 110), plain=(92, 20, 212, 80))
+    c.plate("btn-counting.png", (220, 100), "", colour=(40, 50, 110), plain=(90, 44, 214, 96))
     c.icon("dollar-dim.png", (70, 70), "coin", colour=(120, 120, 120), glyph="$")
     c.button("btn-collect2-d.png", "btn-collect2-h.png", (220, 100), "", colour=(40, 160, 60),
              plain=(96, 24, 210, 90))

@@ -22,6 +22,43 @@ def new(size, colour=(0, 0, 0, 0)):
     return Image.new("RGBA", tuple(size), colour)
 
 
+class BlendDraw:
+    """Drawing that blends translucent colours over what is already there (ImageDraw replaces the pixels of
+    an RGBA picture). Opaque shapes are drawn directly; translucent ones go through a layer composited over
+    the touched area."""
+
+    def __init__(self, img):
+        self.img = img
+        self.direct = ImageDraw.Draw(img)
+        self.layer = None
+
+    @staticmethod
+    def _translucent(kw):
+        return any(isinstance(c, tuple) and len(c) == 4 and c[3] < 255 for c in (kw.get("fill"), kw.get("outline")))
+
+    def __getattr__(self, name):
+        def call(*args, **kw):
+            if not self._translucent(kw):
+                return getattr(self.direct, name)(*args, **kw)
+            if self.layer is None:
+                self.layer = Image.new("RGBA", self.img.size, (0, 0, 0, 0))
+            getattr(ImageDraw.Draw(self.layer), name)(*args, **kw)
+            box = self.layer.getbbox()
+            if box:
+                self.img.alpha_composite(self.layer.crop(box), box[:2])
+                ImageDraw.Draw(self.layer).rectangle((box[0], box[1], box[2] - 1, box[3] - 1), fill=(0, 0, 0, 0))
+        return call
+
+
+def draw(img):
+    return BlendDraw(img)
+
+
+def punch(img, box, shape="rectangle"):
+    """Makes an area fully transparent (a window in a frame)."""
+    getattr(ImageDraw.Draw(img), shape)(box, fill=(0, 0, 0, 0))
+
+
 def vgrad(size, top, bottom, alpha=255):
     strip = Image.new("RGBA", (1, 256))
     for y in range(256):
@@ -130,7 +167,7 @@ def name_tag(img, name, corner="br", colour=(255, 255, 255, 150)):
         return
     x = img.width - w - 5 if corner[1] == "r" else 5
     y = img.height - h - 5 if corner[0] == "b" else 4
-    ImageDraw.Draw(img).text((x - tb[0], y - tb[1]), label, font=font, fill=colour)
+    draw(img).text((x - tb[0], y - tb[1]), label, font=font, fill=colour)
 
 
 def rounded_panel(img, box, radius, top, bottom, border=None, width=3, alpha=255):
@@ -142,7 +179,7 @@ def rounded_panel(img, box, radius, top, bottom, border=None, width=3, alpha=255
     ImageDraw.Draw(mask).rounded_rectangle((0, 0, x1 - x0 - 1, y1 - y0 - 1), radius, fill=alpha)
     img.paste(vgrad((x1 - x0, y1 - y0), top, bottom), (x0, y0), mask)
     if border:
-        ImageDraw.Draw(img).rounded_rectangle((x0, y0, x1 - 1, y1 - 1), radius, outline=border + (255,),
+        draw(img).rounded_rectangle((x0, y0, x1 - 1, y1 - 1), radius, outline=border + (255,),
                                               width=width)
     # a soft highlight on the upper half
     hl = Image.new("L", (x1 - x0, (y1 - y0) // 2), 0)
@@ -182,7 +219,7 @@ def p_button(size, p):
     base = p.get("colour", themes.mid(t))
     shape = p.get("shape", "round")
     if shape == "circle":
-        d = ImageDraw.Draw(img)
+        d = draw(img)
         d.ellipse(box, fill=themes.mix(base, BLACK, 0.3) + (255,), outline=themes.accent(t) + (255,),
                   width=max(2, size[0] // 25))
         inner = (box[0] + size[0] // 10, box[1] + size[1] // 10, box[2] - size[0] // 10, box[3] - size[1] // 10)
@@ -197,7 +234,7 @@ def p_button(size, p):
         img.alpha_composite(ico, ((size[0] - s) // 2, (size[1] - s) // 2))
     plain = p.get("plain")  # (x0, y0, x1, y1) left free for a label drawn by the game
     if plain:
-        ImageDraw.Draw(img).rounded_rectangle(plain, 6, fill=(0, 0, 0, 150), outline=(255, 255, 255, 120))
+        draw(img).rounded_rectangle(plain, 6, fill=(0, 0, 0, 150), outline=(255, 255, 255, 120))
     cap_box = p.get("caption_box")
     if cap_box is None:
         inset = max(4, min(size) // 7)
@@ -218,10 +255,10 @@ def p_frame9(size, p):
     smallest = min(p["insets"])
     img = new(size)
     fill = p.get("fill", themes.dark(t)) + (p.get("fill_alpha", 255),)
-    ImageDraw.Draw(img).rectangle((0, 0, size[0] - 1, size[1] - 1), fill=fill)
+    draw(img).rectangle((0, 0, size[0] - 1, size[1] - 1), fill=fill)
     border = p.get("border", themes.accent(t))
     bw = max(1, min(p.get("border_width", 7), smallest - 1))
-    d = ImageDraw.Draw(img)
+    d = draw(img)
     for i in range(bw):
         c = themes.mix(border, WHITE, 0.4) if i == bw // 2 else themes.mix(border, BLACK, 0.25 * (i % 2))
         d.rectangle((i, i, size[0] - 1 - i, size[1] - 1 - i), outline=c + (255,))
@@ -235,7 +272,7 @@ def p_bg(size, p):
     bottom = p.get("bottom", themes.dark(t))
     img = vgrad(size, top, bottom)
     r = rng(p)
-    d = ImageDraw.Draw(img)
+    d = draw(img)
     pattern = p.get("pattern", "dots")
     w, h = size
     if pattern == "stars":
@@ -274,7 +311,7 @@ def p_bg(size, p):
         draw_text(img, (x - 420, y - ch // 2, x, y + ch // 2), text, "rockwell", fill=themes.accent(t),
                   align="right", max_size=ch)
     for box, text in p.get("boxes", []):
-        ImageDraw.Draw(img).rounded_rectangle(box, 12, fill=(0, 0, 0, 110), outline=themes.accent(t) + (200,),
+        draw(img).rounded_rectangle(box, 12, fill=(0, 0, 0, 110), outline=themes.accent(t) + (200,),
                                               width=3)
         if text:
             draw_text(img, (box[0] + 10, box[1] + 6, box[2] - 10, box[1] + 46), text, "rockwell",
@@ -310,7 +347,7 @@ def p_plate(size, p):
     rounded_panel(img, (1, 1, w - 1, h - 1), min(w, h) // 8, themes.mix(top, WHITE, 0.2),
                   themes.mix(top, BLACK, 0.45), border=themes.accent(t), width=max(2, min(w, h) // 30))
     if p.get("plain"):
-        ImageDraw.Draw(img).rounded_rectangle(p["plain"], 8, fill=(0, 0, 0, 140),
+        draw(img).rounded_rectangle(p["plain"], 8, fill=(0, 0, 0, 140),
                                               outline=themes.accent(t) + (160,), width=2)
     if p.get("text"):
         tb = p.get("text_box", (w * 0.08, h * 0.08, w * 0.92, h * (0.34 if p.get("plain") else 0.92)))
@@ -326,7 +363,7 @@ def p_icon(size, p):
     t = p.get("theme", "app")
     w, h = size
     img = new(size)
-    d = ImageDraw.Draw(img)
+    d = draw(img)
     col = p.get("colour", themes.accent(t))
     shape = p.get("shape", "circle")
     m = max(1, int(min(w, h) * 0.06))
@@ -368,7 +405,7 @@ def p_icon(size, p):
         d.ellipse((w * 0.25, h * 0.1, w * 0.42, h * 0.22), fill=hi)
     elif shape == "key":
         d.ellipse((m, h * 0.15, h * 0.7 + m, h * 0.85), fill=col + (255,), outline=lo, width=ow)
-        d.ellipse((m + h * 0.18, h * 0.33, h * 0.52 + m, h * 0.67), fill=(0, 0, 0, 0))
+        punch(img, (m + h * 0.18, h * 0.33, h * 0.52 + m, h * 0.67), "ellipse")
         d.rectangle((h * 0.65, h * 0.4, w - m, h * 0.6), fill=col + (255,), outline=lo)
         for k in range(2):
             x = w - m - 12 - k * 22
@@ -383,7 +420,7 @@ def p_icon(size, p):
             img = img.rotate(rot, resample=Image.BICUBIC, expand=False)
             if direction in ("up", "down") and w != h:
                 img = img.resize(size)
-            d = ImageDraw.Draw(img)
+            d = draw(img)
     elif shape == "chevron":
         left = p.get("direction", "right") == "left"
         pts = [(w * 0.2, m), (w - m, h / 2), (w * 0.2, h - m), (m, h - m - h * 0.1), (w * 0.62, h / 2),
@@ -421,7 +458,7 @@ def p_icon(size, p):
     elif shape == "bulb":
         glow = radial((w, h), (255, 255, 200), (255, 200, 40), 255, 0)
         img.alpha_composite(glow)
-        d = ImageDraw.Draw(img)
+        d = draw(img)
         d.ellipse((w * 0.3, h * 0.3, w * 0.7, h * 0.7), fill=(255, 255, 230, 255))
     elif shape == "bulb_off":
         d.ellipse((m, m, w - m, h - m), fill=(90, 80, 60, 255), outline=(40, 30, 20, 255), width=ow * 2)
@@ -484,7 +521,7 @@ def p_icon(size, p):
         petal = petal.filter(ImageFilter.GaussianBlur(max(1, w // 12)))
         img = Image.new("RGBA", size, (255, 235, 245, 255))
         img.putalpha(petal)
-        d = ImageDraw.Draw(img)
+        d = draw(img)
     elif shape == "mushroom":
         d.rectangle((w * 0.38, h * 0.45, w * 0.62, h - m), fill=(245, 235, 210, 255), outline=(120, 100, 70, 255),
                     width=ow)
@@ -519,7 +556,7 @@ def p_mask(size, p):
 def p_rays(size, p):
     w, h = size
     img = new(size)
-    d = ImageDraw.Draw(img)
+    d = draw(img)
     cx, cy, R = w / 2, h / 2, math.hypot(w, h)
     n = p.get("rays", 16)
     for i in range(n):
@@ -556,11 +593,11 @@ def p_front(size, p):
     img = p_bg(size, dict(p, title=None, vignette=False, pattern=p.get("pattern", "stripes"),
                           top=p.get("top", themes.mid(t))))
     hx0, hy0, hx1, hy1 = p["window"]
-    d = ImageDraw.Draw(img)
+    d = draw(img)
     for i in range(10, 0, -1):
         d.rounded_rectangle((hx0 - i * 2, hy0 - i * 2, hx1 + i * 2, hy1 + i * 2), 18,
                             fill=themes.mix(themes.accent(t), BLACK, i / 12) + (255,))
-    d.rectangle((hx0, hy0, hx1 - 1, hy1 - 1), fill=(0, 0, 0, 0))
+    punch(img, (hx0, hy0, hx1 - 1, hy1 - 1))
     side = hx0 - 20
     if p.get("faces") and side > 100:
         for code, cx in zip(p["faces"], (hx0 / 2, (hx1 + size[0]) / 2)):
@@ -593,7 +630,7 @@ def p_symbol(size, p):
         col = themes.mix(col, hue, 0.55)
         word = themes.theme(t)[5][k - 1] if themes.theme(t)[5] else code
     if code == "JP":
-        d = ImageDraw.Draw(img)
+        d = draw(img)
         d.rounded_rectangle((2, 2, w - 3, h - 3), 14, outline=col + (255,), width=5)
         draw_text(img, (w * 0.1, h * 0.68, w * 0.9, h * 0.95), "JACKPOT", fill=(255, 255, 255))
         return img
@@ -642,7 +679,7 @@ def p_wheel_disc(size, p):
     w, h = size
     inner = p.get("disc_inset", 0)
     img = new(size)
-    d = ImageDraw.Draw(img)
+    d = draw(img)
     sectors = p["sectors"]
     n = len(sectors)
     half = 180.0 / n
@@ -668,7 +705,7 @@ def p_wheel_disc(size, p):
         ly = cy + R * 0.64 * math.sin(theta) - label.height / 2
         img.alpha_composite(label, (int(lx), int(ly)))
     hub = R * 0.16
-    d = ImageDraw.Draw(img)
+    d = draw(img)
     d.ellipse((cx - hub, cy - hub, cx + hub, cy + hub), fill=(255, 215, 60, 255), outline=(90, 60, 0, 255),
               width=max(2, w // 120))
     return img
@@ -678,7 +715,7 @@ def p_wheel_rim(size, p):
     """Rim on top: a ring with a transparent centre; rim below: a back plate larger than the disc."""
     w, h = size
     img = new(size)
-    d = ImageDraw.Draw(img)
+    d = draw(img)
     ring = max(6, w // 22)
     gold, darkgold = (250, 205, 60), (150, 100, 10)
     if p.get("on_top", True):
@@ -704,7 +741,7 @@ def p_wheel_rim(size, p):
 def p_pointer(size, p):
     """Pointer overlays: a gem pointing down with its tip at the given picture point (y down)."""
     img = new(size)
-    d = ImageDraw.Draw(img)
+    d = draw(img)
     col = p.get("colour", (255, 60, 60))
     tips = p["tips"]
     pw, ph = p.get("pointer", (min(size[0], 80), min(size[1], 80)))
@@ -741,7 +778,7 @@ def p_bar(size, p):
         rounded_panel(img, (x0 + 3, y0 + 3, x1 - 3, y1 - 3), (y1 - y0) // 2 - 3, themes.mix(col, WHITE, 0.4),
                       themes.mix(col, BLACK, 0.3))
     else:
-        d = ImageDraw.Draw(img)
+        d = draw(img)
         d.rounded_rectangle((x0, y0, x1 - 1, y1 - 1), (y1 - y0) // 2, outline=(255, 215, 80, 255), width=3)
         d.rounded_rectangle((x0 + 8, y0 + 4, x1 - 8, y0 + (y1 - y0) // 3), (y1 - y0) // 6, fill=(255, 255, 255, 70))
     return img
@@ -761,7 +798,7 @@ def p_tube(size, p):
     """The jackpot bar's tube: glass with a gold frame, hollow where the gauge fills."""
     w, h = size
     img = new(size)
-    d = ImageDraw.Draw(img)
+    d = draw(img)
     d.rounded_rectangle((18, 10, w - 18, h - 10), (w - 36) // 2, fill=(20, 20, 50, 200), outline=(255, 210, 60, 255),
                         width=5)
     d.rounded_rectangle((28, 20, w - 28, h - 20), (w - 56) // 2, outline=(255, 255, 255, 60), width=2)
@@ -772,7 +809,7 @@ def p_avatar(size, p):
     """Avatar layers, all the size of the base picture so they stack at (0, 0)."""
     w, h = size
     img = new(size)
-    d = ImageDraw.Draw(img)
+    d = draw(img)
     part = p["part"]
     col = tuple(p.get("colour", (200, 200, 200)))
     item = p.get("item", 1)
@@ -870,7 +907,7 @@ def p_cell(size, p):
     """A square item cell with a light border (avatar editor items, thumbnails frames)."""
     w, h = size
     img = new(size)
-    ImageDraw.Draw(img).rounded_rectangle((2, 2, w - 3, h - 3), min(w, h) // 8, fill=p.get("fill", (30, 40, 90, 220)),
+    draw(img).rounded_rectangle((2, 2, w - 3, h - 3), min(w, h) // 8, fill=p.get("fill", (30, 40, 90, 220)),
                                           outline=(255, 255, 255, 200), width=3)
     return img
 
@@ -878,7 +915,7 @@ def p_cell(size, p):
 def p_tile(size, p):
     w, h = size
     img = new(size, p.get("colour", (120, 90, 60)) + (255,))
-    ImageDraw.Draw(img).rectangle((0, 0, w - 1, h - 1), outline=(60, 40, 20, 255))
+    draw(img).rectangle((0, 0, w - 1, h - 1), outline=(60, 40, 20, 255))
     return img
 
 
@@ -887,7 +924,7 @@ def p_columns(size, p):
     t = p.get("theme", "app")
     w, h = size
     img = new(size)
-    ImageDraw.Draw(img).rounded_rectangle((0, 0, w - 1, h - 1), h // 2, fill=themes.dark(t) + (200,))
+    draw(img).rounded_rectangle((0, 0, w - 1, h - 1), h // 2, fill=themes.dark(t) + (200,))
     cols = p["columns"]
     for i, word in enumerate(cols):
         x0, x1 = w * i / len(cols), w * (i + 1) / len(cols)
@@ -913,11 +950,11 @@ def p_popup(size, p):
     if p.get("wheel"):
         x, y = p["wheel"]
         r = p.get("radius", 190)
-        ImageDraw.Draw(img).ellipse((x - r, y - r, x + r, y + r), fill=(0, 0, 0, 120),
+        draw(img).ellipse((x - r, y - r, x + r, y + r), fill=(0, 0, 0, 120),
                                     outline=themes.accent(t) + (255,), width=4)
         draw_text(img, (30, h * 0.3, x - r - 20, h * 0.7), p.get("title", ""), gradient=(WHITE, themes.accent(t)))
     else:
-        ImageDraw.Draw(img).rounded_rectangle((60, 110, w - 60, h - 40), 16, fill=(0, 0, 0, 110))
+        draw(img).rounded_rectangle((60, 110, w - 60, h - 40), 16, fill=(0, 0, 0, 110))
     return img
 
 
@@ -945,7 +982,7 @@ def p_scratch_cover(size, p):
     """The silver cover the player rubs away."""
     w, h = size
     img = vgrad(size, (215, 215, 225), (150, 150, 165))
-    d = ImageDraw.Draw(img)
+    d = draw(img)
     r = rng(p)
     for _ in range(400):
         x, y = r.randrange(w), r.randrange(h)
@@ -957,7 +994,7 @@ def p_scratch_cover(size, p):
 def p_text_edit(size, p):
     w, h = size
     img = new(size)
-    ImageDraw.Draw(img).rounded_rectangle((0, 0, w - 1, h - 1), 10, fill=(255, 255, 255, 255),
+    draw(img).rounded_rectangle((0, 0, w - 1, h - 1), 10, fill=(255, 255, 255, 255),
                                           outline=(90, 110, 160, 255), width=2)
     return img
 
