@@ -1,0 +1,59 @@
+// One frame of the scheduler and action manager at the scale of a busy screen.
+#include <benchmark/benchmark.h>
+
+#include "eng.h"
+
+namespace {
+
+using namespace eng;
+
+struct Stage {
+  explicit Stage(int nodes, bool withActions, int timers) {
+    resetAllForTests();
+    EngineClock::setVirtual(true);
+    scene = Scene::create();
+    Director::shared()->runWithScene(scene.get());
+    Director::shared()->frame(0);
+    for (int i = 0; i < nodes; ++i) {
+      Node* n = Node::create();
+      scene->addChild(n);
+      if (withActions) {
+        // Long enough that the benchmark never sees them end.
+        n->runAction(Sequence::createWith(MoveBy::create(1e6f, {100, 0}), ScaleTo::create(1e6f, 2)));
+      }
+    }
+    for (int i = 0; i < timers; ++i) {
+      Node* n = Node::create();
+      scene->addChild(n);
+      n->schedule([](float) {}, "t", static_cast<float>(i % 7) / 60.0f);
+    }
+    Director::shared()->frame(0);
+  }
+  ~Stage() {
+    scene = nullptr;
+    resetAllForTests();
+  }
+  RefPtr<Scene> scene;
+};
+
+void BM_ActionsFrame(benchmark::State& state) {
+  const int nodes = static_cast<int>(state.range(0));
+  Stage stage(nodes, true, 0);
+  for (auto _ : state) Director::shared()->frame(1.0f / 60);
+  state.counters["ns_per_node"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * nodes,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ActionsFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_TimersFrame(benchmark::State& state) {
+  const int timers = static_cast<int>(state.range(0));
+  Stage stage(0, false, timers);
+  for (auto _ : state) Director::shared()->frame(1.0f / 60);
+  state.counters["ns_per_timer"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * timers,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TimersFrame)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
