@@ -1,0 +1,80 @@
+// Small helpers of the local game server: JSON text, form bodies, base64, number formats, the seeded
+// generator. Pure functions; no state, no I/O, safe from any thread.
+#pragma once
+
+#include <json/json.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace marq::server {
+
+using Params = std::map<std::string, std::string>;
+
+// Compact JSON text (no line breaks), UTF-8 kept as is.
+std::string toJson(const Json::Value& value);
+// False (and a null value) when the text is not one JSON document.
+bool parseJson(std::string_view text, Json::Value& out);
+
+// A form body "k=v&k=v": %XX decoded, "+" read as a blank (the client never sends a literal "+").
+Params parseForm(std::string_view body);
+std::string urlDecode(std::string_view text);
+std::string urlEncode(std::string_view text);
+
+// RFC 4648 standard alphabet with "=" padding, one unbroken line.
+std::string base64Encode(std::string_view bytes);
+bool base64Decode(std::string_view text, std::string& out);
+
+std::string str(std::int64_t value);
+// "1234567" -> "1,234,567".
+std::string grouped(std::int64_t value);
+// atol semantics: leading blanks, optional sign, digits; anything else ends the number.
+std::int64_t toInt(std::string_view text);
+std::int64_t paramInt(const Params& params, const std::string& key, std::int64_t fallback = 0);
+std::string param(const Params& params, const std::string& key);
+
+// Reads a JSON member as a number whether it is sent as a number or as a decimal string.
+std::int64_t jsonInt(const Json::Value& value, const char* key, std::int64_t fallback);
+std::string jsonStr(const Json::Value& value, const char* key, const std::string& fallback = "");
+
+// A masked token for log lines: the first four characters and the length.
+std::string maskToken(std::string_view token);
+
+// Deterministic generator (splitmix64 mixing into xoshiro256**). Same seed, same sequence, on every
+// platform: the server never uses the standard library's distributions, whose output is unspecified.
+class Rng {
+public:
+    explicit Rng(std::uint64_t seed = 1);
+    Rng(std::uint64_t seed, std::uint64_t stream, std::uint64_t counter);
+    std::uint64_t next();
+    // Uniform in [0, n); n == 0 gives 0.
+    std::uint64_t below(std::uint64_t n);
+    // Uniform in [lo, hi].
+    std::int64_t range(std::int64_t lo, std::int64_t hi);
+    // True with probability num / den.
+    bool chance(std::uint64_t num, std::uint64_t den);
+    template <typename T>
+    void shuffle(std::vector<T>& items)
+    {
+        for (std::size_t i = items.size(); i > 1; --i) {
+            std::size_t j = static_cast<std::size_t>(below(i));
+            std::swap(items[i - 1], items[j]);
+        }
+    }
+    template <typename T>
+    const T& pick(const std::vector<T>& items)
+    {
+        return items[static_cast<std::size_t>(below(items.size()))];
+    }
+    // Lower-case letters and digits, for ids and tokens.
+    std::string token(std::size_t length);
+
+private:
+    std::array<std::uint64_t, 4> s_{};
+};
+
+} // namespace marq::server
