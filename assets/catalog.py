@@ -651,8 +651,9 @@ def room_extras(c):
     c.caption(g + "bonus_text_pick_one.png", (300, 60), "PICK ONE", theme=11)
     c.icon(g + "arrow_up.png", (80, 60), "arrow", direction="up", colour=(255, 240, 60))
     c.icon(g + "arrow_down.png", (80, 60), "arrow", direction="down", colour=(255, 240, 60))
-    c.caption(g + "bonus_text_unlock4.png", (150, 440), "LOCKED\n\n4", plate=True, plate_alpha=200, theme=11)
-    c.caption(g + "bonus_text_unlock5.png", (150, 440), "LOCKED\n\n5", plate=True, plate_alpha=200, theme=11)
+    for k in (4, 5):
+        c.plate(g + f"bonus_text_unlock{k}.png", (150, 440), f"STAGE\n{k}\nLOCKED", theme=11,
+                colour=(70, 70, 90), text_box=(12, 60, 138, 380))
     stage_popup(c, g, 11)
     c.plate(g + "bonus_roll.png", (152, 150), "", theme=11, plain=(16, 30, 136, 90))
     for key, word in (("spin", "FREE SPINS"), ("credit", "CREDITS"), ("wild", "WILD COLUMN"), ("multi", "MULTIPLIER")):
