@@ -186,6 +186,8 @@ def check_pictures(t):
             check(px and light >= len(px) * 0.6, f"{name}: a tinted picture must be drawn light")
     for n in range(1, 13):
         for code in t.catalog.SYMBOL_CODES:
+            if not t.exists(f"game{n}/slot-{code}.png"):
+                continue  # reported by check_names
             with t.image(f"game{n}/slot-{code}.png") as img:
                 check(img.size == t.catalog.SYMBOL_SIZE, f"game{n}/slot-{code}.png: not the symbol frame size")
 
