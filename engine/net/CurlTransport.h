@@ -1,0 +1,22 @@
+// The libcurl transport: one easy handle per transfer, peers and host names verified, no redirects
+// followed, no signals, http and https only. Thread: the client's worker.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "net/HttpTransport.h"
+
+namespace eng {
+
+class CurlTransport : public HttpTransport {
+ public:
+  CurlTransport();  // initialises libcurl globally once per process
+  HttpResult perform(const HttpRequest& request, const HttpTimeouts& timeouts,
+                     const std::atomic<bool>& cancel) override;
+};
+
+// Percent-encodes a form value with libcurl's escaping (every byte but A-Z a-z 0-9 - . _ ~).
+std::string percentEncode(std::string_view value);
+
+}  // namespace eng

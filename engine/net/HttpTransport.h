@@ -1,0 +1,26 @@
+// The seam under the HTTP client: one transfer at a time, given a request and the client's time-outs.
+// CurlTransport is the real one (net/CurlTransport.h); FakeHttpTransport (net/FakeHttpTransport.h)
+// answers from a script for tests of the code above the client.
+#pragma once
+
+#include <atomic>
+
+#include "net/HttpRequest.h"
+
+namespace eng {
+
+struct HttpTimeouts {
+  int connectSeconds = 15;
+  int totalSeconds = 15;  // the whole transfer
+};
+
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  // Runs on the client's worker thread (or on the engine thread in inline mode). `cancel` turns true
+  // when the client shuts down; a transfer in progress should then end soon, as not completed.
+  virtual HttpResult perform(const HttpRequest& request, const HttpTimeouts& timeouts,
+                             const std::atomic<bool>& cancel) = 0;
+};
+
+}  // namespace eng
