@@ -1,0 +1,201 @@
+#include "foundation/CCFileUtilsEx.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unzip.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "base/Log.h"
+#include "services/FileUtils.h"
+
+namespace {
+
+constexpr size_t kNameBufferSize = 512;
+constexpr size_t kBlockSize = 8192;
+// Hosts whose entries carry Unix mode bits in the high half of the external attributes.
+constexpr unsigned kHostUnix = 3;
+constexpr unsigned kHostDarwin = 19;
+
+struct ZipEntry {
+  std::string name;  // as stored, relative to the writable folder
+  unz64_file_pos position{};
+  bool folder = false;
+  bool versionMark = false;
+};
+
+// Closes the archive on every return path.
+class ZipReader {
+ public:
+  explicit ZipReader(const std::string& path) : zip_(unzOpen64(path.c_str())) {}
+  ~ZipReader() {
+    if (zip_) unzClose(zip_);
+  }
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+  unzFile get() const { return zip_; }
+
+ private:
+  unzFile zip_;
+};
+
+std::string lastComponent(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool climbsOut(const std::string& name) {
+  size_t begin = 0;
+  while (begin <= name.size()) {
+    size_t end = name.find('/', begin);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(begin, end - begin, "..") == 0) return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
+bool isLink(const unz_file_info64& info) {
+  const unsigned host = static_cast<unsigned>(info.version >> 8) & 0xffu;
+  if (host != kHostUnix && host != kHostDarwin) return false;
+  const auto mode = static_cast<mode_t>(info.external_fa >> 16);
+  return S_ISLNK(mode);
+}
+
+// Why an entry may not be written, or null when it may.
+const char* refusal(const std::string& name, size_t storedLength, const unz_file_info64& info) {
+  if (name.empty()) return "empty name";
+  if (storedLength >= kNameBufferSize) return "name too long";
+  if (name.front() == '/') return "absolute name";
+  if (climbsOut(name)) return "\"..\" in the name";
+  if (isLink(info)) return "link";
+  return nullptr;
+}
+
+// Reads and checks every entry before anything is written, so a refused archive leaves no trace.
+bool scanEntries(unzFile zip, ZPOS64_T count, std::vector<ZipEntry>& entries) {
+  for (ZPOS64_T i = 0; i < count; ++i) {
+    unz_file_info64 info{};
+    char buffer[kNameBufferSize] = {};
+    if (unzGetCurrentFileInfo64(zip, &info, buffer, sizeof buffer, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      eng::log("could not read file info");
+      return false;
+    }
+    ZipEntry entry;
+    entry.name = buffer;
+    if (const char* why = refusal(entry.name, info.size_filename, info)) {
+      eng::log("refused zip entry [%s]: %s", entry.name.c_str(), why);
+      return false;
+    }
+    unzGetFilePos64(zip, &entry.position);
+    entry.folder = entry.name.back() == '/';
+    if (entry.folder) entry.name.pop_back();
+    entry.versionMark = !entry.folder && lastComponent(entry.name) == "version";
+    entries.push_back(std::move(entry));
+    if (i + 1 < count && unzGoToNextFile(zip) != UNZ_OK) {
+      eng::log("cound not read next file");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool writeEntry(unzFile zip, const ZipEntry& entry, const std::string& root) {
+  const std::string destination = root + entry.name;
+  if (entry.folder) {
+    // Not checked: a file that later needs this folder fails on its own.
+    CCFileUtilsEx::checkCreateFolder(destination);
+    return true;
+  }
+  if (unzGoToFilePos64(zip, &entry.position) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) {
+    eng::log("could not open file");
+    return false;
+  }
+  FILE* out = std::fopen(destination.c_str(), "wb");
+  if (!out) {
+    eng::log("could not open destination file");
+    unzCloseCurrentFile(zip);
+    return false;
+  }
+  std::vector<char> block(kBlockSize);
+  bool ok = true;
+  for (;;) {
+    const int n = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()));
+    if (n == 0) break;
+    if (n < 0) {
+      eng::log("error %d", n);
+      ok = false;
+      break;
+    }
+    if (std::fwrite(block.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+      eng::log("could not write [%s]", destination.c_str());
+      ok = false;
+      break;
+    }
+  }
+  if (std::fclose(out) != 0 && ok) {
+    eng::log("could not write [%s]", destination.c_str());
+    ok = false;
+  }
+  // The checksum is only verified here, once the whole entry was read.
+  if (unzCloseCurrentFile(zip) == UNZ_CRCERROR && ok) {
+    eng::log("checksum mismatch in [%s]", entry.name.c_str());
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool CCFileUtilsEx::isFileExist(const std::string& relativePath) {
+  const std::string path = eng::FileUtils::shared()->getWritablePath() + relativePath;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+bool CCFileUtilsEx::checkCreateFolder(const std::string& fullPath) {
+  struct stat st {};
+  if (::stat(fullPath.c_str(), &st) != 0) return ::mkdir(fullPath.c_str(), 0755) == 0;
+  return S_ISDIR(st.st_mode);
+}
+
+bool CCFileUtilsEx::unzipFileToFolder(const std::string& zipPath, int /*quality*/, const std::string& /*folder*/) {
+  const std::string root = eng::FileUtils::shared()->getWritablePath();
+  ZipReader reader(zipPath);
+  unzFile zip = reader.get();
+  if (!zip) {
+    eng::log("could not open zip [%s]", zipPath.c_str());
+    return false;
+  }
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
+    eng::log("could not read file global info");
+    return false;
+  }
+  std::vector<ZipEntry> entries;
+  if (!scanEntries(zip, global.number_entry, entries)) return false;
+
+  // From the first write on, the room may hold a mix of old and new files: drop its installed mark
+  // until the new one is written, last, after everything else.
+  for (const ZipEntry& e : entries) {
+    if (e.versionMark) ::unlink((root + e.name).c_str());
+  }
+  bool ok = true;
+  for (const ZipEntry& e : entries) {
+    if (!e.versionMark && !(ok = writeEntry(zip, e, root))) break;
+  }
+  for (const ZipEntry& e : entries) {
+    if (ok && e.versionMark) ok = writeEntry(zip, e, root);
+  }
+  if (!ok) {
+    for (const ZipEntry& e : entries) {
+      if (e.versionMark) ::unlink((root + e.name).c_str());
+    }
+  }
+  return ok;
+}
+
+bool CCFileUtilsEx::deleteFile(const std::string& fullPath) { return ::unlink(fullPath.c_str()) == 0; }
