@@ -1,0 +1,83 @@
+#include "CommonUtils.h"
+
+#include <array>
+
+namespace {
+
+const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// -1 for every byte outside the alphabet ("=" included), so the decoder stops there.
+std::array<int, 256> makeDecodeTable() {
+  std::array<int, 256> table{};
+  table.fill(-1);
+  for (size_t i = 0; i < kAlphabet.size(); ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int>(i);
+  return table;
+}
+
+}  // namespace
+
+std::string base64_encode(const unsigned char* bytes, size_t length) {
+  std::string out;
+  if (!bytes) return out;
+  out.reserve((length + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= length; i += 3) {
+    const uint32_t v = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  const size_t rest = length - i;
+  if (rest == 1) {
+    const uint32_t v = uint32_t{bytes[i]} << 16;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += "==";
+  } else if (rest == 2) {
+    const uint32_t v = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+std::string base64_decode(const std::string& text) {
+  static const std::array<int, 256> table = makeDecodeTable();
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  int group[4];
+  int n = 0;
+  for (const char c : text) {
+    const int v = table[static_cast<unsigned char>(c)];
+    if (v < 0) break;
+    group[n++] = v;
+    if (n == 4) {
+      out += static_cast<char>((group[0] << 2) | (group[1] >> 4));
+      out += static_cast<char>(((group[1] & 15) << 4) | (group[2] >> 2));
+      out += static_cast<char>(((group[2] & 3) << 6) | group[3]);
+      n = 0;
+    }
+  }
+  if (n >= 2) out += static_cast<char>((group[0] << 2) | (group[1] >> 4));
+  if (n == 3) out += static_cast<char>(((group[1] & 15) << 4) | (group[2] >> 2));
+  return out;
+}
+
+std::string CommonUtils::formatNumberWithComma(const std::string& text) {
+  const size_t start = (!text.empty() && text[0] == '-') ? 1 : 0;
+  const size_t digits = text.size() - start;
+  std::string out = text.substr(0, start);
+  out.reserve(text.size() + digits / 3);
+  for (size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0) out += ',';
+    out += text[start + i];
+  }
+  return out;
+}
+
+std::string CommonUtils::formatNumberWithComma(int64_t number) {
+  return formatNumberWithComma(std::to_string(number));
+}

@@ -1,0 +1,25 @@
+// Small shared helpers of the game: Base64, comma grouping of amounts, capturing a node into a picture
+// file, and the chasing light bulbs around the start, lobby and event screens. No state; everything
+// runs on the engine thread. The decoder never reads past its input and never fails: it stops early.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Standard Base64 with "=" padding to a multiple of four characters.
+std::string base64_encode(const unsigned char* bytes, size_t length);
+// Decodes four characters at a time and stops at the first "=" or the first character outside the
+// alphabet (a line break ends it too). A last group of two or three characters gives one or two bytes;
+// a lone trailing character gives nothing. The bytes come back in a string (they may hold zeros).
+std::string base64_decode(const std::string& text);
+
+class CommonUtils {
+ public:
+  CommonUtils() = delete;
+
+  // Groups the characters by three from the right with ","; a leading "-" stays in front and is not
+  // counted. "" gives "".
+  static std::string formatNumberWithComma(const std::string& text);
+  static std::string formatNumberWithComma(int64_t number);
+};
