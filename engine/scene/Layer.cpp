@@ -1,6 +1,7 @@
 #include "scene/Layer.h"
 
 #include "scene/Director.h"
+#include "scene/Renderer.h"
 
 namespace eng {
 
@@ -36,8 +37,15 @@ void Layer::setTouchEnabled(bool enabled) {
 void Layer::setTouchPriority(int priority) {
   if (touchPriority_ == priority) return;
   touchPriority_ = priority;
-  if (touchEnabled_ && onStage_) {
-    unregisterFromTouchDispatcher();
+  if (!touchEnabled_ || !onStage_) return;
+  // Moving the existing entry (not removing and re-adding it) keeps the layer hearing the touch being
+  // dispatched right now; the move itself waits for the end of that dispatch.
+  TouchDispatcher* d = Director::shared()->getTouchDispatcher();
+  const void* key = touchMode_ == TouchMode::AllAtOnce ? static_cast<const void*>(static_cast<StandardTouchDelegate*>(this))
+                                                       : static_cast<const void*>(static_cast<TargetedTouchDelegate*>(this));
+  if (registered_ && d->isRegistered(key)) {
+    d->setPriority(priority, key);
+  } else {
     registerWithTouchDispatcher();
   }
 }
@@ -84,12 +92,6 @@ void Layer::onExit() {
   Node::onExit();
 }
 
-namespace {
-ColorLayer::DrawFn g_colorLayerDraw = nullptr;
-}
-
-void ColorLayer::setDrawFunction(DrawFn fn) { g_colorLayerDraw = fn; }
-
 ColorLayer* ColorLayer::create() { return createAndInit<ColorLayer>(); }
 
 ColorLayer* ColorLayer::create(const Color4B& color) {
@@ -126,7 +128,9 @@ bool ColorLayer::initWithColor(const Color4B& color, float width, float height) 
 }
 
 void ColorLayer::draw(Renderer& renderer, const AffineTransform& nodeToWorld) {
-  if (g_colorLayerDraw) g_colorLayerDraw(*this, renderer, nodeToWorld);
+  if (displayedOpacity_ == 0) return;
+  const Color4B c{displayedColor_.r, displayedColor_.g, displayedColor_.b, displayedOpacity_};
+  renderer.fillRect(nodeToWorld, Rect{0, 0, contentSize_.width, contentSize_.height}, c);
 }
 
 }  // namespace eng

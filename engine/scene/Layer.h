@@ -62,11 +62,8 @@ class ColorLayer : public Layer {
   const char* typeName() const override { return "ColorLayer"; }
   void changeWidth(float w) { setContentSize({w, contentSize_.height}); }
   void changeHeight(float h) { setContentSize({contentSize_.width, h}); }
+  // A filled rectangle of the content size in the displayed colour and opacity.
   void draw(Renderer& renderer, const AffineTransform& nodeToWorld) override;
-
-  // Drawing is set by the render module (a filled rectangle in the displayed colour and opacity).
-  using DrawFn = void (*)(ColorLayer&, Renderer&, const AffineTransform&);
-  static void setDrawFunction(DrawFn fn);
 
  public:
   ColorLayer() = default;

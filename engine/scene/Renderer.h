@@ -1,16 +1,84 @@
 // The interface nodes draw through. The core only walks the tree; what a draw call does (nothing,
-// a CPU raster, a window) belongs to the renderer given to the director.
+// a CPU raster, a window) belongs to the renderer given to the director. Every call takes world
+// coordinates in design points (y up) or a local rectangle with its node-to-world transform.
+// Colours are straight (not premultiplied) RGBA. Engine thread only.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "base/Geometry.h"
 
 namespace eng {
+
+class Texture2D;
+
+// The factors of the blend equation out = src * srcFactor + dst * dstFactor, per channel.
+enum class BlendFactor : uint8_t {
+  Zero,
+  One,
+  SrcAlpha,
+  OneMinusSrcAlpha,
+  DstAlpha,
+  OneMinusDstAlpha,
+  SrcColor,
+  OneMinusSrcColor,
+  DstColor,
+  OneMinusDstColor,
+};
+
+struct BlendFunc {
+  BlendFactor src = BlendFactor::SrcAlpha;
+  BlendFactor dst = BlendFactor::OneMinusSrcAlpha;
+  constexpr bool operator==(const BlendFunc&) const = default;
+  // Alpha blending; the destination alpha becomes src.a + dst.a * (1 - src.a) so that pictures drawn
+  // into a transparent render texture keep their own alpha.
+  static constexpr BlendFunc normal() { return {}; }
+  static constexpr BlendFunc additive() { return {BlendFactor::SrcAlpha, BlendFactor::One}; }
+  static constexpr BlendFunc copy() { return {BlendFactor::One, BlendFactor::Zero}; }
+};
+
+// Which channels a draw call may write.
+struct ColorMask {
+  bool r = true, g = true, b = true, a = true;
+  constexpr bool operator==(const ColorMask&) const = default;
+  static constexpr ColorMask all() { return {}; }
+  static constexpr ColorMask alphaOnly() { return {false, false, false, true}; }
+};
+
+// A textured parallelogram: `rect` in the node's space through `transform` to the world; `uv` holds
+// the texel coordinates (pixels, rows counted from the image's first row) of the corners in the
+// order bottom-left, bottom-right, top-left, top-right. `color` tints (rgb) and fades (a).
+struct TexturedQuad {
+  const Texture2D* texture = nullptr;
+  AffineTransform transform;
+  Rect rect;
+  Point uv[4];
+  Color4B color;
+  BlendFunc blend;
+};
 
 class Renderer {
  public:
   virtual ~Renderer() = default;
   virtual void beginFrame(Size designSize) { (void)designSize; }
   virtual void endFrame() {}
+
+  virtual void drawQuad(const TexturedQuad& quad) { (void)quad; }
+  virtual void fillRect(const AffineTransform& transform, const Rect& rect, Color4B color,
+                        BlendFunc blend = BlendFunc::normal()) {
+    (void)transform;
+    (void)rect;
+    (void)color;
+    (void)blend;
+  }
+  // A filled polygon (any simple polygon, even-odd rule) given in world coordinates.
+  virtual void fillPolygon(const Point* world, size_t count, Color4B color) {
+    (void)world;
+    (void)count;
+    (void)color;
+  }
+  virtual void setColorMask(ColorMask mask) { (void)mask; }
 };
 
 }  // namespace eng
