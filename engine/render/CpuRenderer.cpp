@@ -1,0 +1,276 @@
+#include "render/CpuRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "render/Texture.h"
+#include "render/detail/Blend.h"
+
+namespace eng {
+
+namespace {
+
+using detail::div255;
+
+uint32_t factor(BlendFactor f, const uint32_t* s, const uint32_t* d, int ch) {
+  switch (f) {
+    case BlendFactor::Zero: return 0;
+    case BlendFactor::One: return 255;
+    case BlendFactor::SrcAlpha: return s[3];
+    case BlendFactor::OneMinusSrcAlpha: return 255 - s[3];
+    case BlendFactor::DstAlpha: return d[3];
+    case BlendFactor::OneMinusDstAlpha: return 255 - d[3];
+    case BlendFactor::SrcColor: return s[ch];
+    case BlendFactor::OneMinusSrcColor: return 255 - s[ch];
+    case BlendFactor::DstColor: return d[ch];
+    case BlendFactor::OneMinusDstColor: return 255 - d[ch];
+  }
+  return 0;
+}
+
+// The one general pixel operation; the span kernels are its fast cases.
+inline void blendPixel(uint8_t* out, const uint32_t* s, BlendFunc blend, ColorMask mask) {
+  const uint32_t d[4] = {out[0], out[1], out[2], out[3]};
+  uint32_t r[4];
+  for (int ch = 0; ch < 4; ++ch) {
+    r[ch] = std::min<uint32_t>(255, div255(s[ch] * factor(blend.src, s, d, ch) + d[ch] * factor(blend.dst, s, d, ch)));
+  }
+  if (blend == BlendFunc::normal()) r[3] = div255(s[3] * 255 + d[3] * (255 - s[3]));
+  if (mask.r) out[0] = static_cast<uint8_t>(r[0]);
+  if (mask.g) out[1] = static_cast<uint8_t>(r[1]);
+  if (mask.b) out[2] = static_cast<uint8_t>(r[2]);
+  if (mask.a) out[3] = static_cast<uint8_t>(r[3]);
+}
+
+bool isIntegral(float v) { return std::fabs(v - std::nearbyint(v)) < 1e-3f; }
+
+// Pixels whose centre lies in [x0, x1).
+void pixelRange(float x0, float x1, int limit, int& first, int& end) {
+  first = std::max(0, static_cast<int>(std::ceil(x0 - 0.5f)));
+  end = std::min(limit, static_cast<int>(std::ceil(x1 - 0.5f)));
+}
+
+// The X interval where 0 <= k * X + c < 1.
+bool unitInterval(double k, double c, double& lo, double& hi) {
+  if (std::fabs(k) < 1e-12) {
+    if (c < 0 || c >= 1) return false;
+    lo = -1e30;
+    hi = 1e30;
+    return true;
+  }
+  double a = -c / k, b = (1 - c) / k;
+  if (a > b) std::swap(a, b);
+  lo = a;
+  hi = b;
+  return true;
+}
+
+}  // namespace
+
+CpuRenderer::CpuRenderer() : frame_(Image::create()) {}
+CpuRenderer::~CpuRenderer() = default;
+
+void CpuRenderer::setTarget(Image* target) { target_ = target; }
+
+void CpuRenderer::beginFrame(Size designSize) {
+  const int w = std::max(0, static_cast<int>(designSize.width));
+  const int h = std::max(0, static_cast<int>(designSize.height));
+  if (frame_->width() != w || frame_->height() != h) {
+    RefPtr<Image> fresh(Image::createBlank(w, h));
+    if (fresh) frame_ = fresh;
+  }
+  frame_->fill(clear_);
+  mask_ = ColorMask::all();
+}
+
+Image* CpuRenderer::newUprightFrameImage() const {
+  Image* copy = Image::create();
+  if (!copy->initWithRawRGBA(frame_->data(), frame_->width(), frame_->height())) return nullptr;
+  copy->flipVertical();
+  return copy;
+}
+
+bool CpuRenderer::drawQuadFast(const TexturedQuad& q, Image& dst, const Image& src) {
+  const AffineTransform& m = q.transform;
+  if (m.a != 1 || m.d != 1 || m.b != 0 || m.c != 0 || !(mask_ == ColorMask::all())) return false;
+  const bool additive = q.blend == BlendFunc::additive();
+  if (!(q.blend == BlendFunc::normal()) && !additive) return false;
+  const Point* uv = q.uv;
+  const float w = q.rect.size.width, h = q.rect.size.height;
+  // Axis-aligned, not mirrored in x, one texel per pixel, on whole pixels.
+  if (uv[0].x != uv[2].x || uv[1].x != uv[3].x || uv[0].y != uv[1].y || uv[2].y != uv[3].y) return false;
+  if (uv[1].x - uv[0].x != w || std::fabs(uv[0].y - uv[2].y) != h) return false;
+  const float x0f = q.rect.origin.x + m.tx, y0f = q.rect.origin.y + m.ty;
+  if (!isIntegral(x0f) || !isIntegral(y0f) || !isIntegral(w) || !isIntegral(h) || !isIntegral(uv[0].x) ||
+      !isIntegral(uv[0].y) || !isIntegral(uv[2].y)) {
+    return false;
+  }
+  const int x0 = static_cast<int>(std::nearbyint(x0f)), y0 = static_cast<int>(std::nearbyint(y0f));
+  const int iw = static_cast<int>(std::nearbyint(w)), ih = static_cast<int>(std::nearbyint(h));
+  const int u0 = static_cast<int>(std::nearbyint(uv[0].x));
+  const int vBottom = static_cast<int>(std::nearbyint(uv[0].y));
+  const int vTop = static_cast<int>(std::nearbyint(uv[2].y));
+  const bool upright = vBottom > vTop;  // the usual case: the bottom edge samples the later rows
+  if (u0 < 0 || u0 + iw > src.width() || std::min(vBottom, vTop) < 0 || std::max(vBottom, vTop) > src.height()) {
+    return false;
+  }
+  const int cx0 = std::max(0, x0), cx1 = std::min(dst.width(), x0 + iw);
+  const int cy0 = std::max(0, y0), cy1 = std::min(dst.height(), y0 + ih);
+  if (cx0 >= cx1 || cy0 >= cy1) return true;
+  const Color4B c = q.color;
+  const bool tint = !(c == Color4B{255, 255, 255, 255});
+  const int n = cx1 - cx0;
+  const size_t dstStride = static_cast<size_t>(dst.width()) * 4, srcStride = static_cast<size_t>(src.width()) * 4;
+  for (int y = cy0; y < cy1; ++y) {
+    const int k = y - y0;
+    const int srcRow = upright ? vBottom - 1 - k : vBottom + k;
+    uint8_t* d = dst.data() + y * dstStride + static_cast<size_t>(cx0) * 4;
+    const uint8_t* s = src.data() + srcRow * srcStride + static_cast<size_t>(u0 + cx0 - x0) * 4;
+    if (additive) {
+      tint ? detail::blendAdditiveSpan<true>(d, s, n, c.r, c.g, c.b, c.a) : detail::blendAdditiveSpan<false>(d, s, n);
+    } else {
+      tint ? detail::blendNormalSpan<true>(d, s, n, c.r, c.g, c.b, c.a) : detail::blendNormalSpan<false>(d, s, n);
+    }
+  }
+  return true;
+}
+
+void CpuRenderer::drawQuad(const TexturedQuad& q) {
+  Image* dstImage = surface();
+  if (!q.texture || !dstImage || dstImage->isEmpty() || q.color.a == 0) return;
+  const Image& src = *q.texture->cpuImage();
+  if (src.isEmpty() || q.rect.size.width <= 0 || q.rect.size.height <= 0) return;
+  ++quads_;
+  Image& dst = *dstImage;
+  if (drawQuadFast(q, dst, src)) return;
+
+  const AffineTransform& m = q.transform;
+  const float det = m.a * m.d - m.b * m.c;
+  if (std::fabs(det) < 1e-9f) return;
+  const AffineTransform inv = m.inverted();
+  const double rx = q.rect.origin.x, ry = q.rect.origin.y, rw = q.rect.size.width, rh = q.rect.size.height;
+  // s and t (0..1 across the quad) as affine functions of the world point.
+  const double sA = inv.a / rw, sC = inv.c / rw, sT = (inv.tx - rx) / rw;
+  const double tB = inv.b / rh, tD = inv.d / rh, tT = (inv.ty - ry) / rh;
+  const Point* uv = q.uv;
+  const double duS = uv[1].x - uv[0].x, dvS = uv[1].y - uv[0].y;
+  const double duT = uv[2].x - uv[0].x, dvT = uv[2].y - uv[0].y;
+  // Texels are clamped to the quad's texture rectangle so neighbours in a sheet never bleed in.
+  float minU = uv[0].x, maxU = uv[0].x, minV = uv[0].y, maxV = uv[0].y;
+  for (int i = 1; i < 4; ++i) {
+    minU = std::min(minU, uv[i].x), maxU = std::max(maxU, uv[i].x);
+    minV = std::min(minV, uv[i].y), maxV = std::max(maxV, uv[i].y);
+  }
+  const int texMinX = std::clamp(static_cast<int>(std::floor(minU)), 0, src.width() - 1);
+  const int texMaxX = std::clamp(static_cast<int>(std::ceil(maxU)) - 1, texMinX, src.width() - 1);
+  const int texMinY = std::clamp(static_cast<int>(std::floor(minV)), 0, src.height() - 1);
+  const int texMaxY = std::clamp(static_cast<int>(std::ceil(maxV)) - 1, texMinY, src.height() - 1);
+
+  const Rect bounds = m.apply(q.rect);
+  int rowFirst, rowEnd;
+  pixelRange(bounds.minY(), bounds.maxY(), dst.height(), rowFirst, rowEnd);
+  const Color4B c = q.color;
+  const bool fastBlend = q.blend == BlendFunc::normal() && mask_ == ColorMask::all();
+  const size_t srcStride = static_cast<size_t>(src.width()) * 4;
+  for (int py = rowFirst; py < rowEnd; ++py) {
+    const double Y = py + 0.5;
+    double sLo, sHi, tLo, tHi;
+    if (!unitInterval(sA, sC * Y + sT, sLo, sHi) || !unitInterval(tB, tD * Y + tT, tLo, tHi)) continue;
+    const double lo = std::max({sLo, tLo, static_cast<double>(bounds.minX()) - 1});
+    const double hi = std::min({sHi, tHi, static_cast<double>(bounds.maxX()) + 1});
+    if (lo >= hi) continue;
+    int first, end;
+    pixelRange(static_cast<float>(lo), static_cast<float>(hi), dst.width(), first, end);
+    if (first >= end) continue;
+    const double X = first + 0.5;
+    const double s = sA * X + sC * Y + sT, t = tB * X + tD * Y + tT;
+    double u = uv[0].x + s * duS + t * duT, v = uv[0].y + s * dvS + t * dvT;
+    const double du = sA * duS + tB * duT, dv = sA * dvS + tB * dvT;
+    uint8_t* d = dst.data() + (static_cast<size_t>(py) * dst.width() + first) * 4;
+    for (int px = first; px < end; ++px, u += du, v += dv, d += 4) {
+      const int tx = std::clamp(static_cast<int>(std::floor(u)), texMinX, texMaxX);
+      const int ty = std::clamp(static_cast<int>(std::floor(v)), texMinY, texMaxY);
+      const uint8_t* p = src.data() + ty * srcStride + static_cast<size_t>(tx) * 4;
+      const uint32_t sp[4] = {div255(p[0] * uint32_t{c.r}), div255(p[1] * uint32_t{c.g}), div255(p[2] * uint32_t{c.b}),
+                              div255(p[3] * uint32_t{c.a})};
+      if (fastBlend) {
+        const uint32_t ia = 255 - sp[3];
+        d[0] = static_cast<uint8_t>(div255(sp[0] * sp[3] + d[0] * ia));
+        d[1] = static_cast<uint8_t>(div255(sp[1] * sp[3] + d[1] * ia));
+        d[2] = static_cast<uint8_t>(div255(sp[2] * sp[3] + d[2] * ia));
+        d[3] = static_cast<uint8_t>(div255(sp[3] * 255 + d[3] * ia));
+      } else {
+        blendPixel(d, sp, q.blend, mask_);
+      }
+    }
+  }
+}
+
+void CpuRenderer::fillSpan(uint8_t* row, int x0, int x1, Color4B color, BlendFunc blend) {
+  const uint32_t s[4] = {color.r, color.g, color.b, color.a};
+  uint8_t* d = row + static_cast<size_t>(x0) * 4;
+  if (blend == BlendFunc::normal() && mask_ == ColorMask::all()) {
+    const uint32_t ia = 255 - s[3];
+    const uint32_t r = s[0] * s[3], g = s[1] * s[3], b = s[2] * s[3], a = s[3] * 255;
+    for (int x = x0; x < x1; ++x, d += 4) {
+      d[0] = static_cast<uint8_t>(div255(r + d[0] * ia));
+      d[1] = static_cast<uint8_t>(div255(g + d[1] * ia));
+      d[2] = static_cast<uint8_t>(div255(b + d[2] * ia));
+      d[3] = static_cast<uint8_t>(div255(a + d[3] * ia));
+    }
+    return;
+  }
+  for (int x = x0; x < x1; ++x, d += 4) blendPixel(d, s, blend, mask_);
+}
+
+void CpuRenderer::fillRect(const AffineTransform& m, const Rect& rect, Color4B color, BlendFunc blend) {
+  Image* dst = surface();
+  if (!dst || dst->isEmpty() || rect.size.width <= 0 || rect.size.height <= 0) return;
+  if (m.b != 0 || m.c != 0) {
+    const Point pts[4] = {m.apply(Point{rect.minX(), rect.minY()}), m.apply(Point{rect.maxX(), rect.minY()}),
+                          m.apply(Point{rect.maxX(), rect.maxY()}), m.apply(Point{rect.minX(), rect.maxY()})};
+    fillPolygon(pts, 4, color, blend);
+    return;
+  }
+  if (color.a == 0 && blend == BlendFunc::normal()) return;
+  const Rect r = m.apply(rect);
+  int x0, x1, y0, y1;
+  pixelRange(r.minX(), r.maxX(), dst->width(), x0, x1);
+  pixelRange(r.minY(), r.maxY(), dst->height(), y0, y1);
+  for (int y = y0; y < y1 && x0 < x1; ++y) {
+    fillSpan(dst->data() + static_cast<size_t>(y) * dst->width() * 4, x0, x1, color, blend);
+  }
+}
+
+void CpuRenderer::fillPolygon(const Point* world, size_t count, Color4B color) {
+  fillPolygon(world, count, color, BlendFunc::normal());
+}
+
+void CpuRenderer::fillPolygon(const Point* world, size_t count, Color4B color, BlendFunc blend) {
+  Image* dst = surface();
+  if (!dst || dst->isEmpty() || count < 3 || (color.a == 0 && blend == BlendFunc::normal())) return;
+  float minY = world[0].y, maxY = world[0].y;
+  for (size_t i = 1; i < count; ++i) minY = std::min(minY, world[i].y), maxY = std::max(maxY, world[i].y);
+  int y0, y1;
+  pixelRange(minY, maxY, dst->height(), y0, y1);
+  std::vector<float> xs;
+  for (int py = y0; py < y1; ++py) {
+    const float Y = py + 0.5f;
+    xs.clear();
+    for (size_t i = 0; i < count; ++i) {
+      const Point a = world[i], b = world[(i + 1) % count];
+      if ((a.y <= Y && Y < b.y) || (b.y <= Y && Y < a.y)) xs.push_back(a.x + (Y - a.y) * (b.x - a.x) / (b.y - a.y));
+    }
+    std::sort(xs.begin(), xs.end());
+    uint8_t* row = dst->data() + static_cast<size_t>(py) * dst->width() * 4;
+    for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+      int first, end;
+      pixelRange(xs[k], xs[k + 1], dst->width(), first, end);
+      if (first < end) fillSpan(row, first, end, color, blend);
+    }
+  }
+}
+
+}  // namespace eng

@@ -1,0 +1,51 @@
+// The CPU rasteriser: textured quads under any affine transform (nearest texel), tint and opacity,
+// the blend functions of BlendFunc, a colour write mask, solid rectangles and polygons. It draws
+// into its own frame (the design size, for screenshots) or into a target picture (render textures).
+// One design point is one pixel; a target's row 0 is y = 0 (bottom up). Engine thread only.
+#pragma once
+
+#include "base/Ref.h"
+#include "render/Image.h"
+#include "scene/Renderer.h"
+
+namespace eng {
+
+class CpuRenderer : public Renderer {
+ public:
+  CpuRenderer();
+  ~CpuRenderer() override;
+  CpuRenderer(const CpuRenderer&) = delete;
+  CpuRenderer& operator=(const CpuRenderer&) = delete;
+
+  // Draws into `target` (retained) instead of the own frame; null returns to the frame.
+  void setTarget(Image* target);
+  Image* getTarget() const { return target_.get(); }
+  // The own frame, cleared to this colour by beginFrame (opaque black by default).
+  void setClearColor(Color4B c) { clear_ = c; }
+  Image* getFrame() const { return frame_.get(); }
+  // A copy of the own frame with the top row first, for saving.
+  Image* newUprightFrameImage() const;
+
+  void beginFrame(Size designSize) override;
+  void drawQuad(const TexturedQuad& quad) override;
+  void fillRect(const AffineTransform& transform, const Rect& rect, Color4B color, BlendFunc blend) override;
+  void fillPolygon(const Point* world, size_t count, Color4B color) override;
+  void setColorMask(ColorMask mask) override { mask_ = mask; }
+  ColorMask getColorMask() const { return mask_; }
+
+  uint64_t quadsDrawn() const { return quads_; }
+
+ private:
+  Image* surface() const { return target_ ? target_.get() : frame_.get(); }
+  bool drawQuadFast(const TexturedQuad& q, Image& dst, const Image& src);
+  void fillPolygon(const Point* world, size_t count, Color4B color, BlendFunc blend);
+  void fillSpan(uint8_t* row, int x0, int x1, Color4B color, BlendFunc blend);
+
+  RefPtr<Image> frame_;
+  RefPtr<Image> target_;
+  Color4B clear_{0, 0, 0, 255};
+  ColorMask mask_;
+  uint64_t quads_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "Harness.h"
+#include "RenderAssets.h"
+#include "render/CpuRenderer.h"
+#include "render/NullRenderer.h"
+#include "render/Sprite.h"
+
+namespace eng::test {
+namespace {
+
+class RasterTest : public EngineTest {
+ protected:
+  // A 4 x 3 texture whose corners are told apart: red top-left, green top-right, blue bottom-left,
+  // white bottom-right, grey elsewhere.
+  Texture2D* cornerTexture() {
+    RefPtr<Image> img(Image::createBlank(4, 3));
+    img->fill({128, 128, 128, 255});
+    img->setPixel(0, 0, kTL);
+    img->setPixel(3, 0, kTR);
+    img->setPixel(0, 2, kBL);
+    img->setPixel(3, 2, kBR);
+    return Texture2D::createWithImage(img.get());
+  }
+  static constexpr Color4B kTL{255, 0, 0, 255}, kTR{0, 255, 0, 255}, kBL{0, 0, 255, 255}, kBR{255, 255, 255, 255};
+  static constexpr Color4B kClear{0, 0, 0, 255};
+
+  Sprite* place(Point at, float scale = 1, float rotation = 0) {
+    Sprite* s = Sprite::createWithTexture(cornerTexture());
+    s->setAnchorPoint({0, 0});
+    s->setPosition(at);
+    s->setScale(scale);
+    s->setRotation(rotation);
+    scene()->addChild(s);
+    return s;
+  }
+};
+
+TEST_F(RasterTest, UnscaledQuadCornersLandOnExactPixels) {
+  place({10, 20});
+  RefPtr<Image> f = renderScene();
+  EXPECT_EQ(at(*f, 10, 20), kBL);
+  EXPECT_EQ(at(*f, 13, 20), kBR);
+  EXPECT_EQ(at(*f, 10, 22), kTL);
+  EXPECT_EQ(at(*f, 13, 22), kTR);
+  EXPECT_EQ(at(*f, 11, 21), (Color4B{128, 128, 128, 255}));
+  for (Point outside : {Point{9, 20}, Point{14, 20}, Point{10, 19}, Point{10, 23}}) {
+    EXPECT_EQ(at(*f, static_cast<int>(outside.x), static_cast<int>(outside.y)), kClear) << outside.x << "," << outside.y;
+  }
+}
+
+TEST_F(RasterTest, ScaledAndRotatedQuadsMapEveryCorner) {
+  place({10, 20}, 2);          // covers x 10..17, y 20..25
+  place({50, 50}, 1, 90);      // a quarter turn clockwise about (50, 50): x 50..52, y 46..49
+  RefPtr<Image> f = renderScene();
+  EXPECT_EQ(at(*f, 10, 20), kBL);
+  EXPECT_EQ(at(*f, 11, 21), kBL);
+  EXPECT_EQ(at(*f, 17, 25), kTR);
+  EXPECT_EQ(at(*f, 17, 20), kBR);
+  EXPECT_EQ(at(*f, 18, 20), kClear);
+  EXPECT_EQ(at(*f, 10, 26), kClear);
+  EXPECT_EQ(at(*f, 50, 49), kBL);
+  EXPECT_EQ(at(*f, 50, 46), kBR);
+  EXPECT_EQ(at(*f, 52, 49), kTL);
+  EXPECT_EQ(at(*f, 52, 46), kTR);
+  EXPECT_EQ(at(*f, 53, 49), kClear);
+  EXPECT_EQ(at(*f, 50, 45), kClear);
+}
+
+TEST_F(RasterTest, TintOpacityAndBlendFunctions) {
+  RefPtr<Image> white(Image::createBlank(2, 2));
+  white->fill({255, 255, 255, 255});
+  RefPtr<Image> grey(Image::createBlank(2, 2));
+  grey->fill({100, 100, 100, 255});
+  RefPtr<Image> seeThrough(Image::createBlank(2, 2));
+  seeThrough->fill({10, 20, 30, 40});
+  struct Case {
+    const char* name;
+    Image* texture;
+    Color3B color;
+    uint8_t opacity;
+    BlendFunc blend;
+    Color4B below, expected;
+  } cases[] = {
+      {"tint and half opacity", white.get(), {255, 0, 0}, 128, BlendFunc::normal(), {0, 0, 0, 255}, {128, 0, 0, 255}},
+      {"black tint", white.get(), {0, 0, 0}, 255, BlendFunc::normal(), {90, 90, 90, 255}, {0, 0, 0, 255}},
+      {"over transparent keeps alpha", white.get(), {255, 255, 255}, 128, BlendFunc::normal(), {0, 0, 0, 0},
+       {128, 128, 128, 128}},
+      {"additive", grey.get(), {255, 255, 255}, 255, BlendFunc::additive(), {50, 60, 200, 255}, {150, 160, 255, 255}},
+      {"copy (one, zero)", seeThrough.get(), {255, 255, 255}, 255, BlendFunc::copy(), {200, 200, 200, 255},
+       {10, 20, 30, 40}},
+      {"destination alpha, opaque below", grey.get(), {255, 255, 255}, 255, {BlendFactor::DstAlpha, BlendFactor::Zero},
+       {1, 2, 3, 255}, {100, 100, 100, 255}},
+      {"destination alpha, clear below", grey.get(), {255, 255, 255}, 255, {BlendFactor::DstAlpha, BlendFactor::Zero},
+       {1, 2, 3, 0}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    RefPtr<Image> target(Image::createBlank(4, 4));
+    target->fill(c.below);
+    CpuRenderer r;
+    r.setTarget(target.get());
+    RefPtr<Sprite> s(Sprite::createWithTexture(Texture2D::createWithImage(c.texture)));
+    s->setColor(c.color);
+    s->setOpacity(c.opacity);
+    s->setBlendFunc(c.blend);
+    s->setPosition({2, 2});
+    s->visit(r, AffineTransform::identity());
+    EXPECT_EQ(target->pixelAt(1, 1), c.expected) << c.name;
+    EXPECT_EQ(target->pixelAt(3, 3), c.below) << c.name << " (outside)";
+  }
+}
+
+TEST_F(RasterTest, AlphaOnlyWriteChangesNothingButAlpha) {
+  RefPtr<Image> target(Image::createBlank(8, 8));
+  target->fill({10, 20, 30, 0});
+  CpuRenderer r;
+  r.setTarget(target.get());
+  r.setColorMask(ColorMask::alphaOnly());
+  r.fillRect(AffineTransform::identity(), Rect{2, 2, 3, 3}, {255, 255, 255, 255}, BlendFunc::normal());
+  r.setColorMask(ColorMask::all());
+  EXPECT_EQ(target->pixelAt(2, 2), (Color4B{10, 20, 30, 255}));
+  EXPECT_EQ(target->pixelAt(4, 4), (Color4B{10, 20, 30, 255}));
+  EXPECT_EQ(target->pixelAt(5, 4), (Color4B{10, 20, 30, 0}));
+  EXPECT_EQ(target->pixelAt(1, 2), (Color4B{10, 20, 30, 0}));
+}
+
+TEST_F(RasterTest, ColorLayerAndSolidShapes) {
+  ColorLayer* layer = ColorLayer::create({0, 0, 255, 255}, 30, 20);
+  layer->setPosition({100, 100});
+  scene()->addChild(layer);
+  RefPtr<Image> f = renderScene();
+  EXPECT_EQ(at(*f, 100, 100), (Color4B{0, 0, 255, 255}));
+  EXPECT_EQ(at(*f, 129, 119), (Color4B{0, 0, 255, 255}));
+  EXPECT_EQ(at(*f, 130, 119), kClear);
+  EXPECT_EQ(at(*f, 129, 120), kClear);
+  layer->setOpacity(0);  // a fully transparent layer is a container and draws nothing
+  NullRenderer counter;
+  Director::shared()->drawScene(counter);
+  EXPECT_EQ(counter.rects, 0);
+
+  RefPtr<Image> target(Image::createBlank(10, 10));
+  CpuRenderer r;
+  r.setTarget(target.get());
+  const Point triangle[3] = {{0, 0}, {10, 0}, {0, 10}};
+  r.fillPolygon(triangle, 3, {255, 0, 0, 255});
+  EXPECT_EQ(target->pixelAt(0, 0).r, 255);
+  EXPECT_EQ(target->pixelAt(8, 0).r, 255);
+  EXPECT_EQ(target->pixelAt(9, 1).r, 0);  // centre (9.5, 1.5) lies beyond the hypotenuse
+  EXPECT_EQ(target->pixelAt(4, 4).r, 255);
+  EXPECT_EQ(target->pixelAt(5, 5).r, 0);
+}
+
+TEST_F(RasterTest, DrawingFollowsZOrderThenArrival) {
+  auto solid = [](Color4B c) {
+    RefPtr<Image> img(Image::createBlank(10, 10));
+    img->fill(c);
+    Sprite* s = Sprite::createWithTexture(Texture2D::createWithImage(img.get()));
+    s->setPosition({20, 20});
+    return s;
+  };
+  Sprite* red = solid({255, 0, 0, 255});
+  Sprite* green = solid({0, 255, 0, 255});
+  Sprite* blue = solid({0, 0, 255, 255});
+  scene()->addChild(red, 1);
+  scene()->addChild(green, 0);
+  scene()->addChild(blue, 1);  // same z as red, later: drawn above it
+  RefPtr<Image> f = renderScene();
+  EXPECT_EQ(at(*f, 20, 20), (Color4B{0, 0, 255, 255}));
+  scene()->reorderChild(green, 2);
+  f = renderScene();
+  EXPECT_EQ(at(*f, 20, 20), (Color4B{0, 255, 0, 255}));
+  green->setVisible(false);
+  blue->setVisible(false);
+  f = renderScene();
+  EXPECT_EQ(at(*f, 20, 20), (Color4B{255, 0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace eng::test

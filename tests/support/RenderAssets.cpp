@@ -1,0 +1,74 @@
+#include "RenderAssets.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "render/CpuRenderer.h"
+#include "scene/Director.h"
+
+namespace eng::test {
+
+std::string writePng(const std::string& fullPath, int w, int h, const std::function<Color4B(int, int)>& pixel) {
+  RefPtr<Image> image(Image::createBlank(w, h));
+  for (int row = 0; row < h; ++row) {
+    for (int x = 0; x < w; ++x) image->setPixel(x, row, pixel(x, row));
+  }
+  if (!image->saveToFile(fullPath)) ADD_FAILURE() << "cannot write " << fullPath;
+  return fullPath;
+}
+
+std::string writePng(const std::string& fullPath, int w, int h, Color4B color) {
+  return writePng(fullPath, w, h, [color](int, int) { return color; });
+}
+
+std::string writeSyntheticFont(const std::string& dir, const std::string& name) {
+  using F = SyntheticFont;
+  std::vector<int> codes{32};
+  for (int c = 'A'; c <= 'Z'; ++c) codes.push_back(c);
+  for (int c = 'a'; c <= 'z'; ++c) codes.push_back(c);
+  for (int c = '0'; c <= '9'; ++c) codes.push_back(c);
+  codes.push_back(',');
+  codes.push_back(0xE9);
+  std::ostringstream fnt;
+  fnt << "info face=\"Synthetic\" size=" << F::kLineHeight << " bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 "
+      << "smooth=0 aa=1 padding=0,0,0,0 spacing=1,1\n";
+  fnt << "common lineHeight=" << F::kLineHeight << " base=" << F::kBase << " scaleW=" << F::kPageSize
+      << " scaleH=" << F::kPageSize << " pages=1 packed=0\n";
+  fnt << "page id=0 file=\"" << name << ".png\"\n";
+  fnt << "chars count=" << codes.size() << "\n";
+  const int perRow = F::kPageSize / (F::kGlyphW + 1);
+  for (size_t k = 0; k < codes.size(); ++k) {
+    const int x = static_cast<int>(k % perRow) * (F::kGlyphW + 1), y = static_cast<int>(k / perRow) * (F::kGlyphH + 1);
+    const int adv = codes[k] == 0xE9 ? F::kWideAdvance : F::kAdvance;
+    fnt << "char id=" << codes[k] << " x=" << x << " y=" << y << " width=" << F::kGlyphW << " height=" << F::kGlyphH
+        << " xoffset=" << F::kXOffset << " yoffset=" << F::kYOffset << " xadvance=" << adv << " page=0 chnl=15\n";
+  }
+  fnt << "kernings count=1\n";
+  fnt << "kerning first=65 second=86 amount=" << F::kKernAV << "\n";
+  std::ofstream(dir + "/" + name + ".fnt") << fnt.str();
+  // Opaque white glyph boxes on a transparent page, so every glyph's rectangle is visible.
+  std::vector<bool> ink(F::kPageSize * F::kPageSize, false);
+  for (size_t k = 0; k < codes.size(); ++k) {
+    if (codes[k] == 32) continue;
+    const int x0 = static_cast<int>(k % perRow) * (F::kGlyphW + 1), y0 = static_cast<int>(k / perRow) * (F::kGlyphH + 1);
+    for (int y = y0; y < y0 + F::kGlyphH; ++y) {
+      for (int x = x0; x < x0 + F::kGlyphW; ++x) ink[y * F::kPageSize + x] = true;
+    }
+  }
+  writePng(dir + "/" + name + ".png", F::kPageSize, F::kPageSize, [&](int x, int row) {
+    return ink[row * F::kPageSize + x] ? Color4B{255, 255, 255, 255} : Color4B{255, 255, 255, 0};
+  });
+  return dir + "/" + name + ".fnt";
+}
+
+RefPtr<Image> renderScene(Color4B clear) {
+  CpuRenderer renderer;
+  renderer.setClearColor(clear);
+  Director::shared()->drawScene(renderer);
+  return RefPtr<Image>(renderer.getFrame());
+}
+
+}  // namespace eng::test
