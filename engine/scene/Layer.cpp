@@ -41,8 +41,8 @@ void Layer::setTouchPriority(int priority) {
   // Moving the existing entry (not removing and re-adding it) keeps the layer hearing the touch being
   // dispatched right now; the move itself waits for the end of that dispatch.
   TouchDispatcher* d = Director::shared()->getTouchDispatcher();
-  const void* key = touchMode_ == TouchMode::AllAtOnce ? static_cast<const void*>(static_cast<StandardTouchDelegate*>(this))
-                                                       : static_cast<const void*>(static_cast<TargetedTouchDelegate*>(this));
+  const void* key = static_cast<TargetedTouchDelegate*>(this);
+  if (touchMode_ == TouchMode::AllAtOnce) key = static_cast<StandardTouchDelegate*>(this);
   if (registered_ && d->isRegistered(key)) {
     d->setPriority(priority, key);
   } else {
