@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "render/Sprite.h"
+
 namespace {
 
 const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -80,4 +82,35 @@ std::string CommonUtils::formatNumberWithComma(const std::string& text) {
 
 std::string CommonUtils::formatNumberWithComma(int64_t number) {
   return formatNumberWithComma(std::to_string(number));
+}
+
+void CommonUtils::drawRollingLight(eng::Node* parent, int index, eng::Point position, float scale, float interval,
+                                   uint8_t dimOpacity) {
+  if (!parent) return;
+  eng::Sprite* bulb = eng::Sprite::create("lightbulb_on.png");
+  if (!bulb) return;
+  bulb->setPosition(position);
+  bulb->setScale(scale);
+  bulb->setVisible(true);
+  parent->addChild(bulb);
+  if (index < 0) return;
+  using eng::DelayTime;
+  using eng::FadeTo;
+  const float t = interval;
+  eng::Sequence* cycle = nullptr;
+  switch (index % 3) {
+    case 0:
+      cycle = eng::Sequence::createWith(FadeTo::create(0, 255), DelayTime::create(t), FadeTo::create(0, dimOpacity),
+                                        DelayTime::create(2 * t));
+      break;
+    case 1:
+      cycle = eng::Sequence::createWith(FadeTo::create(0, dimOpacity), DelayTime::create(t), FadeTo::create(0, 255),
+                                        DelayTime::create(t), FadeTo::create(0, dimOpacity), DelayTime::create(t));
+      break;
+    default:
+      cycle = eng::Sequence::createWith(FadeTo::create(0, dimOpacity), DelayTime::create(2 * t),
+                                        FadeTo::create(0, 255), DelayTime::create(t), FadeTo::create(0, dimOpacity));
+      break;
+  }
+  bulb->runAction(eng::RepeatForever::create(cycle));
 }

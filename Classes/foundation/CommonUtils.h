@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "eng.h"
+
 // Standard Base64 with "=" padding to a multiple of four characters.
 std::string base64_encode(const unsigned char* bytes, size_t length);
 // Decodes four characters at a time and stops at the first "=" or the first character outside the
@@ -22,4 +24,11 @@ class CommonUtils {
   // counted. "" gives "".
   static std::string formatNumberWithComma(const std::string& text);
   static std::string formatNumberWithComma(int64_t number);
+
+  // Adds one "lightbulb_on.png" bulb to `parent` that blinks forever in phase index % 3: lit for
+  // `interval` out of every three intervals, dimmed to `dimOpacity` otherwise, so bulbs with
+  // consecutive indices make a light run along them. A negative index adds a bulb that does not
+  // blink. A missing picture adds nothing (logged by the sprite).
+  static void drawRollingLight(eng::Node* parent, int index, eng::Point position, float scale, float interval,
+                               uint8_t dimOpacity);
 };
