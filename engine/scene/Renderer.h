@@ -79,6 +79,10 @@ class Renderer {
     (void)color;
   }
   virtual void setColorMask(ColorMask mask) { (void)mask; }
+  // Limits drawing to a world rectangle (intersected with the current limit) until the matching pop;
+  // scroll views clip their content with it. Renderers that cannot clip draw everything.
+  virtual void pushClipRect(const Rect& world) { (void)world; }
+  virtual void popClipRect() {}
 };
 
 }  // namespace eng
