@@ -64,6 +64,32 @@ std::string writeSyntheticFont(const std::string& dir, const std::string& name) 
   return dir + "/" + name + ".fnt";
 }
 
+std::string writeSheet(const std::string& fullPath, const std::string& texture, const std::vector<SheetFrame>& frames) {
+  auto pair = [](float a, float b) {
+    std::ostringstream o;
+    o << "{" << a << "," << b << "}";
+    return o.str();
+  };
+  std::ostringstream x;
+  x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>frames</key>\n\t<dict>\n";
+  for (const SheetFrame& f : frames) {
+    const Size src = f.sourceSize.width > 0 ? f.sourceSize : f.frame.size;
+    x << "\t\t<key>" << f.name << "</key>\n\t\t<dict>\n";
+    x << "\t\t\t<key>frame</key>\n\t\t\t<string>{" << pair(f.frame.origin.x, f.frame.origin.y) << ","
+      << pair(f.frame.size.width, f.frame.size.height) << "}</string>\n";
+    x << "\t\t\t<key>offset</key>\n\t\t\t<string>" << pair(f.offset.x, f.offset.y) << "</string>\n";
+    x << "\t\t\t<key>rotated</key>\n\t\t\t<" << (f.rotated ? "true" : "false") << "/>\n";
+    x << "\t\t\t<key>sourceColorRect</key>\n\t\t\t<string>{{0,0}," << pair(f.frame.size.width, f.frame.size.height)
+      << "}</string>\n";
+    x << "\t\t\t<key>sourceSize</key>\n\t\t\t<string>" << pair(src.width, src.height) << "</string>\n";
+    x << "\t\t</dict>\n";
+  }
+  x << "\t</dict>\n\t<key>metadata</key>\n\t<dict>\n\t\t<key>format</key>\n\t\t<integer>2</integer>\n";
+  x << "\t\t<key>textureFileName</key>\n\t\t<string>" << texture << "</string>\n\t</dict>\n</dict>\n</plist>\n";
+  std::ofstream(fullPath) << x.str();
+  return fullPath;
+}
+
 RefPtr<Image> renderScene(Color4B clear) {
   CpuRenderer renderer;
   renderer.setClearColor(clear);

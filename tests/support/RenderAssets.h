@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/Geometry.h"
 #include "render/Image.h"
@@ -26,6 +28,18 @@ struct SyntheticFont {
                        kAdvance = 10, kWideAdvance = 12, kKernAV = -2, kPageSize = 128;
 };
 std::string writeSyntheticFont(const std::string& dir, const std::string& name);
+
+// A format-2 sprite-sheet plist naming `texture` in its metadata.
+struct SheetFrame {
+  SheetFrame(std::string n, Rect f, bool r = false, Point o = {}, Size src = {})
+      : name(std::move(n)), frame(f), rotated(r), offset(o), sourceSize(src) {}
+  std::string name;
+  Rect frame;
+  bool rotated = false;
+  Point offset;
+  Size sourceSize;  // empty: the frame's size
+};
+std::string writeSheet(const std::string& fullPath, const std::string& texture, const std::vector<SheetFrame>& frames);
 
 // The running scene drawn by a fresh CPU rasteriser at the design size, rows bottom up (row = y).
 RefPtr<Image> renderScene(Color4B clear = {0, 0, 0, 255});
