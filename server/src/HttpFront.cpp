@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <thread>
 
 namespace marq::server {
 
@@ -100,7 +101,22 @@ int HttpFront::bind(int port)
 
 void HttpFront::run()
 {
+    started_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            finished_ = true;
+            return;
+        }
+    }
     http_->listen_after_bind();
+    finished_ = true;
+}
+
+bool HttpFront::waitUntilRunning()
+{
+    for (int i = 0; i < 500 && !http_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return http_->is_running();
 }
 
 void HttpFront::stop()
@@ -110,6 +126,8 @@ void HttpFront::stop()
         stopping_ = true;
     }
     wake_.notify_all();
+    // A stop that comes before the listener runs would be lost, so wait for it to run first.
+    if (started_ && !finished_) waitUntilRunning();
     http_->stop();
 }
 

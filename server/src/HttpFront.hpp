@@ -6,6 +6,7 @@
 
 #include "GameServer.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,8 @@ public:
     void run();
     void stop();
     int port() const { return port_; }
+    // Blocks until run() accepts connections (at most a few seconds).
+    bool waitUntilRunning();
 
 private:
     void logLine(const std::string& line);
@@ -44,6 +47,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    std::atomic<bool> started_{false};
+    std::atomic<bool> finished_{false};
 };
 
 } // namespace marq::server
