@@ -1,5 +1,5 @@
-// A layer that writes every touch event it hears into a journal ("<name>:began@<id>", ...), claims
-// touches when told to, and may run a hook inside its began handler.
+// A layer for touch tests that writes every touch event it hears into a journal
+// ("<name>:began@<id>", ...), claims touches when told to, and may run a hook inside its began handler.
 #pragma once
 
 #include <functional>
