@@ -1,7 +1,9 @@
 #include "CommonUtils.h"
 
+#include <algorithm>
 #include <array>
 
+#include "render/RenderTexture.h"
 #include "render/Sprite.h"
 
 namespace {
@@ -113,4 +115,39 @@ void CommonUtils::drawRollingLight(eng::Node* parent, int index, eng::Point posi
       break;
   }
   bulb->runAction(eng::RepeatForever::create(cycle));
+}
+
+eng::Sprite* CommonUtils::captureScreen(eng::Node* node, const std::string& fileName, eng::Size size, eng::Point offset) {
+  if (!node) return nullptr;
+  const float contentScale = eng::Director::shared()->getContentScaleFactor();
+  if (contentScale > 0) size = eng::Size{size.width / contentScale, size.height / contentScale};
+  const eng::Point oldPosition = node->getPosition();
+  const float oldScaleX = node->getScaleX(), oldScaleY = node->getScaleY();
+  eng::Size picture = size;
+  const eng::Size content = node->getContentSize();
+  if (content.width > 0 && content.height > 0) {
+    const float f = std::min(size.width / content.width, size.height / content.height);
+    node->setScale(f);
+    picture = eng::Size{content.width * f, content.height * f};
+  }
+  // The middle of the design area goes to the middle of the picture.
+  node->setPosition(picture.width / 2 - 640 + offset.x, picture.height / 2 - 360 + offset.y);
+  eng::RefPtr<eng::RenderTexture> texture(
+      eng::RenderTexture::create(static_cast<int>(picture.width), static_cast<int>(picture.height)));
+  eng::Sprite* sprite = nullptr;
+  if (texture) {
+    texture->begin();
+    texture->visitNode(node);
+    texture->end();
+    eng::Image* image = texture->newImage(true);
+    const std::string path = eng::FileUtils::shared()->getWritablePath() + fileName;
+    if (!image || !image->saveToFile(path)) eng::log("CommonUtils - could not save the capture %s", path.c_str());
+    sprite = eng::Sprite::createWithTexture(texture->getTexture());
+    if (sprite) sprite->setFlipY(true);
+  } else {
+    eng::log("CommonUtils - no capture of %g x %g", picture.width, picture.height);
+  }
+  node->setPosition(oldPosition);
+  node->setScale(oldScaleX, oldScaleY);
+  return sprite;
 }

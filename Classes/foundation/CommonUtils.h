@@ -9,6 +9,10 @@
 
 #include "eng.h"
 
+namespace eng {
+class Sprite;
+}
+
 // Standard Base64 with "=" padding to a multiple of four characters.
 std::string base64_encode(const unsigned char* bytes, size_t length);
 // Decodes four characters at a time and stops at the first "=" or the first character outside the
@@ -24,6 +28,13 @@ class CommonUtils {
   // counted. "" gives "".
   static std::string formatNumberWithComma(const std::string& text);
   static std::string formatNumberWithComma(int64_t number);
+
+  // Draws `node` into a picture of `size` (points) in which the middle of the 1280x720 design area,
+  // moved by `offset`, lands in the middle; a node with a content size is first scaled to fit it.
+  // Saves it as <writable folder><fileName> (the extension chooses the format), puts the node's
+  // position and scale back and returns a new autoreleased sprite showing the picture upright; null
+  // (logged) when no picture could be made.
+  static eng::Sprite* captureScreen(eng::Node* node, const std::string& fileName, eng::Size size, eng::Point offset);
 
   // Adds one "lightbulb_on.png" bulb to `parent` that blinks forever in phase index % 3: lit for
   // `interval` out of every three intervals, dimmed to `dimOpacity` otherwise, so bulbs with
