@@ -6,6 +6,8 @@ namespace marq::server {
 
 namespace {
 
+constexpr std::int64_t kMaxRecordedWin = 1000000000;
+
 Json::Value jstr(std::int64_t v)
 {
     return Json::Value(std::to_string(v));
@@ -269,7 +271,12 @@ void boxPick(const Catalogue& cat, const BonusInput& in, Rng& rng, BonusRecord& 
     if (jackpot) {
         while (stars < 2) plain(1, true);
         pick("pickJackpot", "+", coin(), 0, true);
-        std::int64_t value = jpWheel.values[rng.below(jpWheel.values.size())];
+        // The client counts wins in 32 bits: keep value x bet well inside that when the layout allows.
+        std::vector<std::int64_t> fitting;
+        for (std::int64_t v : jpWheel.values) {
+            if (v > 0 && v * in.bet <= kMaxRecordedWin) fitting.push_back(v);
+        }
+        std::int64_t value = fitting.empty() ? *std::min_element(jpWheel.values.begin(), jpWheel.values.end()) : rng.pick(fitting);
         total += value * in.bet;
         Json::Value r;
         Json::Value& p = r["pickResult"];

@@ -243,11 +243,11 @@ void Catalogue::loadLinesFile(const fs::path& file)
             int y = static_cast<int>(jsonInt(*best, "y", -10000));
             int r3 = -1;
             for (int r = 0; r < 3; ++r) {
-                if (std::abs(y - y3[r]) <= 20) r3 = r;
+                if (std::abs(y - y3[r]) <= 6) r3 = r;
             }
             int r4 = -1;
             for (int r = 0; r < 4; ++r) {
-                if (std::abs(y - y4[r]) <= 20) r4 = r;
+                if (std::abs(y - y4[r]) <= 6) r4 = r;
             }
             if (r3 < 0) fits3 = false;
             if (r4 < 0) fits4 = false;

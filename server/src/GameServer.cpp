@@ -332,7 +332,8 @@ HttpReply GameServer::handle(const HttpRequest& request)
         store_.begin();
         reply = dispatch(task, request.path, params, player);
         store_.commit();
-        if (player != nullptr) lastRequestSeq_[player->instId] = requestSeq_;
+        // The login may have replaced the player it was given, so only the id copied before it is used.
+        if (!instId.empty()) lastRequestSeq_[instId] = requestSeq_;
         reply.fault = fault;
         reply.drop = drop;
         reply.delayMs = delay;
