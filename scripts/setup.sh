@@ -8,7 +8,7 @@ packages=(
   libpng-dev libjpeg-dev libpugixml-dev libfreetype-dev fonts-dejavu-core
   libsdl2-dev libsdl2-mixer-dev libcpp-httplib-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  zip unzip sox lame python3 python3-pil
+  zip unzip sox lame python3 python3-pil openssl libssl-dev
   openjdk-17-jdk-headless
 )
 

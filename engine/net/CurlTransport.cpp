@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace eng {
 namespace {
@@ -44,6 +45,8 @@ struct ListDeleter {
 
 CurlTransport::CurlTransport() { initCurlOnce(); }
 
+CurlTransport::CurlTransport(std::string caFile) : caFile_(std::move(caFile)) { initCurlOnce(); }
+
 HttpResult CurlTransport::perform(const HttpRequest& request, const HttpTimeouts& timeouts,
                                   const std::atomic<bool>& cancel) {
   HttpResult result;
@@ -62,6 +65,7 @@ HttpResult CurlTransport::perform(const HttpRequest& request, const HttpTimeouts
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  if (!caFile_.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile_.c_str());
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts.connectSeconds));
   curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(timeouts.totalSeconds));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);

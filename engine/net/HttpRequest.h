@@ -28,6 +28,7 @@ class HttpRequest : public Ref {
   enum class Type { Get, Post };
 
   static HttpRequest* create();  // autoreleased
+  HttpRequest() = default;       // for `new` + release() after send, as well
 
   void setRequestType(Type type) { type_ = type; }
   Type getRequestType() const { return type_; }
@@ -53,8 +54,6 @@ class HttpRequest : public Ref {
   void deliver(HttpResponse* response);
 
  private:
-  HttpRequest() = default;
-
   Type type_ = Type::Get;
   std::string url_;
   std::vector<char> body_;

@@ -4,7 +4,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <openssl/ssl.h>
+#include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cctype>
@@ -47,28 +51,38 @@ const char* reason(int status) {
   }
 }
 
-// Peers that hang up early are part of the tests, so a failed send is an answer, not a signal.
-bool sendAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
+// One accepted connection, plain or TLS. Peers that hang up early are part of the tests, so a failed
+// write is an answer, not a signal.
+struct Connection {
+  int fd;
+  SSL* ssl = nullptr;
 
-bool sendAll(int fd, const std::string& s) { return sendAll(fd, s.data(), s.size()); }
+  ssize_t read(char* data, std::size_t size) {
+    if (!ssl) return ::recv(fd, data, size, 0);
+    return SSL_read(ssl, data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
+  }
+  bool sendAll(const char* data, std::size_t size) {
+    while (size > 0) {
+      const ssize_t n = ssl ? SSL_write(ssl, data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)))
+                            : ::send(fd, data, size, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  bool sendAll(const std::string& s) { return sendAll(s.data(), s.size()); }
+};
 
 // Reads the head (up to the blank line) and then the Content-Length body; false on a broken or
 // oversized request.
-bool readRequest(int fd, LoopbackRequest& out) {
+bool readRequest(Connection& conn, LoopbackRequest& out) {
   std::string buffer;
   std::size_t headEnd = std::string::npos;
   char chunk[4096];
   while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
     if (buffer.size() > kMaxHead) return false;
-    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    const ssize_t n = conn.read(chunk, sizeof chunk);
     if (n <= 0) return false;
     buffer.append(chunk, static_cast<std::size_t>(n));
   }
@@ -97,7 +111,7 @@ bool readRequest(int fd, LoopbackRequest& out) {
     out.headers[lower(trim(line.substr(0, colon)))] = trim(line.substr(colon + 1));
   }
 
-  if (lower(out.header("expect")) == "100-continue" && !sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n")) {
+  if (lower(out.header("expect")) == "100-continue" && !conn.sendAll("HTTP/1.1 100 Continue\r\n\r\n")) {
     return false;
   }
   std::size_t length = 0;
@@ -109,7 +123,7 @@ bool readRequest(int fd, LoopbackRequest& out) {
     }
   }
   while (rest.size() < length) {
-    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    const ssize_t n = conn.read(chunk, sizeof chunk);
     if (n <= 0) return false;
     rest.append(chunk, static_cast<std::size_t>(n));
   }
@@ -118,7 +132,7 @@ bool readRequest(int fd, LoopbackRequest& out) {
   return true;
 }
 
-void writeReply(int fd, const LoopbackReply& reply, const std::string& location) {
+void writeReply(Connection& conn, const LoopbackReply& reply, const std::string& location) {
   const bool bodyless = reply.status == 204 || reply.status == 304 || (reply.status >= 100 && reply.status < 200);
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
   head += "Connection: close\r\n";
@@ -129,26 +143,26 @@ void writeReply(int fd, const LoopbackReply& reply, const std::string& location)
   }
   for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
   head += "\r\n";
-  if (!sendAll(fd, head) || bodyless) return;
+  if (!conn.sendAll(head) || bodyless) return;
 
   const std::size_t limit = std::min(reply.dropAfterBytes, reply.body.size());
   const bool drop = reply.dropAfterBytes != LoopbackReply::kNoDrop;
   if (!reply.chunked) {
-    sendAll(fd, reply.body.data(), limit);
+    conn.sendAll(reply.body.data(), limit);
     return;
   }
   for (std::size_t at = 0; at < reply.body.size(); at += kChunk) {
     const std::size_t size = std::min(kChunk, reply.body.size() - at);
     char sizeLine[32];
     std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", size);
-    if (!sendAll(fd, sizeLine)) return;
+    if (!conn.sendAll(sizeLine)) return;
     if (drop && at + size > limit) {
-      sendAll(fd, reply.body.data() + at, limit - std::min(limit, at));
+      conn.sendAll(reply.body.data() + at, limit - std::min(limit, at));
       return;
     }
-    if (!sendAll(fd, reply.body.data() + at, size) || !sendAll(fd, "\r\n")) return;
+    if (!conn.sendAll(reply.body.data() + at, size) || !conn.sendAll("\r\n")) return;
   }
-  if (!drop) sendAll(fd, "0\r\n\r\n");
+  if (!drop) conn.sendAll("0\r\n\r\n");
 }
 
 }  // namespace
@@ -161,8 +175,6 @@ std::string LoopbackRequest::header(const std::string& lowerName) const {
 LoopbackServer::LoopbackServer() : LoopbackServer(Limits{}) {}
 
 LoopbackServer::LoopbackServer(Limits limits) : limits_(limits) {}
-
-LoopbackServer::~LoopbackServer() { stop(); }
 
 void LoopbackServer::on(const std::string& path, LoopbackReply reply) {
   on(path, [reply](const LoopbackRequest&) { return reply; });
@@ -218,7 +230,25 @@ void LoopbackServer::stop() {
   }
 }
 
-std::string LoopbackServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+LoopbackServer::~LoopbackServer() {
+  stop();
+  SSL_CTX_free(tls_);
+}
+
+std::string LoopbackServer::baseUrl() const {
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+void LoopbackServer::enableTls(const std::string& certificateFile, const std::string& keyFile) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, certificateFile.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+    SSL_CTX_free(ctx);
+    throw std::runtime_error("loopback: cannot load " + certificateFile + " / " + keyFile);
+  }
+  SSL_CTX_free(tls_);
+  tls_ = ctx;
+}
 
 std::string LoopbackServer::url(const std::string& path) const { return baseUrl() + path; }
 
@@ -289,8 +319,19 @@ void LoopbackServer::acceptLoop() {
 }
 
 void LoopbackServer::serve(int fd) {
+  Connection conn{fd};
+  bool ready = true;
+  if (tls_) {
+    // OpenSSL writes with plain write(), so a peer that hung up would raise SIGPIPE in this thread.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    conn.ssl = SSL_new(tls_);
+    ready = conn.ssl && SSL_set_fd(conn.ssl, fd) == 1 && SSL_accept(conn.ssl) == 1;
+  }
   LoopbackRequest request;
-  if (readRequest(fd, request)) {
+  if (ready && readRequest(conn, request)) {
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);
@@ -302,11 +343,15 @@ void LoopbackServer::serve(int fd) {
       if (!reply.redirectTo.empty()) {
         LoopbackReply moved = reply;
         if (moved.status == 200) moved.status = 302;
-        writeReply(fd, moved, url(reply.redirectTo));
+        writeReply(conn, moved, url(reply.redirectTo));
       } else {
-        writeReply(fd, reply, {});
+        writeReply(conn, reply, {});
       }
     }
+  }
+  if (conn.ssl) {
+    SSL_shutdown(conn.ssl);
+    SSL_free(conn.ssl);
   }
   {
     std::lock_guard lock(mutex_);

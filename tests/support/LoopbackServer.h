@@ -12,6 +12,7 @@
 //   server.on("/cut", {.body = big, .dropAfterBytes = 100});
 //   server.on("/moved", {.redirectTo = "/ok"});         // 302 with Location: <base>/ok
 //   server.on("/echo", [](const LoopbackRequest& r) { return LoopbackReply{.body = r.body}; });
+//   server.enableTls("cert.pem", "key.pem");            // optional: https instead of http
 //   server.start();
 //   ... client talks to server.url("/ok") ...
 //   server.requests();                                  // what arrived, in arrival order
@@ -31,6 +32,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+struct ssl_ctx_st;
 
 namespace eng::test {
 
@@ -76,11 +79,15 @@ class LoopbackServer {
   void on(const std::string& path, LoopbackReply reply);
   void on(const std::string& path, LoopbackHandler handler);
 
+  // Serves https with this PEM certificate (chain) and key instead of plain http; before start().
+  // Throws std::runtime_error when the files cannot be loaded.
+  void enableTls(const std::string& certificateFile, const std::string& keyFile);
+
   void start();  // binds 127.0.0.1:0 and starts accepting; throws std::runtime_error on failure
   void stop();   // releases held replies, closes everything, joins every thread; idempotent
 
   int port() const { return port_; }
-  std::string baseUrl() const;                      // "http://127.0.0.1:<port>"
+  std::string baseUrl() const;                      // "http://127.0.0.1:<port>" (https with TLS)
   std::string url(const std::string& path) const;   // baseUrl() + path
 
   // Held replies: requests on a held path wait (after being recorded) until the path is released;
@@ -101,6 +108,7 @@ class LoopbackServer {
   bool sleepUnlessStopped(int ms);
 
   Limits limits_;
+  ssl_ctx_st* tls_ = nullptr;
   int listenFd_ = -1;
   int port_ = 0;
   std::thread acceptThread_;
