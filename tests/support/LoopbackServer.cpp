@@ -132,7 +132,9 @@ bool readRequest(Connection& conn, LoopbackRequest& out) {
   return true;
 }
 
-void writeReply(Connection& conn, const LoopbackReply& reply, const std::string& location) {
+// `pause` runs once after `pauseAfterBytes` body bytes; false ends the reply there.
+void writeReply(Connection& conn, const LoopbackReply& reply, const std::string& location,
+                const std::function<bool()>& pause) {
   const bool bodyless = reply.status == 204 || reply.status == 304 || (reply.status >= 100 && reply.status < 200);
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
   head += "Connection: close\r\n";
@@ -145,24 +147,23 @@ void writeReply(Connection& conn, const LoopbackReply& reply, const std::string&
   head += "\r\n";
   if (!conn.sendAll(head) || bodyless) return;
 
-  const std::size_t limit = std::min(reply.dropAfterBytes, reply.body.size());
-  const bool drop = reply.dropAfterBytes != LoopbackReply::kNoDrop;
-  if (!reply.chunked) {
-    conn.sendAll(reply.body.data(), limit);
-    return;
-  }
-  for (std::size_t at = 0; at < reply.body.size(); at += kChunk) {
-    const std::size_t size = std::min(kChunk, reply.body.size() - at);
-    char sizeLine[32];
-    std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", size);
-    if (!conn.sendAll(sizeLine)) return;
-    if (drop && at + size > limit) {
-      conn.sendAll(reply.body.data() + at, limit - std::min(limit, at));
-      return;
+  const std::string& body = reply.body;
+  auto sendPart = [&](std::size_t from, std::size_t to) {
+    if (!reply.chunked) return conn.sendAll(body.data() + from, to - from);
+    for (std::size_t at = from; at < to; at += kChunk) {
+      const std::size_t size = std::min(kChunk, to - at);
+      char sizeLine[32];
+      std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", size);
+      if (!conn.sendAll(sizeLine) || !conn.sendAll(body.data() + at, size) || !conn.sendAll("\r\n")) return false;
     }
-    if (!conn.sendAll(reply.body.data() + at, size) || !conn.sendAll("\r\n")) return;
-  }
-  if (!drop) conn.sendAll("0\r\n\r\n");
+    return true;
+  };
+  // A drop ends the body early: short of Content-Length, or without the chunked terminator.
+  const std::size_t limit = std::min(reply.dropAfterBytes, body.size());
+  const std::size_t firstPart = std::min(reply.pauseAfterBytes, limit);
+  if (!sendPart(0, firstPart)) return;
+  if (firstPart < limit && (!pause() || !sendPart(firstPart, limit))) return;
+  if (reply.chunked && reply.dropAfterBytes == LoopbackReply::kNoDrop) conn.sendAll("0\r\n\r\n");
 }
 
 }  // namespace
@@ -338,14 +339,15 @@ void LoopbackServer::serve(int fd) {
     }
     changed_.notify_all();
     const LoopbackReply reply = replyFor(request);
+    const auto resume = [&] { return waitHeld(request.path); };
     const bool go = (!reply.hold || waitHeld(request.path)) && sleepUnlessStopped(reply.delayMs);
     if (go) {
       if (!reply.redirectTo.empty()) {
         LoopbackReply moved = reply;
         if (moved.status == 200) moved.status = 302;
-        writeReply(conn, moved, url(reply.redirectTo));
+        writeReply(conn, moved, url(reply.redirectTo), resume);
       } else {
-        writeReply(conn, reply, {});
+        writeReply(conn, reply, {}, resume);
       }
     }
   }

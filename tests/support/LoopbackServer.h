@@ -10,6 +10,7 @@
 //   server.on("/slow", {.body = "late", .delayMs = 3000});
 //   server.on("/held", {.body = "x", .hold = true});    // waits until server.release("/held")
 //   server.on("/cut", {.body = big, .dropAfterBytes = 100});
+//   server.on("/part", {.body = big, .pauseAfterBytes = 100}); // 100 bytes, then until release
 //   server.on("/moved", {.redirectTo = "/ok"});         // 302 with Location: <base>/ok
 //   server.on("/echo", [](const LoopbackRequest& r) { return LoopbackReply{.body = r.body}; });
 //   server.enableTls("cert.pem", "key.pem");            // optional: https instead of http
@@ -57,6 +58,7 @@ struct LoopbackReply {
   int delayMs = 0;                       // wait before sending anything
   bool hold = false;                     // wait until release(path) / releaseAll() / stop()
   std::size_t dropAfterBytes = kNoDrop;  // close the socket after this many body bytes
+  std::size_t pauseAfterBytes = kNoDrop; // send this many body bytes, then wait as `hold` does
   std::string redirectTo{};              // non-empty: 302 with Location = url(redirectTo)
 };
 
@@ -90,8 +92,8 @@ class LoopbackServer {
   std::string baseUrl() const;                      // "http://127.0.0.1:<port>" (https with TLS)
   std::string url(const std::string& path) const;   // baseUrl() + path
 
-  // Held replies: requests on a held path wait (after being recorded) until the path is released;
-  // a released path stays released, so later requests on it answer at once.
+  // Held replies: requests on a held path wait (after being recorded, or after `pauseAfterBytes`)
+  // until the path is released; a released path stays released, so later requests pass at once.
   void release(const std::string& path);
   void releaseAll();
 

@@ -3,7 +3,10 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <thread>
 
 #include "LoopbackServer.h"
@@ -115,6 +118,56 @@ TEST(LoopbackServer, RedirectsWithoutFollowingAndHoldsUntilReleased) {
   server.release("/held");
   client.join();
   EXPECT_EQ(held.body, "late");
+}
+
+// Counts body bytes as they arrive, so a test can wait for the first part of a paused reply.
+struct Progress {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::string body;
+};
+
+size_t appendProgress(char* data, size_t size, size_t n, void* out) {
+  auto* p = static_cast<Progress*>(out);
+  {
+    std::lock_guard lock(p->mutex);
+    p->body.append(data, size * n);
+  }
+  p->arrived.notify_all();
+  return size * n;
+}
+
+TEST(LoopbackServer, PausesMidBodyUntilReleasedForBothFramings) {
+  LoopbackServer server;
+  std::string body(40000, 'p');
+  body[39999] = 'e';
+  server.on("/fixed", LoopbackReply{.body = body, .pauseAfterBytes = 1000});
+  server.on("/chunked", LoopbackReply{.body = body, .chunked = true, .pauseAfterBytes = 20000});
+  server.start();
+  for (const auto& [path, first] : {std::pair<std::string, size_t>{"/fixed", 1000}, {"/chunked", 20000}}) {
+    SCOPED_TRACE(path);
+    Progress progress;
+    CURLcode code = CURLE_OK;
+    std::thread client([&] {
+      CURL* curl = curl_easy_init();
+      curl_easy_setopt(curl, CURLOPT_URL, server.url(path).c_str());
+      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendProgress);
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &progress);
+      code = curl_easy_perform(curl);
+      curl_easy_cleanup(curl);
+    });
+    {
+      std::unique_lock lock(progress.mutex);
+      EXPECT_TRUE(progress.arrived.wait_for(lock, std::chrono::seconds(10), [&] { return progress.body.size() >= first; }));
+      EXPECT_EQ(progress.body.size(), first);
+    }
+    server.release(path);
+    client.join();
+    EXPECT_EQ(code, CURLE_OK);
+    EXPECT_EQ(progress.body, body);
+  }
 }
 
 TEST(LoopbackServer, StopUnblocksHeldRepliesAndLimitsConnections) {
