@@ -130,8 +130,9 @@ TEST_F(DownloadManagerTest, FailedDownloadsAreMarkedAndCanBeFetchedAgain) {
   struct Case {
     const char* what;
     LoopbackReply reply;
-    int64_t written;
+    int64_t written;  // below 0: some, but less than the pack
     bool started;
+    const char* localFile = "";  // what already holds the download's file name
   };
   const std::vector<Case> cases = {
       {"connection dropped", {.body = pack, .dropAfterBytes = 40000}, 40000, true},
@@ -139,25 +140,32 @@ TEST_F(DownloadManagerTest, FailedDownloadsAreMarkedAndCanBeFetchedAgain) {
       {"not found", {.status = 404, .body = "no such pack"}, 0, true},
       {"server error", {.status = 500, .body = "oops"}, 0, true},
       {"no content", {.status = 204}, 0, true},
-      {"local file cannot be made", {.body = pack}, 0, false},
+      {"local file cannot be made", {.body = pack}, 0, false, "folder"},
+      {"disk full", {.body = pack}, -1, true, "/dev/full"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     logs->clear();
     server.on("/pack.zip", c.reply);
-    if (!c.started) fs::create_directory(local("7"));  // the download's file name is taken by a folder
+    if (std::string(c.localFile) == "folder") fs::create_directory(local("7"));
+    if (std::string(c.localFile) == "/dev/full") fs::create_symlink("/dev/full", local("7"));
     EXPECT_EQ(manager->addDownloadLink("7", server.url("/pack.zip"), 100000), local("7"));
     RefPtr<DownloadObject> done = waitFinished("7");
     ASSERT_TRUE(done);
     EXPECT_TRUE(done->failed);
     EXPECT_EQ(done->started, c.started);
-    EXPECT_EQ(done->received, c.written);
-    if (c.started) {
-      EXPECT_EQ(static_cast<int64_t>(fs::file_size(local("7"))), c.written);
-      EXPECT_TRUE(logs->contains("Download [7] failed")) << ::testing::PrintToString(logs->lines());
+    if (c.written >= 0) {
+      EXPECT_EQ(done->received, c.written);
     } else {
-      fs::remove(local("7"));
+      EXPECT_LT(done->received, static_cast<int64_t>(pack.size()));
     }
+    if (!*c.localFile) {
+      EXPECT_EQ(static_cast<int64_t>(fs::file_size(local("7"))), c.written);
+    }
+    if (c.started) {
+      EXPECT_TRUE(logs->contains("Download [7] failed")) << ::testing::PrintToString(logs->lines());
+    }
+    fs::remove(local("7"));
 
     // The failed record gives way to a new download of the same name.
     server.on("/pack.zip", LoopbackReply{.body = pack});
