@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "input/HitTest.h"
+
 namespace eng {
 
 namespace {
@@ -64,9 +66,7 @@ void MenuItem::activate() {
 }
 
 bool MenuItem::containsWorldPoint(Point world) const {
-  const Point local = convertToNodeSpace(world);
-  const Size& s = getContentSize();
-  return local.x >= 0 && local.y >= 0 && local.x <= s.width && local.y <= s.height;
+  return hitsLocalRect(*this, world, getContentSize());
 }
 
 // ---------- MenuItemSprite ----------

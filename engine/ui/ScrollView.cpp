@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/HitTest.h"
 #include "scene/Director.h"
 #include "scene/Renderer.h"
 
@@ -124,8 +125,7 @@ void ScrollView::didScroll() {
 }
 
 bool ScrollView::isInsideView(Point world) const {
-  const Point local = convertToNodeSpace(world);
-  return local.x >= 0 && local.y >= 0 && local.x <= viewSize_.width && local.y <= viewSize_.height;
+  return hitsLocalRect(*this, world, viewSize_);
 }
 
 void ScrollView::registerWithTouchDispatcher() {

@@ -16,4 +16,28 @@ bool clickMenuItemByTag(Harness& harness, Node* root, int tag) {
   return true;
 }
 
+bool typeText(Harness& harness, const std::string& text) {
+  if (!EditBox::focused()) return false;
+  Director::shared()->queueInput([text] {
+    if (EditBox* box = EditBox::focused()) box->insertText(text);
+  });
+  harness.stepFrame();
+  return true;
+}
+
+bool pressReturn(Harness& harness) {
+  if (!EditBox::focused()) return false;
+  Director::shared()->queueInput([] {
+    if (EditBox* box = EditBox::focused()) box->pressReturn();
+  });
+  harness.stepFrame();
+  return true;
+}
+
+bool typeInto(Harness& harness, EditBox* box, const std::string& text) {
+  harness.tap(Harness::worldCenter(box));
+  if (EditBox::focused() != box) return false;
+  return typeText(harness, text);
+}
+
 }  // namespace eng::test

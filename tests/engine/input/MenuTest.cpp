@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "InputHarness.h"
+#include "RenderAssets.h"
+#include "input/MenuItemImage.h"
 #include "TouchProbe.h"
 
 namespace eng::test {
@@ -303,6 +305,31 @@ TEST_F(MenuItems, AlignmentStacksItemsAboutTheMenuOrigin) {
   EXPECT_EQ(c->getPosition(), Point(20, 0));
   EXPECT_EQ(Menu::create()->getPosition(), Point(640, 360));
   EXPECT_EQ(Menu::create()->getTouchPriority(), kMenuDefaultTouchPriority);
+}
+
+TEST_F(MenuItems, AnImageItemIsNullWhenANamedPictureIsMissing) {
+  const std::string dir = h().writableDir();
+  writePng(dir + "close.png", 47, 47, Color4B{255, 0, 0, 255});
+  writePng(dir + "close-h.png", 47, 47, Color4B{0, 255, 0, 255});
+  MenuItemImage* item = MenuItemImage::create(dir + "close.png", dir + "close-h.png", [this](Ref* sender) {
+    journal.push_back("clicked " + std::to_string(static_cast<Node*>(sender)->getTag()));
+  });
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->getContentSize(), Size(47, 47));
+  EXPECT_EQ(item->getDisabledImage(), nullptr);
+  item->setTag(20001);
+  item->setPosition(Point{600, 300});
+  scene()->addChild(menuAt(-100, {item}));
+  ASSERT_TRUE(clickMenuItemByTag(h(), scene(), 20001));
+  EXPECT_THAT(journal, ElementsAre("clicked 20001"));
+
+  EXPECT_EQ(MenuItemImage::create(dir + "nope.png", dir + "close-h.png"), nullptr);
+  EXPECT_EQ(MenuItemImage::create(dir + "close.png", dir + "nope-h.png"), nullptr);
+  EXPECT_EQ(MenuItemImage::create(dir + "close.png", dir + "close-h.png", dir + "nope-d.png", nullptr, nullptr),
+            nullptr);
+  EXPECT_EQ(MenuItemImage::create("", dir + "close-h.png"), nullptr);
+  EXPECT_NE(MenuItemImage::create(dir + "close.png", ""), nullptr);
+  EXPECT_TRUE(logs->contains("nope.png"));
 }
 
 }  // namespace
