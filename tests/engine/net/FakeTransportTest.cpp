@@ -103,6 +103,36 @@ TEST_F(FakeTransportTest, RequestsSentDuringDispatchWaitForTheNextFrame) {
   EXPECT_EQ(retrier->frames[2], retrier->frames[0] + 2);
 }
 
+TEST_F(FakeTransportTest, LeavingInlineModeHandsAHeldBackReplyToTheNextFrame) {
+  fake->script("late.php", {.body = "late", .delayFrames = 100});
+  send("http://h/late.php", "late");
+  h().stepFrame();
+  EXPECT_TRUE(rx->got.empty());
+  HttpClient::shared()->setInlineMode(false);
+  h().stepFrame();
+  ASSERT_EQ(rx->got.size(), 1u);
+  EXPECT_EQ(rx->got[0].body, "late");
+}
+
+TEST_F(FakeTransportTest, TheFakeAlsoAnswersOnTheWorker) {
+  HttpClient* client = HttpClient::shared();
+  client->setInlineMode(false);
+  fake->script("a.php", {.body = "A"});
+  fake->script("b.php", {.status = 404});
+  send("http://h/a.php", "a");
+  send("http://h/b.php", "b");
+  ASSERT_TRUE(client->waitIdle());
+  EXPECT_TRUE(rx->got.empty());
+  h().stepFrame();
+  ASSERT_EQ(rx->got.size(), 2u);
+  EXPECT_EQ(rx->got[0].body, "A");
+  EXPECT_EQ(rx->got[1].code, 404);
+  EXPECT_EQ(rx->got[0].thread, std::this_thread::get_id());
+  const auto records = fake->requests();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].frame, 0u) << "performed off the engine thread";
+}
+
 TEST(PercentEncode, EscapesEverythingButUnreservedCharacters) {
   struct Case {
     std::string in;
