@@ -120,6 +120,7 @@ TEST_F(EditBoxInput, TypedTextStopsAtTheByteLimitAndStaysValidUtf8) {
   box->deleteBackward();
   EXPECT_EQ(box->getText().size(), 15u);
   EXPECT_TRUE(validUtf8(box->getText()));
+  box->endEditing();  // while `rec` still lives
 }
 
 TEST_F(EditBoxInput, OneBoxHoldsTheFocusAndLeavingTheStageEndsTheEdit) {
