@@ -150,8 +150,8 @@ TEST_F(ProgressBarTest, TheFlashShowsTheHighlightedHalfFourTimesThenRemovesItsel
   auto* gauge = makeGauge();
   gauge->setProgress(40, true);
   ASSERT_EQ(fills(gauge).size(), 2u);
-  eng::Node* flash = fills(gauge)[1];
-  EXPECT_NE(flash, gauge->getNormalFill());
+  eng::RefPtr<eng::Node> flash(fills(gauge)[1]);  // kept to watch it leave
+  EXPECT_NE(flash.get(), gauge->getNormalFill());
   auto redAtFill = [&] { return eng::test::at(*eng::test::renderScene(kClear), kFillLeft + 5, kFillBottom + 20).r == 255; };
 
   // Frame by frame: hidden, then shown for each odd tenth of a second.
