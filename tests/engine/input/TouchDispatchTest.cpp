@@ -68,6 +68,32 @@ TEST_F(TouchDispatch, SeveralFingersAreTrackedByIdEachByItsOwnClaimer) {
   EXPECT_EQ(Director::shared()->getView()->activeTouches(), 0u);
 }
 
+TEST_F(TouchDispatch, ABatchOfFingersReachesStandardDelegatesWithoutTheSwallowedOnes) {
+  TouchProbe* left = addProbe(scene(), "L", &journal, {.priority = 0});
+  left->claimIf = [](Touch* t) { return t->getLocation().x < 640; };
+  std::vector<size_t> batchSizes;
+  class Batch : public Layer {
+   public:
+    std::vector<size_t>* sizes = nullptr;
+    void onTouchesBegan(const std::vector<Touch*>& ts, Event*) override { sizes->push_back(ts.size()); }
+    void onTouchesEnded(const std::vector<Touch*>& ts, Event*) override { sizes->push_back(ts.size()); }
+  };
+  auto* standard = new Batch();
+  standard->init();
+  standard->sizes = &batchSizes;
+  standard->setTouchMode(TouchMode::AllAtOnce);
+  standard->setTouchEnabled(true);
+  scene()->addChild(autoreleased(standard));
+  const int ids[] = {1, 2, 3};
+  const float xs[] = {100, 700, 900}, ys[] = {300, 300, 300};  // frame pixels, same as design here
+  Director::shared()->queueInput([&] { Director::shared()->getView()->handleTouchesBegin(3, ids, xs, ys); });
+  h().stepFrame();
+  Director::shared()->queueInput([&] { Director::shared()->getView()->handleTouchesEnd(3, ids, xs, ys); });
+  h().stepFrame();
+  EXPECT_THAT(batchSizes, ElementsAre(2u, 2u));
+  EXPECT_THAT(journal, ElementsAre("L:began@1", "L:began@2", "L:began@3", "L:ended@1"));
+}
+
 TEST_F(TouchDispatch, AdditionsDuringADispatchWaitForTheNextTouch) {
   TouchProbe* adder = addProbe(scene(), "adder", &journal, {.priority = 0, .claims = false});
   adder->onBegan = [this](Touch*) {

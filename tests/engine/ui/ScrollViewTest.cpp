@@ -135,5 +135,34 @@ TEST_F(ScrollViewTouch, AReleasedDragGlidesSlowerEachFrameAndComesBackInside) {
   EXPECT_EQ(view->getContentOffset(), Point(0, 0));
 }
 
+// Drawing calls in order, to see what the view draws inside its clip.
+struct ClipRecorder : Renderer {
+  std::vector<std::string> calls;
+  void pushClipRect(const Rect& r) override {
+    calls.push_back("clip " + std::to_string(static_cast<int>(r.origin.x)) + "," +
+                    std::to_string(static_cast<int>(r.origin.y)) + " " + std::to_string(static_cast<int>(r.size.width)) +
+                    "x" + std::to_string(static_cast<int>(r.size.height)));
+  }
+  void popClipRect() override { calls.push_back("unclip"); }
+  void fillRect(const AffineTransform&, const Rect&, Color4B color, BlendFunc) override {
+    calls.push_back("fill " + std::to_string(color.r));
+  }
+};
+
+TEST_F(ScrollViewTouch, ItsContentIsDrawnInsideAClipOfTheViewRectangle) {
+  ScrollRecorder rec;
+  ScrollView* view = makeView(scene(), &rec);
+  view->setScale(2);  // about its centre: the view covers (0, 50) to (400, 250)
+  view->getContainer()->addChild(ColorLayer::create({1, 0, 0, 255}, 600, 300));
+  scene()->addChild(ColorLayer::create({2, 0, 0, 255}, 10, 10));
+  ClipRecorder renderer;
+  Director::shared()->drawScene(renderer);
+  EXPECT_THAT(renderer.calls, ElementsAre("clip 0,50 400x200", "fill 1", "unclip", "fill 2"));
+  view->setVisible(false);
+  renderer.calls.clear();
+  Director::shared()->drawScene(renderer);
+  EXPECT_THAT(renderer.calls, ElementsAre("fill 2"));
+}
+
 }  // namespace
 }  // namespace eng::test
