@@ -11,6 +11,7 @@
 #include "RenderAssets.h"
 #include "foundation/CCItemListViewCtrl.h"
 #include "render/BitmapFontLabel.h"
+#include "render/NineSliceSprite.h"
 
 namespace {
 
@@ -93,6 +94,12 @@ TEST_F(ItemListTest, TheArrowsShowWhileItemsLieBeyondEitherEdge) {
   EXPECT_EQ(table->getPosition(), (Point{5, 5}));
   EXPECT_EQ(table->getViewSize(), (eng::Size{330, 100}));
   EXPECT_FLOAT_EQ(table->minContainerOffset().x, 330.0f - 110.0f * kItems);
+  auto backgrounds = eng::test::findAllOfType<eng::NineSliceSprite>(control);
+  ASSERT_EQ(backgrounds.size(), 1u);
+  EXPECT_EQ(backgrounds[0]->getZOrder(), 101);
+  EXPECT_EQ(backgrounds[0]->getPreferredSize(), (eng::Size{340, 110}));
+  EXPECT_EQ(backgrounds[0]->getCapInsets(), (eng::Rect{5, 5, 20, 20}));
+  EXPECT_EQ(backgrounds[0]->getAnchorPoint(), (Point{0, 0}));
 
   struct Case {
     float offsetX;
