@@ -5,16 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "CCLayerEx.h"
 #include "CommonUtils.h"
 #include "MessagePopup.h"
 #include "net/HttpClient.h"
 #include "net/HttpRequest.h"
+#include "render/BitmapFontLabel.h"
+#include "ui/MessageBox.h"
 
 namespace {
 
 std::string g_prefixOverride;
 
-void showWriteFailMessage(const std::string& path) { eng::log("Error Write Fail: %s", path.c_str()); }
+void showWriteFailMessage(const std::string& path) { eng::MessageBox(path, "Error Write Fail"); }
 ServerManager* g_shared = nullptr;
 
 std::string lower(std::string s) {
@@ -296,7 +299,59 @@ bool ServerManager::responseToFile(eng::HttpResponse* response, const std::strin
 void ServerManager::mySleep(long nanoseconds) { eng::blockingSleep(static_cast<double>(nanoseconds) * 1e-9); }
 
 void ServerManager::showConnectionErrorPopup(CCServerTask* task) {
-  eng::log("%s - connection error", task->taskName.c_str());
+  eng::Node* parent = task->context.lock();
+  if (!parent) parent = dynamic_cast<eng::Node*>(task->pTarget.lock());
+  if (!parent) {
+    eng::log("%s - no screen for the connection-error popup", task->taskName.c_str());
+    return;
+  }
+  CCLayerEx* popup = CCLayerEx::create(parent, eng::Color4B{0, 0, 0, 0}, kConnectionErrorPriority);
+  popup->setTag(kConnectionErrorPopupTag);
+  popup->setContentSize(eng::Size{600, 250});
+  popup->setPosition(340, 235);
+  popup->dimBackground(150);
+  popup->setBorder("golden_frame.png", 7, 0);
+  if (eng::BitmapFontLabel* label = eng::BitmapFontLabel::create(
+          "Cannot connect to server\nPlease check your internet connection", "rockwell_text_40.fnt")) {
+    label->setScale(0.75f);
+    label->setAnchorPoint(eng::Point{0, 1});
+    label->setPosition(50, 200);
+    popup->addChild(label);
+  }
+  const float w = popup->getContentSize().width;
+  const struct {
+    const char* image;
+    int tag;
+    float x;
+  } buttons[] = {{"btn_retry.png", kRetryTag, w / 2 - 90}, {"btn_cancel.png", kCancelTag, w / 2 + 90}};
+  for (const auto& b : buttons) {
+    eng::MenuItemImage* item = eng::MenuItemImage::create(
+        b.image, b.image, this, eng::menuSelector(&ServerManager::menuClick_ConnectionErrorPopup));
+    if (!item) continue;
+    item->setTag(b.tag);
+    item->setPosition(b.x, 50);
+    item->setUserObject(task);  // keeps the task alive until a button is pressed
+    popup->getMenu()->addChild(item);
+  }
+  parent->addChild(popup, 999);
 }
 
-void ServerManager::menuClick_ConnectionErrorPopup(eng::Ref* /*sender*/) {}
+void ServerManager::menuClick_ConnectionErrorPopup(eng::Ref* sender) {
+  auto* button = dynamic_cast<eng::Node*>(sender);
+  if (!button) return;
+  const int tag = button->getTag();
+  if (tag != kRetryTag && tag != kCancelTag) return;
+  eng::RefPtr<CCServerTask> task(dynamic_cast<CCServerTask*>(button->getUserObject()));
+  if (!task) return;
+  // The popup that holds this very button, whatever else on that screen carries its tag.
+  eng::Node* popup = button->getParent();
+  while (popup && !dynamic_cast<CCLayerEx*>(popup)) popup = popup->getParent();
+  if (popup) popup->removeFromParent(true);
+  if (tag == kRetryTag) {
+    addServerTask(task.get());
+    return;
+  }
+  eng::NotificationCenter::shared()->postText("critical_error",
+                                              task->taskName + "|Please check your internet connection.");
+  removeTaskIfCurrent(task.get());
+}

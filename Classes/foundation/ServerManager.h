@@ -74,6 +74,7 @@ class ServerManager : public eng::Node {
   static constexpr int kConnectionErrorPopupTag = 1100;
   static constexpr int kRetryTag = 10001;
   static constexpr int kCancelTag = 10002;
+  static constexpr int kConnectionErrorPriority = -999;
   static constexpr int kTimeoutSeconds = 15;
 
   // The single instance, created on first use and never freed (tests reset its state).

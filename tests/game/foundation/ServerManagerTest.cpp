@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "FoundationAssets.h"
 #include "Harness.h"
+#include "InputHarness.h"
 #include "LoopbackServer.h"
+#include "foundation/CCLayerEx.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/ServerManager.h"
 #include "net/HttpClient.h"
+#include "render/BitmapFontLabel.h"
+#include "ui/MessageBox.h"
 
 namespace {
 
@@ -57,6 +62,7 @@ class ServerManagerTest : public eng::test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    ASSERT_TRUE(eng::test::writeFoundationAssets(h().writableDir() + "res/"));
     server.start();
     setConfigServerPrefix(server.url(kCore));
     sm = ServerManager::sharedServerManager();
@@ -202,7 +208,8 @@ TEST_F(ServerManagerTest, Mode2WritesTheWholeBodyToTheFileAndStillCallsTheHandle
   sm->addServerTask(bad);
   settle();
   EXPECT_EQ(sender->got.size(), 2u);
-  EXPECT_TRUE(logs->contains("Error Write Fail"));
+  EXPECT_EQ(eng::messageBoxHistory(),
+            (std::vector<eng::MessageBoxRecord>{{h().writableDir() + "no-such-folder/sales.jpg", "Error Write Fail"}}));
 }
 
 TEST_F(ServerManagerTest, TwoReplayTasksInARowGetTheRecordedRepliesInRecordedOrderInsideTheCall) {
@@ -285,6 +292,124 @@ TEST_F(ServerManagerTest, APlaceholderTaskIsRegisteredAndNeverSent) {
   sm->removeTask("getNotId");
   sm->removeTask("getNotId");  // nothing happens when there is none
   EXPECT_EQ(sm->getTask("getNotId"), nullptr);
+}
+
+CCLayerEx* connectionPopup(eng::Node* root) { return dynamic_cast<CCLayerEx*>(eng::test::findByTag(root, 1100)); }
+
+TEST_F(ServerManagerTest, AfterTheLastRetryTheConnectionErrorPopupAppearsOnTheTasksScreen) {
+  server.on(kCore + "login.php", LoopbackReply{.status = 500});
+  eng::Node* deep = eng::Node::create();
+  sender->addChild(deep);
+  CCServerTask* t = sender->task("login", "login.php");
+  t->setRetryPolicy(0, false, deep);  // the context is the screen that holds the node
+  sm->addServerTask(t);
+  settle();
+  ASSERT_EQ(server.requestCount(), 1u) << "no retries left: the popup at once";
+  CCLayerEx* popup = connectionPopup(scene());
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->getParent(), sender);
+  EXPECT_EQ(popup->getZOrder(), 999);
+  EXPECT_EQ(popup->getTouchPriority(), -999);
+  EXPECT_EQ(popup->getContentSize(), (eng::Size{600, 250}));
+  EXPECT_EQ(popup->getPosition(), (eng::Point{340, 235}));
+  EXPECT_EQ(popup->getOpacity(), 0);
+  ASSERT_NE(popup->getBorderFrame(), nullptr);
+  EXPECT_EQ(popup->getBorderFrame()->getPreferredSize(), (eng::Size{600, 250})) << "padding 0";
+  EXPECT_EQ(popup->getBorderFrame()->getCapInsets().origin, (eng::Point{7, 7}));
+  auto* label = eng::test::findFirstOfType<eng::BitmapFontLabel>(popup);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->getString(), "Cannot connect to server\nPlease check your internet connection");
+  EXPECT_FLOAT_EQ(label->getScale(), 0.75f);
+  EXPECT_EQ(label->getAnchorPoint(), (eng::Point{0, 1}));
+  EXPECT_EQ(label->getPosition(), (eng::Point{50, 200}));
+  eng::MenuItem* retry = eng::test::findMenuItemByTag(popup, 10001);
+  eng::MenuItem* cancel = eng::test::findMenuItemByTag(popup, 10002);
+  ASSERT_NE(retry, nullptr);
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(retry->getPosition(), (eng::Point{210, 50}));
+  EXPECT_EQ(cancel->getPosition(), (eng::Point{390, 50}));
+  EXPECT_EQ(retry->getParent(), popup->getMenu());
+  EXPECT_EQ(retry->getUserObject(), t);
+  EXPECT_EQ(sm->getTask("login"), t) << "the task waits under the popup";
+}
+
+TEST_F(ServerManagerTest, RetrySendsAgainAndAFurtherFailureBringsThePopupBack) {
+  server.on(kCore + "slot.spin.php", LoopbackReply{.status = 500});
+  sm->addServerTask(sender->task("slot.spin", "slot.spin.php", 1));
+  settle();
+  ASSERT_EQ(server.requestCount(), 2u);
+  ASSERT_NE(connectionPopup(scene()), nullptr);
+  h().stepFrame();
+  ASSERT_TRUE(eng::test::clickMenuItemByTag(h(), scene(), 10001));
+  EXPECT_EQ(connectionPopup(scene()), nullptr) << "Retry removes the popup before sending";
+  settle();
+  EXPECT_EQ(server.requestCount(), 3u) << "one send: no retries are left";
+  ASSERT_EQ(eng::test::findAll(scene(), [](eng::Node* n) { return n->getTag() == 1100; }).size(), 1u);
+
+  // Now the server answers: Retry completes the task.
+  server.on(kCore + "slot.spin.php", LoopbackReply{.body = "{\"status\":\"1\"}"});
+  h().stepFrame();
+  ASSERT_TRUE(eng::test::clickMenuItemByTag(h(), scene(), 10001));
+  settle();
+  ASSERT_EQ(sender->got.size(), 1u);
+  EXPECT_EQ(sender->got[0].text, "{\"status\":\"1\"}");
+  EXPECT_EQ(connectionPopup(scene()), nullptr);
+  EXPECT_EQ(sm->getTask("slot.spin"), nullptr);
+}
+
+TEST_F(ServerManagerTest, CancelPostsCriticalErrorOnceWithTheExactTextAndUnregistersTheTask) {
+  std::vector<std::string> posted;
+  eng::NotificationCenter::shared()->addObserver(
+      sender, [&posted](eng::Ref* o) { posted.push_back(eng::notifyText(o)); }, "critical_error");
+  server.on(kCore + "receipt.verify.php", LoopbackReply{.status = 503});
+  sm->addServerTask(sender->task("receipt.verify", "receipt.verify.php"));
+  settle();
+  h().stepFrame();
+  ASSERT_TRUE(eng::test::clickMenuItemByTag(h(), scene(), 10002));
+  EXPECT_EQ(posted, std::vector<std::string>{"receipt.verify|Please check your internet connection."});
+  EXPECT_EQ(sm->getTask("receipt.verify"), nullptr);
+  EXPECT_EQ(connectionPopup(scene()), nullptr);
+  h().tap({390 + 340, 50 + 235});  // where Cancel was
+  settle();
+  EXPECT_EQ(posted.size(), 1u);
+  EXPECT_EQ(server.requestCount(), 1u);
+  EXPECT_TRUE(sender->got.empty());
+}
+
+TEST_F(ServerManagerTest, ThePopupBlocksTheScreenAndKeepsItsTaskAliveWhenTheNameIsReused) {
+  int clicks = 0;
+  ASSERT_NE(eng::test::addTestButton(sender, 100, 100, -10, [&clicks](eng::Ref*) { ++clicks; }), nullptr);
+  server.on(kCore + "game.info.php", LoopbackReply{.status = 500});
+  eng::WeakRef<CCServerTask> first(sender->task("game.info", "game.info.php"));
+  sm->addServerTask(first.lock());
+  settle();
+  ASSERT_NE(connectionPopup(scene()), nullptr);
+  h().tap({100, 100});
+  EXPECT_EQ(clicks, 0) << "the popup swallows every touch";
+
+  // A placeholder under the same name replaces the first task in the dictionary.
+  CCServerTask* other = sender->task("game.info", "");
+  sm->addTask(other);
+  h().stepFrames(2);
+  ASSERT_FALSE(first.expired()) << "the popup's buttons keep their task";
+  const CCServerTask* firstTask = first.lock();
+  server.on(kCore + "game.info.php", LoopbackReply{.body = "ok"});
+  ASSERT_TRUE(eng::test::clickMenuItemByTag(h(), scene(), 10001));
+  settle();
+  ASSERT_EQ(sender->got.size(), 1u);
+  EXPECT_EQ(sender->got[0].task, firstTask);
+  EXPECT_EQ(sm->getTask("game.info"), nullptr) << "Retry registered the first task again, and it completed";
+}
+
+TEST_F(ServerManagerTest, WithoutAScreenNoPopupIsShownAndTheTaskStaysRegistered) {
+  server.on(kCore + "x.php", LoopbackReply{.status = 500});
+  CCServerTask* t = CCServerTask::create();
+  t->taskName = "x";
+  t->urlPath = "x.php";
+  sm->addServerTask(t);
+  settle();
+  EXPECT_EQ(connectionPopup(scene()), nullptr);
+  EXPECT_EQ(sm->getTask("x"), t);
 }
 
 struct UrlCase {
