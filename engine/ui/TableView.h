@@ -1,9 +1,8 @@
 // A scroll view of cells in one row or column, asked of a data source as they come into view and
-// recycled as they leave it: a cell that scrolls out is handed back through dequeueCell() for the data
-// source to fill again. A touch on a cell is reported on release, and only when the finger did not
-// move beyond the scroll view's threshold (a drag is not a tap). Engine thread only; the table owns its
-// cells (visible ones as children of the container, recycled ones in a queue). The data source and
-// delegate are borrowed and must outlive their use here.
+// recycled as they leave it (dequeueCell() hands them back to be filled again). A cell touch is
+// reported on release, only when the finger did not move beyond the scroll view's threshold. Engine
+// thread only; the table owns its cells (shown ones are children of the container, the rest queued);
+// the data source and delegate are borrowed and must outlive their use here.
 #pragma once
 
 #include <cstddef>
