@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <random>
+
+#include <unistd.h>
 
 namespace marq::server {
 
@@ -18,10 +21,6 @@ std::int64_t wallSeconds()
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::int64_t wallMillis()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 int roomOfPath(const std::string& path)
 {
@@ -44,7 +43,7 @@ const char* const kSessionExpired = "Session expired. Please log in again.";
 
 bool isFaultKind(const std::string& kind)
 {
-    return kind == "drop" || kind == "http500" || kind == "http" || kind == "slow" || kind == "status0" || kind == "status0-empty" ||
+    return kind == "drop" || kind == "short" || kind == "http500" || kind == "http" || kind == "slow" || kind == "status0" || kind == "status0-empty" ||
            kind == "garbage" || kind == "empty204";
 }
 
@@ -54,7 +53,13 @@ GameServer::GameServer(ServerOptions options) : options_(std::move(options)), gl
 {
 }
 
-GameServer::~GameServer() = default;
+GameServer::~GameServer()
+{
+    if (temporaryPacks_) {
+        std::error_code ec;
+        fs::remove_all(packRoot_, ec);
+    }
+}
 
 std::int64_t GameServer::now() const
 {
@@ -88,7 +93,12 @@ bool GameServer::start(std::string& error)
         dbFile = options_.dataDir / "players.sqlite";
         packRoot_ = options_.dataDir / "packs";
     } else {
-        packRoot_ = fs::temp_directory_path() / ("marq_server_packs_" + std::to_string(wallMillis()) + "_" + std::to_string(globalRng_.below(1000000)));
+        // Unique per process and server, since tests start many servers at once.
+        static std::atomic<int> serial{0};
+        std::random_device entropy;
+        packRoot_ = fs::temp_directory_path() / ("marq_server_packs_" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + "_" +
+                                                 std::to_string(entropy()));
+        temporaryPacks_ = true;
     }
     if (!store_.open(dbFile, error)) return false;
     startupLines_.push_back("database: " + (dbFile.empty() ? std::string("in memory") : dbFile.string()));
@@ -266,6 +276,9 @@ bool GameServer::applyFault(const std::string& task, const std::string& path, co
     if (chosen.kind == "drop") {
         process = true;
         reply.drop = true;
+    } else if (chosen.kind == "short") {
+        process = true;
+        reply.shortBody = true;
     } else if (chosen.kind == "slow") {
         process = true;
         reply.delayMs = chosen.seconds * 1000;
@@ -327,6 +340,7 @@ HttpReply GameServer::handle(const HttpRequest& request)
     if (process) {
         std::string fault = reply.fault;
         bool drop = reply.drop;
+        bool shortBody = reply.shortBody;
         int delay = reply.delayMs;
         ++requestSeq_;
         store_.begin();
@@ -336,6 +350,7 @@ HttpReply GameServer::handle(const HttpRequest& request)
         if (!instId.empty()) lastRequestSeq_[instId] = requestSeq_;
         reply.fault = fault;
         reply.drop = drop;
+        reply.shortBody = shortBody;
         reply.delayMs = delay;
     }
     reply.task = task.empty() ? "?" : task;

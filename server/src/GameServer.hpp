@@ -44,6 +44,7 @@ struct HttpReply {
     std::string body;
     std::filesystem::path file; // served instead of body when set
     bool drop = false;          // send the headers, then close without the body
+    bool shortBody = false;     // send the body one byte short (a pack of the wrong size)
     int delayMs = 0;            // wait this long before answering
     std::string task;
     std::string who;   // station id of the player, for the log
@@ -186,6 +187,7 @@ private:
     std::map<int, std::filesystem::path> packFiles_; // room -> high pack
     std::map<int, std::int64_t> packSizes_;
     std::filesystem::path packRoot_;
+    bool temporaryPacks_ = false;
     std::atomic<std::int64_t> lastActivity_{0};
     std::vector<std::string> startupLines_;
     Rng globalRng_;

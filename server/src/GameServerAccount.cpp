@@ -289,6 +289,9 @@ HttpReply GameServer::login(const Params& params)
             e["eventType"] = "general";
             e["text"] = jsonStr(script->params, "text", "Hello from the server.");
             p.pendingEvents.append(e);
+        } else if (sc == "login.current") {
+            p.latestVersion.clear();
+            p.forceUpdate = "0";
         } else if (sc == "login.featured") {
             p.featureGame = std::to_string(jsonInt(script->params, "room", 1));
         }

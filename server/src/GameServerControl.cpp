@@ -2,6 +2,8 @@
 // the server clock, player state, the request log and a few switches.
 #include "GameServer.hpp"
 
+#include "Packs.hpp"
+
 #include <algorithm>
 #include <chrono>
 
@@ -149,6 +151,26 @@ HttpReply GameServer::control(const std::string& method, const std::string& path
         }
         v["requests"] = list;
         v["next"] = static_cast<Json::UInt64>(requestLogBase_ + requestLog_.size());
+        return jsonReply(v);
+    }
+    if (path == "pack" && method == "POST") {
+        // A new pack version, announced by the next login; installed copies become missing.
+        int room = static_cast<int>(jsonInt(in, "room", 10));
+        if (!Catalogue::validRoom(room) || !catalogue_->room(room).ext) return error("the room is not a downloaded room");
+        Room& r = catalogue_->mutableRoom(room);
+        int version = static_cast<int>(jsonInt(in, "resVer", r.resVer + 1));
+        if (version < 1) return error("resVer must be 1 or more");
+        std::filesystem::path out = packRoot_ / "resource" / "high" / ("v" + std::to_string(version)) / ("game" + std::to_string(room) + ".zip");
+        PackResult result;
+        std::string packError;
+        if (!buildPack(options_.assetsDir, room, version, "high", out, result, packError)) return error(packError);
+        r.resVer = version;
+        packFiles_[room] = result.file;
+        packSizes_[room] = result.size;
+        Json::Value v;
+        v["ok"] = true;
+        v["resVer"] = version;
+        v["resSizeH"] = static_cast<Json::Int64>(result.size);
         return jsonReply(v);
     }
     if (path == "promotion" && method == "POST") {

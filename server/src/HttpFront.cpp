@@ -49,11 +49,14 @@ HttpFront::HttpFront(GameServer& game, bool log) : game_(game), log_(log), http_
         } else if (!reply.file.empty()) {
             std::ifstream in(reply.file, std::ios::binary);
             std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (reply.shortBody && !data.empty()) data.pop_back();
             bytes = data.size();
             res.status = reply.status;
             res.set_content(std::move(data), reply.contentType.c_str());
         } else {
             res.status = reply.status;
+            if (reply.shortBody && !reply.body.empty()) reply.body.pop_back();
+            bytes = reply.body.size();
             if (reply.status != 204) res.set_content(reply.body, reply.contentType.c_str());
         }
         if (log_) {
