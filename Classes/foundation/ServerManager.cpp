@@ -44,6 +44,15 @@ bool isLoopbackIpv4(const std::string& host) {
   return parts == 4 && first == 127;
 }
 
+// Calls the task's handler while its target lives; false when there is none to call.
+bool callHandler(CCServerTask* task, int status) {
+  eng::RefPtr<eng::Ref> target(task->pTarget.lock());
+  const ServerTaskHandler selector = task->pSelector;
+  if (!target || !selector) return false;
+  (target.get()->*selector)(status, task);
+  return true;
+}
+
 }  // namespace
 
 std::string configServerPrefix() {
@@ -166,6 +175,14 @@ void ServerManager::removeTaskIfCurrent(CCServerTask* task) {
   if (it != tasks.end() && it->second.get() == task) tasks.erase(it);
 }
 
+bool ServerManager::completeTask(const std::string& name, const std::string& text, int status) {
+  eng::RefPtr<CCServerTask> task(getTask(name));
+  if (!task) return false;
+  task->responseText = text;
+  complete(task.get(), status);
+  return true;
+}
+
 void ServerManager::addCacheResponse(const std::string& text) { cacheResponses.push_back(text); }
 
 bool ServerManager::addServerTask(CCServerTask* task) {
@@ -188,10 +205,7 @@ void ServerManager::replay(CCServerTask* task) {
   }
   task->responseText = base64_decode(cacheResponses.back());
   cacheResponses.pop_back();
-  eng::RefPtr<eng::Ref> target(task->pTarget.lock());
-  if (target && task->pSelector) {
-    (target.get()->*(task->pSelector))(200, task);
-  } else if (task->pTarget.address()) {
+  if (!callHandler(task, 200) && task->pTarget.address()) {
     eng::log("%s - pTarget gone, replayed reply dropped", task->taskName.c_str());
   }
 }
@@ -261,13 +275,12 @@ void ServerManager::failed(CCServerTask* task, int status) {
 }
 
 void ServerManager::complete(CCServerTask* task, int status) {
-  eng::RefPtr<eng::Ref> target(task->pTarget.lock());
-  if (target && task->pSelector) {
-    (target.get()->*(task->pSelector))(status, task);
-  } else if (task->pTarget.address() && task->pSelector) {
-    eng::log("%s - pTarget gone, reply dropped", task->taskName.c_str());
-  } else {
-    eng::log("%s - pTarget / pSelector being NULL", task->taskName.c_str());
+  if (!callHandler(task, status)) {
+    if (task->pTarget.address() && task->pSelector) {
+      eng::log("%s - pTarget gone, reply dropped", task->taskName.c_str());
+    } else {
+      eng::log("%s - pTarget / pSelector being NULL", task->taskName.c_str());
+    }
   }
   // After the handler, and only while the name still means this task: a handler may have sent a new
   // task under the same name.

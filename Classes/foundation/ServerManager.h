@@ -89,6 +89,10 @@ class ServerManager : public eng::Node {
   bool addTask(CCServerTask* task);
   CCServerTask* getTask(const std::string& name) const;
   bool removeTask(const std::string& name);
+  // Completes a registered task that was never sent (a placeholder the host answers later): its
+  // responseText becomes `text`, its handler runs with `status` and it is unregistered. False when no
+  // task of that name is registered.
+  bool completeTask(const std::string& name, const std::string& text, int status = 0);
   // Pushes one recorded reply (base64 text) on the replay stack.
   void addCacheResponse(const std::string& text);
   size_t cacheResponseCount() const { return cacheResponses.size(); }

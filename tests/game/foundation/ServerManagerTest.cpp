@@ -281,7 +281,7 @@ TEST_F(ServerManagerTest, ATargetThatWentAwayIsNeverCalled) {
   EXPECT_EQ(sm->getTask("login"), nullptr);
 }
 
-TEST_F(ServerManagerTest, APlaceholderTaskIsRegisteredAndNeverSent) {
+TEST_F(ServerManagerTest, APlaceholderTaskIsNeverSentAndTheHostCompletesItWithStatus0) {
   CCServerTask* t = sender->task("getNotId", "");
   t->context.reset();
   sm->addTask(t);
@@ -289,9 +289,15 @@ TEST_F(ServerManagerTest, APlaceholderTaskIsRegisteredAndNeverSent) {
   EXPECT_EQ(t->context.lock(), sender) << "an empty context becomes the top-most context of the target";
   settle();
   EXPECT_EQ(server.requestCount(), 0u);
-  sm->removeTask("getNotId");
-  sm->removeTask("getNotId");  // nothing happens when there is none
+  EXPECT_TRUE(sm->completeTask("getNotId", "push-id-42"));
+  ASSERT_EQ(sender->got.size(), 1u);
+  EXPECT_EQ(sender->got[0].status, 0) << "the host's answer comes with status 0";
+  EXPECT_EQ(sender->got[0].text, "push-id-42");
+  EXPECT_TRUE(sender->got[0].registeredDuringHandler);
   EXPECT_EQ(sm->getTask("getNotId"), nullptr);
+  EXPECT_FALSE(sm->completeTask("getNotId", "again"));
+  sm->removeTask("getNotId");  // nothing happens when there is none
+  EXPECT_EQ(sender->got.size(), 1u);
 }
 
 CCLayerEx* connectionPopup(eng::Node* root) { return dynamic_cast<CCLayerEx*>(eng::test::findByTag(root, 1100)); }
