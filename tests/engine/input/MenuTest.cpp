@@ -5,6 +5,7 @@
 #include "InputHarness.h"
 #include "RenderAssets.h"
 #include "input/MenuItemImage.h"
+#include "render/BitmapFontLabel.h"
 #include "TouchProbe.h"
 
 namespace eng::test {
@@ -258,6 +259,21 @@ TEST_F(MenuItems, ALabelItemFollowsItsLabelsSizeGrowsWhenSelectedAndGreysWhenDis
   EXPECT_EQ(label->getColor(), (Color3B{126, 126, 126}));
   item->setEnabled(true);
   EXPECT_EQ(label->getColor(), (Color3B{10, 20, 30}));
+}
+
+TEST_F(MenuItems, ALabelItemOnABitmapFontLabelGrowsWithItsText) {
+  writeSyntheticFont(h().writableDir(), "font");
+  BitmapFontLabel* label = BitmapFontLabel::create("AB", h().writableDir() + "font.fnt");
+  ASSERT_NE(label, nullptr);
+  MenuItemLabel* item = MenuItemLabel::create(label, [this](Ref*) { journal.push_back("label"); });
+  const float narrow = item->getContentSize().width;
+  label->setString("ABCDEF");
+  EXPECT_GT(item->getContentSize().width, narrow);
+  item->setPosition(Point{300, 300});
+  scene()->addChild(menuAt(-10, {item}));
+  // The right end of the longer text answers: the hit area follows the text.
+  h().tap({300 + item->getContentSize().width / 2 - 2, 300});
+  EXPECT_THAT(journal, ElementsAre("label"));
 }
 
 TEST_F(MenuItems, AToggleAdvancesBeforeCallingAndADisabledToggleStays) {

@@ -176,6 +176,14 @@ TEST_F(LayerTouch, ALayerRegistersBeforeItsChildrenSoAChildAtTheSamePriorityIsSe
   EXPECT_THAT(journal, ElementsAre("child:began@0", "parent:began@0"));
 }
 
+TEST_F(LayerTouch, AHiddenLayerStillHearsAndSwallowsTouches) {
+  addProbe(scene(), "below", &journal, {.priority = 0});
+  TouchProbe* hidden = addProbe(scene(), "hidden", &journal, {.priority = -100});
+  hidden->setVisible(false);
+  h().tap({5, 5});
+  EXPECT_THAT(journal, ElementsAre("hidden:began@0", "hidden:ended@0"));
+}
+
 TEST_F(LayerTouch, RegisteredOnlyWhileOnStageAndEnabled) {
   TouchDispatcher* d = Director::shared()->getTouchDispatcher();
   RefPtr<TouchProbe> p(TouchProbe::create("p", &journal, {}));
