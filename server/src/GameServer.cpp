@@ -344,8 +344,15 @@ HttpReply GameServer::handle(const HttpRequest& request)
         int delay = reply.delayMs;
         ++requestSeq_;
         store_.begin();
-        reply = dispatch(task, request.path, params, player);
-        store_.commit();
+        try {
+            reply = dispatch(task, request.path, params, player);
+            store_.commit();
+        } catch (const std::exception& e) {
+            // A handler bug must not leave the database inside an open transaction.
+            store_.rollback();
+            std::fprintf(stderr, "marq_server: %s failed: %s\n", task.c_str(), e.what());
+            reply = fail("Server error. Please try again later.", task == "slot.spin", now());
+        }
         // The login may have replaced the player it was given, so only the id copied before it is used.
         if (!instId.empty()) lastRequestSeq_[instId] = requestSeq_;
         reply.fault = fault;

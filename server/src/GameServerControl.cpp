@@ -104,9 +104,10 @@ HttpReply GameServer::control(const std::string& method, const std::string& path
         if (in.isMember("balance")) pl.balance = std::max<std::int64_t>(0, jsonInt(in, "balance", pl.balance));
         if (in.isMember("level")) {
             pl.level = static_cast<int>(std::clamp<std::int64_t>(jsonInt(in, "level", pl.level), 1, Catalogue::kMaxLevel));
-            pl.exp = std::max(pl.exp, Catalogue::expBegin(pl.level));
         }
-        if (in.isMember("exp")) pl.exp = std::max<std::int64_t>(Catalogue::expBegin(pl.level), jsonInt(in, "exp", pl.exp));
+        if (in.isMember("exp")) pl.exp = jsonInt(in, "exp", pl.exp);
+        // Keep the reported bounds true: exp_begin <= exp < exp_next.
+        pl.exp = std::clamp(pl.exp, Catalogue::expBegin(pl.level), Catalogue::expBegin(pl.level + 1) - 1);
         if (in.isMember("name")) pl.name = jsonStr(in, "name");
         if (in.isMember("country")) pl.country = jsonStr(in, "country");
         store_.savePlayer(pl);

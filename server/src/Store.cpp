@@ -90,6 +90,11 @@ void Store::commit()
     exec("COMMIT");
 }
 
+void Store::rollback()
+{
+    exec("ROLLBACK");
+}
+
 void Store::put(const char* sql, const std::vector<std::string>& texts, const std::vector<std::int64_t>& numbers)
 {
     // Texts bind first (1..n), numbers after them, in the order the statement lists them.

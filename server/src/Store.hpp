@@ -26,6 +26,7 @@ public:
 
     void begin();
     void commit();
+    void rollback();
 
     void savePlayer(const Player& p);
     void saveFreeGames(const FreeGamesSession& s);
