@@ -128,6 +128,7 @@ void CCServerTask::setTarget(eng::Ref* target, ServerTaskHandler selector) {
 ServerManager* ServerManager::sharedServerManager() {
   if (!g_shared) {
     g_shared = new ServerManager();
+    g_shared->init();
     eng::addResetHook([] { g_shared->resetForTests(); });
   }
   return g_shared;
@@ -138,6 +139,7 @@ void ServerManager::resetForTests() {
   cacheResponses.clear();
   serverPrefix.clear();
   g_prefixOverride.clear();
+  init();
 }
 
 bool ServerManager::init() {

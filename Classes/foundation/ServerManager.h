@@ -77,7 +77,7 @@ class ServerManager : public eng::Node {
   static constexpr int kConnectionErrorPriority = -999;
   static constexpr int kTimeoutSeconds = 15;
 
-  // The single instance, created on first use and never freed (tests reset its state).
+  // The single instance, created and set up on first use and never freed (tests reset its state).
   static ServerManager* sharedServerManager();
   // Copies CONFIG_SERVER_PREFIX into serverPrefix. A prefix that may not be used (plain http to a
   // host other than loopback) is refused and logged: serverPrefix then stays as it was.

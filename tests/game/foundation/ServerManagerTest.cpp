@@ -90,6 +90,8 @@ TEST_F(ServerManagerTest, A200ReplyReachesTheHandlerOnceWithTheBodyAndThenUnregi
   CCServerTask* t = sender->task("login", "login.php", 0, "token=t0k%20en&x=1");
   EXPECT_TRUE(sm->addServerTask(t));
   EXPECT_EQ(sm->getTask("login"), t);
+  EXPECT_EQ(eng::HttpClient::shared()->getTimeoutForConnect(), 15);
+  EXPECT_EQ(eng::HttpClient::shared()->getTimeoutForRead(), 15);
   EXPECT_TRUE(sender->got.empty()) << "the reply comes in a later frame, never inside the call";
   settle();
   ASSERT_EQ(sender->got.size(), 1u);
@@ -458,6 +460,7 @@ TEST(ServerPrefix, DefaultsToTheLocalGameServerWithTheProductPath) {
   eng::resetAllForTests();
   if (!std::getenv("CONFIG_SERVER_PREFIX")) {
     EXPECT_EQ(configServerPrefix(), "http://127.0.0.1:8650/marquetto/v54a2/core/");
+    EXPECT_EQ(ServerManager::sharedServerManager()->getServerPrefix(), configServerPrefix()) << "set up on first use";
   }
   setConfigServerPrefix("https://example.org/marquetto/v54a2/core/");
   EXPECT_EQ(configServerPrefix(), "https://example.org/marquetto/v54a2/core/");
