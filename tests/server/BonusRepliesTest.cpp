@@ -15,7 +15,7 @@ struct Won {
     Json::Value spin;
 };
 
-class BonusTest : public ::testing::Test {
+class ServerBonusReplies : public ::testing::Test {
 protected:
     LocalServer server{std::filesystem::path(), 77};
     std::string token;
@@ -119,7 +119,7 @@ void checkWheelsGame(const Catalogue& cat, const Won& w, int quota)
     EXPECT_TRUE(isDecimalString(spin, "balance"));
 }
 
-TEST_F(BonusTest, Games1To3RecordThePicksThenTheWheels)
+TEST_F(ServerBonusReplies, Games1To3RecordThePicksThenTheWheels)
 {
     for (int room : {1, 2, 3}) {
         for (int quota : {1, 3, 9}) {
@@ -138,7 +138,7 @@ TEST_F(BonusTest, Games1To3RecordThePicksThenTheWheels)
     EXPECT_EQ(w.entries.back()["response"]["spinResult"][2]["value"], "0");
 }
 
-TEST_F(BonusTest, Game4StopsAtTheFirstPayingLevel)
+TEST_F(ServerBonusReplies, Game4StopsAtTheFirstPayingLevel)
 {
     for (int level : {1, 2, 3, 0}) {
         SCOPED_TRACE("level " + std::to_string(level));
@@ -199,7 +199,7 @@ void checkGiftPick(const Catalogue& cat, const Won& w, int game)
     }
 }
 
-TEST_F(BonusTest, Games5And7PickGiftsUntilTheBreak)
+TEST_F(ServerBonusReplies, Games5And7PickGiftsUntilTheBreak)
 {
     for (int game : {5, 7}) {
         for (int picks : {1, 3, 14}) {
@@ -294,7 +294,7 @@ void checkBoxPick(const Catalogue& cat, const Won& w, const std::string& end)
     if (end == "all38") { EXPECT_EQ(opened, 38); }
 }
 
-TEST_F(BonusTest, Game8SequencesRoundsSaverAndJackpot)
+TEST_F(ServerBonusReplies, Game8SequencesRoundsSaverAndJackpot)
 {
     struct Case {
         bool mult, jackpot, saved;
@@ -314,7 +314,7 @@ TEST_F(BonusTest, Game8SequencesRoundsSaverAndJackpot)
     }
 }
 
-TEST_F(BonusTest, Game9EndsOnEachLevel)
+TEST_F(ServerBonusReplies, Game9EndsOnEachLevel)
 {
     for (int level = 1; level <= 5; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
@@ -357,7 +357,7 @@ void checkBoard(const Won& w)
     }
 }
 
-TEST_F(BonusTest, Game10BoardWinsEachLevelAndTheJackpot)
+TEST_F(ServerBonusReplies, Game10BoardWinsEachLevelAndTheJackpot)
 {
     for (int level = 1; level <= 4; ++level) {
         Json::Value params;
@@ -402,7 +402,7 @@ void checkFreeGamesEnding(const Json::Value& p, const std::vector<const char*>& 
     EXPECT_GT(p["bonusResult"]["spin"].asInt(), 0);
 }
 
-TEST_F(BonusTest, Game11StagesOpenFreeGames)
+TEST_F(ServerBonusReplies, Game11StagesOpenFreeGames)
 {
     for (int quota : {3, 4, 5}) {
         SCOPED_TRACE("quota " + std::to_string(quota));
@@ -446,7 +446,7 @@ TEST_F(BonusTest, Game11StagesOpenFreeGames)
     }
 }
 
-TEST_F(BonusTest, Game12BoardOpensFreeGamesWithTheLevelsPrize)
+TEST_F(ServerBonusReplies, Game12BoardOpensFreeGamesWithTheLevelsPrize)
 {
     Json::Value params;
     params["level"] = 4;
@@ -465,7 +465,7 @@ TEST_F(BonusTest, Game12BoardOpensFreeGamesWithTheLevelsPrize)
     EXPECT_EQ(last["totalWin"], "0");
 }
 
-TEST_F(BonusTest, PinballAndFailureVariants)
+TEST_F(ServerBonusReplies, PinballAndFailureVariants)
 {
     Won pin = win(3, "bonus.pinball");
     ASSERT_EQ(pin.entries.size(), 1u);
@@ -496,7 +496,7 @@ TEST_F(BonusTest, PinballAndFailureVariants)
     EXPECT_TRUE(garbled[0].isNull());
 }
 
-TEST_F(BonusTest, ReplayedPathsServeTheRecordedEntriesToTestPrograms)
+TEST_F(ServerBonusReplies, ReplayedPathsServeTheRecordedEntriesToTestPrograms)
 {
     Won w = win(10, "bonus.g10", Json::Value(Json::objectValue), 10);
     Reply info = server.post("__bonus.game.info.php", {{"instId", "B1"}});

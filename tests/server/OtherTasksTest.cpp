@@ -5,7 +5,7 @@
 namespace marq::server::test {
 namespace {
 
-class TasksTest : public ::testing::Test {
+class ServerTasks : public ::testing::Test {
 protected:
     LocalServer server{std::filesystem::path(), 11};
     std::string token;
@@ -28,7 +28,7 @@ std::int64_t num(const Json::Value& v)
     return toInt(v.asString());
 }
 
-TEST_F(TasksTest, PromotionIsAJpegOrNoContent)
+TEST_F(ServerTasks, PromotionIsAJpegOrNoContent)
 {
     Reply picture = server.post("promotion.get.php", {{"instId", "T1"}});
     EXPECT_EQ(picture.status, 200);
@@ -43,7 +43,7 @@ TEST_F(TasksTest, PromotionIsAJpegOrNoContent)
     EXPECT_TRUE(none.body.empty());
 }
 
-TEST_F(TasksTest, AnOfferPayoutShowsInTheNextBalance)
+TEST_F(ServerTasks, AnOfferPayoutShowsInTheNextBalance)
 {
     Json::Value credit;
     credit["instId"] = "T1";
@@ -58,7 +58,7 @@ TEST_F(TasksTest, AnOfferPayoutShowsInTheNextBalance)
     EXPECT_EQ(slot.r()["balance"], "255000");
 }
 
-TEST_F(TasksTest, DailyBonusStepsThroughFiveAndCachesAResend)
+TEST_F(ServerTasks, DailyBonusStepsThroughFiveAndCachesAResend)
 {
     Reply first = call("daily.bonus.collect.php");
     ASSERT_TRUE(first.ok()) << first.body;
@@ -103,7 +103,7 @@ TEST_F(TasksTest, DailyBonusStepsThroughFiveAndCachesAResend)
     EXPECT_EQ(num(withFriends.r()["balance"]), num(mega.r()["balance"]) + num(withFriends.r()["dailyBonus"]["collectCredit"]) + 350);
 }
 
-TEST_F(TasksTest, LottoRewardsAndRefusal)
+TEST_F(ServerTasks, LottoRewardsAndRefusal)
 {
     Reply r = call("daily.lotto.collect.php");
     ASSERT_TRUE(r.ok()) << r.body;
@@ -128,7 +128,7 @@ TEST_F(TasksTest, LottoRewardsAndRefusal)
     EXPECT_EQ(login.r()["dailyLotto"]["rewardType"], "win");
 }
 
-TEST_F(TasksTest, RankingListsAndTheOwnRow)
+TEST_F(ServerTasks, RankingListsAndTheOwnRow)
 {
     Reply r = call("ranking.php", {{"type", "balance"}, {"top", "10"}});
     ASSERT_TRUE(r.ok());
@@ -168,7 +168,7 @@ TEST_F(TasksTest, RankingListsAndTheOwnRow)
     }
 }
 
-TEST_F(TasksTest, BonusRankIsTheRankTheRoomRankingShows)
+TEST_F(ServerTasks, BonusRankIsTheRankTheRoomRankingShows)
 {
     Json::Value params;
     params["level"] = 3;
@@ -181,7 +181,7 @@ TEST_F(TasksTest, BonusRankIsTheRankTheRoomRankingShows)
     EXPECT_EQ(g.r()["rankInfo"][0]["myRank"][0]["rank"], rank);
 }
 
-TEST_F(TasksTest, NameAndAvatar)
+TEST_F(ServerTasks, NameAndAvatar)
 {
     Reply name = call("setName.php", {{"name", "Lucky"}});
     ASSERT_TRUE(name.ok());
@@ -203,7 +203,7 @@ TEST_F(TasksTest, NameAndAvatar)
     EXPECT_EQ(login.r()["avatar"], "1,3-2,5,2-4,1");
 }
 
-TEST_F(TasksTest, PurchasesAreCreditedOnce)
+TEST_F(ServerTasks, PurchasesAreCreditedOnce)
 {
     std::string data = R"({"orderId":"GPA.1","productId":"coins_300k","developerPayload":"T1_0123456789"})";
     auto buy = [&](const std::string& d) {
@@ -221,7 +221,7 @@ TEST_F(TasksTest, PurchasesAreCreditedOnce)
     EXPECT_EQ(server.login("T1").r()["booster"]["xpBooster"], "50");
 }
 
-TEST_F(TasksTest, MultiPlayerEventFromSpinToResult)
+TEST_F(ServerTasks, MultiPlayerEventFromSpinToResult)
 {
     for (const char* scenario : {"event.win", "event.lose"}) {
         SCOPED_TRACE(scenario);
@@ -268,7 +268,7 @@ TEST_F(TasksTest, MultiPlayerEventFromSpinToResult)
     EXPECT_EQ(server.post("bigevent/bigevent1.info.php", {{"id", "nope"}}).json["status"], "0");
 }
 
-TEST_F(TasksTest, FreeGamesNewRedeemMoreAndLast)
+TEST_F(ServerTasks, FreeGamesNewRedeemMoreAndLast)
 {
     server.script("T1", "slot.spin", 5, "fg.new-extras");
     Reply start = call("game5/slot.spin.php", {{"b", "5"}, {"l", "20"}, {"lastMsgId", ""}, {"lastMsgRequestTS", "a"}});
@@ -321,7 +321,7 @@ TEST_F(TasksTest, FreeGamesNewRedeemMoreAndLast)
     EXPECT_TRUE(after.r()["pending"]["scatter"].empty());
 }
 
-TEST_F(TasksTest, ScriptedSpinOutcomes)
+TEST_F(ServerTasks, ScriptedSpinOutcomes)
 {
     auto spinWith = [&](int room, const std::string& scenario, const Json::Value& params = Json::Value(Json::objectValue)) {
         server.script("T1", "slot.spin", room, scenario, params);
@@ -383,7 +383,7 @@ TEST_F(TasksTest, ScriptedSpinOutcomes)
     EXPECT_FALSE(none.r().isMember("spinResult"));
 }
 
-TEST_F(TasksTest, LoginScenarios)
+TEST_F(ServerTasks, LoginScenarios)
 {
     server.script("T1", "login", 0, "login.returning");
     Reply back = server.login("T1");
