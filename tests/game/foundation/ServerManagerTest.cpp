@@ -154,11 +154,13 @@ TEST_F(ServerManagerTest, ARefusedConnectionIsAFailureWithStatus0) {
 
 TEST_F(ServerManagerTest, OneRetryThatFailsTwiceSendsTwiceThenGivesUp) {
   server.on(kCore + "slot.spin.php", LoopbackReply{.status = 500, .body = "down"});
-  CCServerTask* t = sender->task("slot.spin", "slot.spin.php", 1);
+  CCServerTask* t = sender->task("slot.spin", "slot.spin.php", 1, "token=S3CRET&bet=5");
   sm->addServerTask(t);
   settle();
   EXPECT_EQ(server.requestCount(), 2u);
+  EXPECT_EQ(server.requests()[1].body, "token=S3CRET&bet=5") << "a resend carries the same body";
   EXPECT_TRUE(logs->contains("slot.spin - Server retry left (0)"));
+  EXPECT_FALSE(logs->contains("S3CRET")) << "no log line prints a request body";
   EXPECT_EQ(t->retryCount, 0);
   EXPECT_TRUE(sender->got.empty());
   EXPECT_EQ(sm->getTask("slot.spin"), t);
