@@ -16,9 +16,9 @@
 namespace {
 
 std::string g_prefixOverride;
+ServerManager* g_shared = nullptr;
 
 void showWriteFailMessage(const std::string& path) { eng::MessageBox(path, "Error Write Fail"); }
-ServerManager* g_shared = nullptr;
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
