@@ -52,21 +52,6 @@ void pixelRange(float x0, float x1, int limit, int& first, int& end) {
   end = std::min(limit, static_cast<int>(std::ceil(x1 - 0.5f)));
 }
 
-// The X interval where 0 <= k * X + c < 1.
-bool unitInterval(double k, double c, double& lo, double& hi) {
-  if (std::fabs(k) < 1e-12) {
-    if (c < 0 || c >= 1) return false;
-    lo = -1e30;
-    hi = 1e30;
-    return true;
-  }
-  double a = -c / k, b = (1 - c) / k;
-  if (a > b) std::swap(a, b);
-  lo = a;
-  hi = b;
-  return true;
-}
-
 }  // namespace
 
 CpuRenderer::CpuRenderer() : frame_(Image::create()) {}
@@ -81,11 +66,105 @@ void CpuRenderer::beginFrame(Size designSize) {
     RefPtr<Image> fresh(Image::createBlank(w, h));
     if (fresh) frame_ = fresh;
   }
-  frame_->fill(clear_);
+  commands_.clear();
+  points_.clear();
   mask_ = ColorMask::all();
+  recording_ = true;
 }
 
-Image* CpuRenderer::newUprightFrameImage() const {
+void CpuRenderer::endFrame() {
+  if (!recording_) return;
+  recording_ = false;
+  Image& f = *frame_;
+  // 32 rows of 1280 pixels are 160 KB: the band stays in the cache while every call draws into it.
+  constexpr int kBand = 32;
+  uint32_t pattern;
+  std::memcpy(&pattern, &clear_, 4);
+  for (int y0 = 0; y0 < f.height(); y0 += kBand) {
+    clipY0_ = y0;
+    clipY1_ = std::min(f.height(), y0 + kBand);
+    uint32_t* rows = reinterpret_cast<uint32_t*>(f.data()) + static_cast<size_t>(y0) * f.width();
+    std::fill(rows, rows + static_cast<size_t>(clipY1_ - y0) * f.width(), pattern);
+    mask_ = ColorMask::all();
+    for (const Command& c : commands_) {
+      if (c.kind == Command::Kind::Mask) {
+        mask_ = c.mask;
+        continue;
+      }
+      if (c.maxY < static_cast<float>(clipY0_) || c.minY > static_cast<float>(clipY1_)) continue;
+      switch (c.kind) {
+        case Command::Kind::Quad: drawQuadNow(c.quad); break;
+        case Command::Kind::Rect: fillRectNow(c.quad.transform, c.rect, c.quad.color, c.quad.blend); break;
+        case Command::Kind::Polygon: fillPolygonNow(&points_[c.first], c.count, c.quad.color, c.quad.blend); break;
+        case Command::Kind::Mask: break;
+      }
+    }
+  }
+  clipY0_ = 0;
+  clipY1_ = 1 << 30;
+  mask_ = ColorMask::all();
+  commands_.clear();
+  points_.clear();
+}
+
+Image* CpuRenderer::getFrame() {
+  endFrame();
+  return frame_.get();
+}
+
+void CpuRenderer::setColorMask(ColorMask mask) {
+  if (recording()) {
+    Command c{Command::Kind::Mask, {}, {}, 0, 0, mask, 0, 0};
+    commands_.push_back(c);
+    return;
+  }
+  mask_ = mask;
+}
+
+void CpuRenderer::drawQuad(const TexturedQuad& q) {
+  ++quads_;
+  if (!recording()) {
+    drawQuadNow(q);
+    return;
+  }
+  const Rect b = q.transform.apply(q.rect);
+  commands_.push_back({Command::Kind::Quad, q, {}, 0, 0, {}, b.minY(), b.maxY()});
+}
+
+void CpuRenderer::fillRect(const AffineTransform& m, const Rect& rect, Color4B color, BlendFunc blend) {
+  if (!recording()) {
+    fillRectNow(m, rect, color, blend);
+    return;
+  }
+  TexturedQuad carrier;
+  carrier.transform = m;
+  carrier.color = color;
+  carrier.blend = blend;
+  const Rect b = m.apply(rect);
+  commands_.push_back({Command::Kind::Rect, carrier, rect, 0, 0, {}, b.minY(), b.maxY()});
+}
+
+void CpuRenderer::fillPolygon(const Point* world, size_t count, Color4B color) {
+  fillPolygon(world, count, color, BlendFunc::normal());
+}
+
+void CpuRenderer::fillPolygon(const Point* world, size_t count, Color4B color, BlendFunc blend) {
+  if (!recording()) {
+    fillPolygonNow(world, count, color, blend);
+    return;
+  }
+  if (count < 3) return;
+  TexturedQuad carrier;
+  carrier.color = color;
+  carrier.blend = blend;
+  float minY = world[0].y, maxY = world[0].y;
+  for (size_t i = 1; i < count; ++i) minY = std::min(minY, world[i].y), maxY = std::max(maxY, world[i].y);
+  commands_.push_back({Command::Kind::Polygon, carrier, {}, points_.size(), count, {}, minY, maxY});
+  points_.insert(points_.end(), world, world + count);
+}
+
+Image* CpuRenderer::newUprightFrameImage() {
+  endFrame();
   Image* copy = Image::create();
   if (!copy->initWithRawRGBA(frame_->data(), frame_->width(), frame_->height())) return nullptr;
   copy->flipVertical();
@@ -117,32 +196,24 @@ bool CpuRenderer::drawQuadFast(const TexturedQuad& q, Image& dst, const Image& s
     return false;
   }
   const int cx0 = std::max(0, x0), cx1 = std::min(dst.width(), x0 + iw);
-  const int cy0 = std::max(0, y0), cy1 = std::min(dst.height(), y0 + ih);
+  const int cy0 = std::max({0, y0, clipY0_}), cy1 = std::min({dst.height(), y0 + ih, clipY1_});
   if (cx0 >= cx1 || cy0 >= cy1) return true;
   const Color4B c = q.color;
-  const bool tint = !(c == Color4B{255, 255, 255, 255});
   const int n = cx1 - cx0;
   const size_t dstStride = static_cast<size_t>(dst.width()) * 4, srcStride = static_cast<size_t>(src.width()) * 4;
-  for (int y = cy0; y < cy1; ++y) {
-    const int k = y - y0;
-    const int srcRow = upright ? vBottom - 1 - k : vBottom + k;
-    uint8_t* d = dst.data() + y * dstStride + static_cast<size_t>(cx0) * 4;
-    const uint8_t* s = src.data() + srcRow * srcStride + static_cast<size_t>(u0 + cx0 - x0) * 4;
-    if (additive) {
-      tint ? detail::blendAdditiveSpan<true>(d, s, n, c.r, c.g, c.b, c.a) : detail::blendAdditiveSpan<false>(d, s, n);
-    } else {
-      tint ? detail::blendNormalSpan<true>(d, s, n, c.r, c.g, c.b, c.a) : detail::blendNormalSpan<false>(d, s, n);
-    }
-  }
+  const int firstRow = upright ? vBottom - 1 - (cy0 - y0) : vBottom + (cy0 - y0);
+  const ptrdiff_t rowStep = upright ? -static_cast<ptrdiff_t>(srcStride) : static_cast<ptrdiff_t>(srcStride);
+  detail::blendRect(additive ? detail::SpanBlend::Additive : detail::SpanBlend::Normal,
+                    dst.data() + cy0 * dstStride + static_cast<size_t>(cx0) * 4, static_cast<ptrdiff_t>(dstStride),
+                    src.data() + firstRow * srcStride + static_cast<size_t>(u0 + cx0 - x0) * 4, rowStep, n, cy1 - cy0, c);
   return true;
 }
 
-void CpuRenderer::drawQuad(const TexturedQuad& q) {
+void CpuRenderer::drawQuadNow(const TexturedQuad& q) {
   Image* dstImage = surface();
   if (!q.texture || !dstImage || dstImage->isEmpty() || q.color.a == 0) return;
   const Image& src = *q.texture->cpuImage();
   if (src.isEmpty() || q.rect.size.width <= 0 || q.rect.size.height <= 0) return;
-  ++quads_;
   Image& dst = *dstImage;
   if (drawQuadFast(q, dst, src)) return;
 
@@ -171,39 +242,51 @@ void CpuRenderer::drawQuad(const TexturedQuad& q) {
   const Rect bounds = m.apply(q.rect);
   int rowFirst, rowEnd;
   pixelRange(bounds.minY(), bounds.maxY(), dst.height(), rowFirst, rowEnd);
+  rowFirst = std::max(rowFirst, clipY0_);
+  rowEnd = std::min(rowEnd, clipY1_);
   const Color4B c = q.color;
-  const bool fastBlend = q.blend == BlendFunc::normal() && mask_ == ColorMask::all();
-  const size_t srcStride = static_cast<size_t>(src.width()) * 4;
+  const bool spanBlend = (q.blend == BlendFunc::normal() || q.blend == BlendFunc::additive()) && mask_ == ColorMask::all();
+  const bool additive = q.blend == BlendFunc::additive();
+  // Per row, s and t are affine in X: the pixels inside the quad are where both lie in [0, 1).
+  const bool sFlat = std::fabs(sA) < 1e-12, tFlat = std::fabs(tB) < 1e-12;
+  const double sInv = sFlat ? 0 : 1 / sA, tInv = tFlat ? 0 : 1 / tB;
+  const double duX = sA * duS + tB * duT, dvX = sA * dvS + tB * dvT;
+  const auto fixed = [](double x) { return static_cast<int32_t>(x * 65536.0 + (x >= 0 ? 0.5 : -0.5)); };
+  const int32_t du = fixed(duX), dv = fixed(dvX);
+  const double xMin = static_cast<double>(bounds.minX()) - 1, xMax = static_cast<double>(bounds.maxX()) + 1;
   for (int py = rowFirst; py < rowEnd; ++py) {
     const double Y = py + 0.5;
-    double sLo, sHi, tLo, tHi;
-    if (!unitInterval(sA, sC * Y + sT, sLo, sHi) || !unitInterval(tB, tD * Y + tT, tLo, tHi)) continue;
-    const double lo = std::max({sLo, tLo, static_cast<double>(bounds.minX()) - 1});
-    const double hi = std::min({sHi, tHi, static_cast<double>(bounds.maxX()) + 1});
-    if (lo >= hi) continue;
+    const double cs = sC * Y + sT, ct = tD * Y + tT;
+    double lo = xMin, hi = xMax;
+    // Narrows [lo, hi) to where k * X + c lies in [0, 1); false when no X does.
+    const auto narrow = [&lo, &hi](bool flat, double c, double inverse) {
+      if (flat) return c >= 0 && c < 1;
+      const double a = -c * inverse, b = (1 - c) * inverse;
+      lo = std::max(lo, std::min(a, b));
+      hi = std::min(hi, std::max(a, b));
+      return true;
+    };
+    if (!narrow(sFlat, cs, sInv) || !narrow(tFlat, ct, tInv) || lo >= hi) continue;
     int first, end;
     pixelRange(static_cast<float>(lo), static_cast<float>(hi), dst.width(), first, end);
     if (first >= end) continue;
     const double X = first + 0.5;
-    const double s = sA * X + sC * Y + sT, t = tB * X + tD * Y + tT;
-    double u = uv[0].x + s * duS + t * duT, v = uv[0].y + s * dvS + t * dvT;
-    const double du = sA * duS + tB * duT, dv = sA * dvS + tB * dvT;
+    const double s = sA * X + cs, t = tB * X + ct;
+    const int n = end - first;
+    row_.resize(static_cast<size_t>(n) * 4);
+    detail::sampleSpan(reinterpret_cast<uint32_t*>(row_.data()), reinterpret_cast<const uint32_t*>(src.data()),
+                       src.width(), fixed(uv[0].x + s * duS + t * duT), fixed(uv[0].y + s * dvS + t * dvT), du, dv,
+                       n, texMinX, texMaxX, texMinY, texMaxY);
     uint8_t* d = dst.data() + (static_cast<size_t>(py) * dst.width() + first) * 4;
-    for (int px = first; px < end; ++px, u += du, v += dv, d += 4) {
-      const int tx = std::clamp(static_cast<int>(std::floor(u)), texMinX, texMaxX);
-      const int ty = std::clamp(static_cast<int>(std::floor(v)), texMinY, texMaxY);
-      const uint8_t* p = src.data() + ty * srcStride + static_cast<size_t>(tx) * 4;
+    if (spanBlend) {
+      detail::blendSpan(additive ? detail::SpanBlend::Additive : detail::SpanBlend::Normal, d, row_.data(), n, c);
+      continue;
+    }
+    for (int k = 0; k < n; ++k, d += 4) {
+      const uint8_t* p = row_.data() + k * 4;
       const uint32_t sp[4] = {div255(p[0] * uint32_t{c.r}), div255(p[1] * uint32_t{c.g}), div255(p[2] * uint32_t{c.b}),
                               div255(p[3] * uint32_t{c.a})};
-      if (fastBlend) {
-        const uint32_t ia = 255 - sp[3];
-        d[0] = static_cast<uint8_t>(div255(sp[0] * sp[3] + d[0] * ia));
-        d[1] = static_cast<uint8_t>(div255(sp[1] * sp[3] + d[1] * ia));
-        d[2] = static_cast<uint8_t>(div255(sp[2] * sp[3] + d[2] * ia));
-        d[3] = static_cast<uint8_t>(div255(sp[3] * 255 + d[3] * ia));
-      } else {
-        blendPixel(d, sp, q.blend, mask_);
-      }
+      blendPixel(d, sp, q.blend, mask_);
     }
   }
 }
@@ -225,13 +308,13 @@ void CpuRenderer::fillSpan(uint8_t* row, int x0, int x1, Color4B color, BlendFun
   for (int x = x0; x < x1; ++x, d += 4) blendPixel(d, s, blend, mask_);
 }
 
-void CpuRenderer::fillRect(const AffineTransform& m, const Rect& rect, Color4B color, BlendFunc blend) {
+void CpuRenderer::fillRectNow(const AffineTransform& m, const Rect& rect, Color4B color, BlendFunc blend) {
   Image* dst = surface();
   if (!dst || dst->isEmpty() || rect.size.width <= 0 || rect.size.height <= 0) return;
   if (m.b != 0 || m.c != 0) {
     const Point pts[4] = {m.apply(Point{rect.minX(), rect.minY()}), m.apply(Point{rect.maxX(), rect.minY()}),
                           m.apply(Point{rect.maxX(), rect.maxY()}), m.apply(Point{rect.minX(), rect.maxY()})};
-    fillPolygon(pts, 4, color, blend);
+    fillPolygonNow(pts, 4, color, blend);
     return;
   }
   if (color.a == 0 && blend == BlendFunc::normal()) return;
@@ -239,22 +322,22 @@ void CpuRenderer::fillRect(const AffineTransform& m, const Rect& rect, Color4B c
   int x0, x1, y0, y1;
   pixelRange(r.minX(), r.maxX(), dst->width(), x0, x1);
   pixelRange(r.minY(), r.maxY(), dst->height(), y0, y1);
+  y0 = std::max(y0, clipY0_);
+  y1 = std::min(y1, clipY1_);
   for (int y = y0; y < y1 && x0 < x1; ++y) {
     fillSpan(dst->data() + static_cast<size_t>(y) * dst->width() * 4, x0, x1, color, blend);
   }
 }
 
-void CpuRenderer::fillPolygon(const Point* world, size_t count, Color4B color) {
-  fillPolygon(world, count, color, BlendFunc::normal());
-}
-
-void CpuRenderer::fillPolygon(const Point* world, size_t count, Color4B color, BlendFunc blend) {
+void CpuRenderer::fillPolygonNow(const Point* world, size_t count, Color4B color, BlendFunc blend) {
   Image* dst = surface();
   if (!dst || dst->isEmpty() || count < 3 || (color.a == 0 && blend == BlendFunc::normal())) return;
   float minY = world[0].y, maxY = world[0].y;
   for (size_t i = 1; i < count; ++i) minY = std::min(minY, world[i].y), maxY = std::max(maxY, world[i].y);
   int y0, y1;
   pixelRange(minY, maxY, dst->height(), y0, y1);
+  y0 = std::max(y0, clipY0_);
+  y1 = std::min(y1, clipY1_);
   std::vector<float> xs;
   for (int py = y0; py < y1; ++py) {
     const float Y = py + 0.5f;

@@ -144,12 +144,12 @@ void Image::flipVertical() {
 }
 
 void Image::fill(Color4B c) {
-  for (size_t i = 0; i < pixels_.size(); i += 4) {
-    pixels_[i] = c.r;
-    pixels_[i + 1] = c.g;
-    pixels_[i + 2] = c.b;
-    pixels_[i + 3] = c.a;
-  }
+  // One 32-bit pattern, so the loop runs at memset speed (every frame of the rasteriser clears).
+  uint32_t pattern;
+  std::memcpy(&pattern, &c, 4);
+  const size_t count = pixels_.size() / 4;
+  uint32_t* out = reinterpret_cast<uint32_t*>(pixels_.data());
+  std::fill(out, out + count, pattern);
 }
 
 ImageFormat Image::detectFormat(const uint8_t* data, size_t size) {

@@ -1,11 +1,10 @@
 #include "RenderAssets.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "base/Log.h"
 #include "render/CpuRenderer.h"
 #include "scene/Director.h"
 
@@ -16,7 +15,7 @@ std::string writePng(const std::string& fullPath, int w, int h, const std::funct
   for (int row = 0; row < h; ++row) {
     for (int x = 0; x < w; ++x) image->setPixel(x, row, pixel(x, row));
   }
-  if (!image->saveToFile(fullPath)) ADD_FAILURE() << "cannot write " << fullPath;
+  if (!image->saveToFile(fullPath)) log("RenderAssets: cannot write \"%s\"", fullPath.c_str());
   return fullPath;
 }
 

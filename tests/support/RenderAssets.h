@@ -1,6 +1,7 @@
 // Generated pictures and fonts for the graphics tests: tiny PNGs of exact sizes written with the
 // engine's own encoder, a synthetic bitmap font with fixed metrics, and a helper that rasterises
-// the running scene. Everything is written into a folder the test owns (usually the writable dir).
+// the running scene. Everything is written into a folder the caller owns (usually the writable dir).
+// Shared by the tests and the graphics benchmark, so it needs nothing but the engine.
 #pragma once
 
 #include <functional>

@@ -1,55 +1,37 @@
-// Pixel kernels of the CPU rasteriser: straight RGBA8 spans. Branch-free loops over restrict
-// pointers so the compiler vectorises them; the benchmark's plain blend pass uses the same kernel.
+// Pixel kernels of the CPU rasteriser: straight RGBA8 spans blended over a destination, optionally
+// tinted first. The widest vector unit of the machine is chosen once (AVX2, else SSE2, else plain
+// loops); every kernel gives the same bytes. The benchmark's plain blend pass uses the same entry.
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+
+#include "base/Geometry.h"
 
 namespace eng::detail {
 
-// Rounded x / 255 for x in [0, 2 * 255 * 255].
-inline uint32_t div255(uint32_t x) {
-  x += 128;
-  return (x + (x >> 8)) >> 8;
-}
+// Rounded x / 255 for x in [0, 255 * 255].
+inline uint32_t div255(uint32_t x) { return ((x + 128) * 257) >> 16; }
 
-// A source pixel, multiplied by the tint when there is one.
-template <bool kTint>
-inline void load(const uint8_t* p, uint32_t& r, uint32_t& g, uint32_t& b, uint32_t& a, uint32_t tr, uint32_t tg,
-                 uint32_t tb, uint32_t ta) {
-  r = p[0], g = p[1], b = p[2], a = p[3];
-  if constexpr (kTint) {
-    r = div255(r * tr), g = div255(g * tg), b = div255(b * tb), a = div255(a * ta);
-  }
-}
+enum class SpanBlend { Normal, Additive };
 
-// Alpha blending of n source pixels over n destination pixels; with kTint the source is multiplied
-// by (tr, tg, tb, ta) first.
-template <bool kTint>
-inline void blendNormalSpan(uint8_t* __restrict dst, const uint8_t* __restrict src, int n, uint32_t tr = 255,
-                            uint32_t tg = 255, uint32_t tb = 255, uint32_t ta = 255) {
-  for (int i = 0; i < n * 4; i += 4) {
-    uint32_t r, g, b, a;
-    load<kTint>(src + i, r, g, b, a, tr, tg, tb, ta);
-    const uint32_t ia = 255 - a;
-    dst[i] = static_cast<uint8_t>(div255(r * a + dst[i] * ia));
-    dst[i + 1] = static_cast<uint8_t>(div255(g * a + dst[i + 1] * ia));
-    dst[i + 2] = static_cast<uint8_t>(div255(b * a + dst[i + 2] * ia));
-    dst[i + 3] = static_cast<uint8_t>(div255(a * 255 + dst[i + 3] * ia));
-  }
-}
+// n source pixels over n destination pixels. A tint other than white multiplies the source first.
+// Normal: dst.rgb = src.rgb * a + dst.rgb * (1 - a), dst.a = a + dst.a * (1 - a).
+// Additive: dst += src * a per channel (the alpha channel too), saturated.
+void blendSpan(SpanBlend mode, uint8_t* dst, const uint8_t* src, int n, Color4B tint = {255, 255, 255, 255});
 
-template <bool kTint>
-inline void blendAdditiveSpan(uint8_t* __restrict dst, const uint8_t* __restrict src, int n, uint32_t tr = 255,
-                              uint32_t tg = 255, uint32_t tb = 255, uint32_t ta = 255) {
-  for (int i = 0; i < n * 4; i += 4) {
-    uint32_t r, g, b, a;
-    load<kTint>(src + i, r, g, b, a, tr, tg, tb, ta);
-    dst[i] = static_cast<uint8_t>(std::min<uint32_t>(255, dst[i] + div255(r * a)));
-    dst[i + 1] = static_cast<uint8_t>(std::min<uint32_t>(255, dst[i + 1] + div255(g * a)));
-    dst[i + 2] = static_cast<uint8_t>(std::min<uint32_t>(255, dst[i + 2] + div255(b * a)));
-    dst[i + 3] = static_cast<uint8_t>(std::min<uint32_t>(255, dst[i + 3] + div255(a * a)));
-  }
-}
+// The same over a rectangle of `rows` rows of n pixels: destination rows `dstStride` bytes apart,
+// source rows `srcStride` bytes apart (negative to walk a picture upwards).
+void blendRect(SpanBlend mode, uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int n,
+               int rows, Color4B tint = {255, 255, 255, 255});
+
+// Nearest-texel sampling along a row: n texels of a texture `width` pixels wide, starting at texel
+// coordinates (u, v) and stepping (du, dv), all in 16.16 fixed point, clamped to the texel rectangle
+// [minX, maxX] x [minY, maxY].
+void sampleSpan(uint32_t* out, const uint32_t* texels, int width, int32_t u, int32_t v, int32_t du, int32_t dv, int n,
+                int minX, int maxX, int minY, int maxY);
+
+// Which kernel blendSpan uses: "avx2", "sse2" or "scalar".
+const char* blendKernelName();
 
 }  // namespace eng::detail

@@ -5,6 +5,7 @@
 #include "render/CpuRenderer.h"
 #include "render/NullRenderer.h"
 #include "render/Sprite.h"
+#include "render/detail/Blend.h"
 
 namespace eng::test {
 namespace {
@@ -173,6 +174,36 @@ TEST_F(RasterTest, DrawingFollowsZOrderThenArrival) {
   blue->setVisible(false);
   f = renderScene();
   EXPECT_EQ(at(*f, 20, 20), (Color4B{255, 0, 0, 255}));
+}
+
+TEST_F(RasterTest, VectorKernelsGiveTheReferenceBytes) {
+  // Every length up to two wide vectors plus a tail, every mode, with and without a tint.
+  uint32_t seed = 7;
+  auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
+  auto ref = [](uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; };
+  for (detail::SpanBlend mode : {detail::SpanBlend::Normal, detail::SpanBlend::Additive}) {
+    for (Color4B tint : {Color4B{255, 255, 255, 255}, Color4B{200, 90, 255, 128}}) {
+      for (int n : {1, 3, 4, 7, 8, 15, 16, 17, 31, 33, 64}) {
+        std::vector<uint8_t> src(n * 4), dst(n * 4);
+        for (auto& b : src) b = next();
+        for (auto& b : dst) b = next();
+        std::vector<uint8_t> expected = dst;
+        for (int i = 0; i < n * 4; i += 4) {
+          const uint32_t t[4] = {tint.r, tint.g, tint.b, tint.a};
+          uint32_t s4[4];
+          for (int c = 0; c < 4; ++c) s4[c] = ref(src[i + c] * t[c]);
+          for (int c = 0; c < 4; ++c) {
+            const uint32_t d = expected[i + c];
+            expected[i + c] = static_cast<uint8_t>(
+                mode == detail::SpanBlend::Additive ? std::min<uint32_t>(255, d + ref(s4[c] * s4[3]))
+                                                    : ref((c == 3 ? 255 : s4[c]) * s4[3] + d * (255 - s4[3])));
+          }
+        }
+        detail::blendSpan(mode, dst.data(), src.data(), n, tint);
+        EXPECT_EQ(dst, expected) << detail::blendKernelName() << " n=" << n;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,250 @@
+#include "render/detail/Blend.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ENG_X86 1
+#endif
+
+namespace eng::detail {
+
+namespace {
+
+template <bool kTint, bool kAdditive>
+void scalarSpan(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
+  for (int i = 0; i < n * 4; i += 4) {
+    uint32_t r = src[i], g = src[i + 1], b = src[i + 2], a = src[i + 3];
+    if constexpr (kTint) r = div255(r * t.r), g = div255(g * t.g), b = div255(b * t.b), a = div255(a * t.a);
+    if constexpr (kAdditive) {
+      dst[i] = static_cast<uint8_t>(std::min<uint32_t>(255, dst[i] + div255(r * a)));
+      dst[i + 1] = static_cast<uint8_t>(std::min<uint32_t>(255, dst[i + 1] + div255(g * a)));
+      dst[i + 2] = static_cast<uint8_t>(std::min<uint32_t>(255, dst[i + 2] + div255(b * a)));
+      dst[i + 3] = static_cast<uint8_t>(std::min<uint32_t>(255, dst[i + 3] + div255(a * a)));
+    } else {
+      const uint32_t ia = 255 - a;
+      dst[i] = static_cast<uint8_t>(div255(r * a + dst[i] * ia));
+      dst[i + 1] = static_cast<uint8_t>(div255(g * a + dst[i + 1] * ia));
+      dst[i + 2] = static_cast<uint8_t>(div255(b * a + dst[i + 2] * ia));
+      dst[i + 3] = static_cast<uint8_t>(div255(a * 255 + dst[i + 3] * ia));
+    }
+  }
+}
+
+#if ENG_X86
+// Two pixels per 128-bit lane in 16-bit channels: every product and sum fits in 16 bits, and
+// ((x + 128) * 257) >> 16 is the exact rounded division by 255.
+template <bool kTint, bool kAdditive>
+inline __m128i sse2Pair(__m128i s, __m128i d, __m128i tint) {
+  const __m128i c128 = _mm_set1_epi16(128), c257 = _mm_set1_epi16(257), c255 = _mm_set1_epi16(255);
+  const __m128i rgbMask = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+  const __m128i alpha255 = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+  if constexpr (kTint) s = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(s, tint), c128), c257);
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
+  if constexpr (kAdditive) {
+    (void)c255, (void)rgbMask, (void)alpha255;
+    return _mm_add_epi16(d, _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(s, a), c128), c257));
+  } else {
+    // The alpha lane takes src.a * 255, so dst.a becomes src.a + dst.a * (1 - src.a).
+    const __m128i k = _mm_or_si128(_mm_and_si128(a, rgbMask), alpha255);
+    const __m128i ia = _mm_sub_epi16(c255, a);
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s, k), _mm_mullo_epi16(d, ia));
+    return _mm_mulhi_epu16(_mm_add_epi16(sum, c128), c257);
+  }
+}
+
+template <bool kTint, bool kAdditive>
+int sse2Span(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tint = _mm_set_epi16(t.a, t.b, t.g, t.r, t.a, t.b, t.g, t.r);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 4));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * 4));
+    const __m128i lo = sse2Pair<kTint, kAdditive>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), tint);
+    const __m128i hi = sse2Pair<kTint, kAdditive>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), tint);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), _mm_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+template <bool kTint, bool kAdditive>
+__attribute__((target("avx2"))) inline __m256i avx2Pair(__m256i s, __m256i d, __m256i tint) {
+  const __m256i c128 = _mm256_set1_epi16(128), c257 = _mm256_set1_epi16(257), c255 = _mm256_set1_epi16(255);
+  const __m256i rgbMask = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
+  const __m256i alpha255 = _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
+  if constexpr (kTint) s = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(s, tint), c128), c257);
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xff), 0xff);
+  if constexpr (kAdditive) {
+    (void)c255, (void)rgbMask, (void)alpha255;
+    return _mm256_add_epi16(d, _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), c128), c257));
+  } else {
+    const __m256i k = _mm256_or_si256(_mm256_and_si256(a, rgbMask), alpha255);
+    const __m256i ia = _mm256_sub_epi16(c255, a);
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(s, k), _mm256_mullo_epi16(d, ia));
+    return _mm256_mulhi_epu16(_mm256_add_epi16(sum, c128), c257);
+  }
+}
+
+template <bool kTint, bool kAdditive>
+__attribute__((target("avx2"))) int avx2Span(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i tint = _mm256_set_epi16(t.a, t.b, t.g, t.r, t.a, t.b, t.g, t.r, t.a, t.b, t.g, t.r, t.a, t.b, t.g, t.r);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
+    // unpack and pack both work within 128-bit halves, so the pixel order comes back unchanged.
+    const __m256i lo = avx2Pair<kTint, kAdditive>(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), tint);
+    const __m256i hi = avx2Pair<kTint, kAdditive>(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), tint);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+template <bool kTint, bool kAdditive>
+__attribute__((target("avx512bw"))) inline __m512i avx512Pair(__m512i s, __m512i d, __m512i tint) {
+  const __m512i c128 = _mm512_set1_epi16(128), c257 = _mm512_set1_epi16(257), c255 = _mm512_set1_epi16(255);
+  const __m512i rgbMask = _mm512_set1_epi64(0x0000ffffffffffffLL);
+  const __m512i alpha255 = _mm512_set1_epi64(0x00ff000000000000LL);
+  if constexpr (kTint) s = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(s, tint), c128), c257);
+  const __m512i a = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s, 0xff), 0xff);
+  if constexpr (kAdditive) {
+    (void)c255, (void)rgbMask, (void)alpha255;
+    return _mm512_add_epi16(d, _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(s, a), c128), c257));
+  } else {
+    const __m512i k = _mm512_or_si512(_mm512_and_si512(a, rgbMask), alpha255);
+    const __m512i ia = _mm512_sub_epi16(c255, a);
+    const __m512i sum = _mm512_add_epi16(_mm512_mullo_epi16(s, k), _mm512_mullo_epi16(d, ia));
+    return _mm512_mulhi_epu16(_mm512_add_epi16(sum, c128), c257);
+  }
+}
+
+template <bool kTint, bool kAdditive>
+__attribute__((target("avx512bw"))) int avx512Span(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
+  const __m512i zero = _mm512_setzero_si512();
+  const uint64_t lanes = static_cast<uint64_t>(t.r) | static_cast<uint64_t>(t.g) << 16 |
+                         static_cast<uint64_t>(t.b) << 32 | static_cast<uint64_t>(t.a) << 48;
+  const __m512i tint = _mm512_set1_epi64(static_cast<long long>(lanes));
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i s = _mm512_loadu_si512(src + i * 4);
+    const __m512i d = _mm512_loadu_si512(dst + i * 4);
+    const __m512i lo = avx512Pair<kTint, kAdditive>(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(d, zero), tint);
+    const __m512i hi = avx512Pair<kTint, kAdditive>(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(d, zero), tint);
+    _mm512_storeu_si512(dst + i * 4, _mm512_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) int avx2Sample(uint32_t* out, const uint32_t* texels, int width, int32_t u,
+                                               int32_t v, int32_t du, int32_t dv, int n, int minX, int maxX,
+                                               int minY, int maxY) {
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i vu = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(steps, _mm256_set1_epi32(du)));
+  __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dv)));
+  const __m256i stepU = _mm256_set1_epi32(du * 8), stepV = _mm256_set1_epi32(dv * 8);
+  const __m256i lowX = _mm256_set1_epi32(minX), highX = _mm256_set1_epi32(maxX);
+  const __m256i lowY = _mm256_set1_epi32(minY), highY = _mm256_set1_epi32(maxY);
+  const __m256i w = _mm256_set1_epi32(width);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i tx = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vu, 16), lowX), highX);
+    const __m256i ty = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vv, 16), lowY), highY);
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(ty, w), tx);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), index, 4));
+    vu = _mm256_add_epi32(vu, stepU);
+    vv = _mm256_add_epi32(vv, stepV);
+  }
+  return i;
+}
+#endif
+
+enum class Level { Scalar, Sse2, Avx2, Avx512 };
+
+Level detect() {
+#if ENG_X86
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512bw") && !std::getenv("MARQ_NO_AVX512")) return Level::Avx512;
+  if (__builtin_cpu_supports("avx2")) return Level::Avx2;
+  if (__builtin_cpu_supports("sse2")) return Level::Sse2;
+#endif
+  return Level::Scalar;
+}
+
+const Level kLevel = detect();
+
+template <bool kTint, bool kAdditive>
+inline void run(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
+  int done = 0;
+#if ENG_X86
+  if (kLevel == Level::Avx512) {
+    done = avx512Span<kTint, kAdditive>(dst, src, n, t);
+  }
+  if (kLevel >= Level::Avx2 && done + 8 <= n) {
+    done += avx2Span<kTint, kAdditive>(dst + done * 4, src + done * 4, n - done, t);
+  } else if (kLevel == Level::Sse2) {
+    done = sse2Span<kTint, kAdditive>(dst, src, n, t);
+  }
+  if (done + 4 <= n && kLevel != Level::Scalar) done += sse2Span<kTint, kAdditive>(dst + done * 4, src + done * 4, n - done, t);
+#endif
+  scalarSpan<kTint, kAdditive>(dst + done * 4, src + done * 4, n - done, t);
+}
+
+template <bool kTint, bool kAdditive>
+void runRect(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int n, int rows, Color4B t) {
+  for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride) run<kTint, kAdditive>(dst, src, n, t);
+}
+
+}  // namespace
+
+void blendRect(SpanBlend mode, uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int n,
+               int rows, Color4B tint) {
+  if (n <= 0 || rows <= 0) return;
+  const bool tinted = !(tint == Color4B{255, 255, 255, 255});
+  if (mode == SpanBlend::Additive) {
+    tinted ? runRect<true, true>(dst, dstStride, src, srcStride, n, rows, tint)
+           : runRect<false, true>(dst, dstStride, src, srcStride, n, rows, tint);
+  } else {
+    tinted ? runRect<true, false>(dst, dstStride, src, srcStride, n, rows, tint)
+           : runRect<false, false>(dst, dstStride, src, srcStride, n, rows, tint);
+  }
+}
+
+void blendSpan(SpanBlend mode, uint8_t* dst, const uint8_t* src, int n, Color4B tint) {
+  if (n <= 0) return;
+  const bool tinted = !(tint == Color4B{255, 255, 255, 255});
+  if (mode == SpanBlend::Additive) {
+    tinted ? run<true, true>(dst, src, n, tint) : run<false, true>(dst, src, n, tint);
+  } else {
+    tinted ? run<true, false>(dst, src, n, tint) : run<false, false>(dst, src, n, tint);
+  }
+}
+
+void sampleSpan(uint32_t* out, const uint32_t* texels, int width, int32_t u, int32_t v, int32_t du, int32_t dv, int n,
+                int minX, int maxX, int minY, int maxY) {
+  int i = 0;
+#if ENG_X86
+  if (kLevel >= Level::Avx2) i = avx2Sample(out, texels, width, u, v, du, dv, n, minX, maxX, minY, maxY);
+#endif
+  u += du * i;
+  v += dv * i;
+  for (; i < n; ++i, u += du, v += dv) {
+    const int tx = std::clamp(u >> 16, minX, maxX), ty = std::clamp(v >> 16, minY, maxY);
+    out[i] = texels[ty * width + tx];
+  }
+}
+
+const char* blendKernelName() {
+  switch (kLevel) {
+    case Level::Avx512: return "avx512bw";
+    case Level::Avx2: return "avx2";
+    case Level::Sse2: return "sse2";
+    case Level::Scalar: break;
+  }
+  return "scalar";
+}
+
+}  // namespace eng::detail
