@@ -20,7 +20,17 @@ NotificationCenter* NotificationCenter::shared() {
 
 void NotificationCenter::addObserver(Ref* target, NotifyHandler handler, const std::string& name,
                                      Ref* objectFilter) {
-  if (!target || !handler) return;
+  if (handler) add(target, handler, nullptr, name, objectFilter);
+}
+
+void NotificationCenter::addObserver(Ref* target, std::function<void(Ref*)> fn, const std::string& name,
+                                     Ref* objectFilter) {
+  if (fn) add(target, nullptr, std::move(fn), name, objectFilter);
+}
+
+void NotificationCenter::add(Ref* target, NotifyHandler handler, std::function<void(Ref*)> fn,
+                             const std::string& name, Ref* objectFilter) {
+  if (!target) return;
   auto& list = observers_[name];
   for (auto& o : list) {
     if (o->key == target && !o->removed && o->target.lock()) return;
@@ -29,20 +39,6 @@ void NotificationCenter::addObserver(Ref* target, NotifyHandler handler, const s
   o->target.reset(target);
   o->key = target;
   o->handler = handler;
-  o->filter = objectFilter;
-  list.push_back(std::move(o));
-}
-
-void NotificationCenter::addObserver(Ref* target, std::function<void(Ref*)> fn, const std::string& name,
-                                     Ref* objectFilter) {
-  if (!target || !fn) return;
-  auto& list = observers_[name];
-  for (auto& o : list) {
-    if (o->key == target && !o->removed && o->target.lock()) return;
-  }
-  auto o = std::make_shared<Observer>();
-  o->target.reset(target);
-  o->key = target;
   o->fn = std::move(fn);
   o->filter = objectFilter;
   list.push_back(std::move(o));

@@ -38,6 +38,8 @@ class NotificationCenter {
  private:
   NotificationCenter() = default;
   struct Observer;
+  void add(Ref* target, NotifyHandler handler, std::function<void(Ref*)> fn, const std::string& name,
+           Ref* objectFilter);
   std::map<std::string, std::vector<std::shared_ptr<Observer>>> observers_;
 };
 
