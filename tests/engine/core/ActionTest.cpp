@@ -160,6 +160,21 @@ TEST_F(Actions, TargetedActionActsOnAnotherNode) {
   EXPECT_FLOAT_EQ(runner->getPosition().x, 0);
 }
 
+TEST_F(Actions, CleaningUpTheActedOnNodeLeavesATargetedActionOfAnotherNodeRunning) {
+  Node* runner = Node::create();
+  RefPtr<Node> other(Node::create());
+  scene()->addChild(runner);
+  scene()->addChild(other.get());
+  other->runAction(MoveBy::create(10, {100, 0}));  // its own action: stopped by the clean-up
+  runner->runAction(TargetedAction::create(other.get(), ScaleTo::create(4 * kF, 3)));
+  h().stepFrame();
+  other->removeFromParent(true);
+  EXPECT_EQ(other->numberOfRunningActions(), 0u);
+  h().stepFrames(3);
+  EXPECT_FLOAT_EQ(other->getScale(), 3);
+  EXPECT_EQ(runner->numberOfRunningActions(), 0u);
+}
+
 TEST_F(Actions, InstantsAndVisibilityActions) {
   Node* n = Node::create();
   scene()->addChild(n);
