@@ -133,7 +133,7 @@ BitmapFont* BitmapFont::load(const std::string& fntFile) {
   auto* font = new BitmapFont();
   std::string error;
   if (!font->parse(std::string(bytes.begin(), bytes.end()), folder, error)) {
-    log("BitmapFont: corrupt font \"%s\": %s", fntFile.c_str(), error.c_str());
+    if (!error.empty()) log("BitmapFont: corrupt font \"%s\": %s", fntFile.c_str(), error.c_str());
     font->release();
     return nullptr;
   }
@@ -181,7 +181,7 @@ bool BitmapFont::parse(const std::string& text, const std::string& folder, std::
       }
       Texture2D* t = TextureCache::shared()->addImage(FileUtils::isAbsolutePath(*file) ? *file : folder + *file);
       if (!t) {
-        error = "page \"" + *file + "\" cannot be loaded";
+        error.clear();  // the picture's own failure is the one log line
         return false;
       }
       if (static_cast<int>(pages_.size()) <= id) pages_.resize(id + 1, nullptr);

@@ -39,7 +39,8 @@ class BitmapFont : public Ref {
   Texture2D* page(int id) const { return id >= 0 && id < static_cast<int>(pages_.size()) ? pages_[id] : nullptr; }
   size_t glyphCount() const { return ascii_.size() + others_.size(); }
 
-  // Parses .fnt text; pages are loaded relative to `folder`. False with `error` set when corrupt.
+  // Parses .fnt text; pages are loaded relative to `folder`. False with `error` set when corrupt
+  // (empty when a page picture failed, which logged its own line).
   bool parse(const std::string& text, const std::string& folder, std::string& error);
 
  private:

@@ -58,10 +58,7 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const st
     texName = (slash == std::string::npos ? std::string() : full.substr(0, slash + 1)) + name->asString();
   }
   Texture2D* texture = TextureCache::shared()->addImage(texName);
-  if (!texture) {
-    log("SpriteFrameCache: no texture \"%s\" for \"%s\"", texName.c_str(), plist.c_str());
-    return 0;
-  }
+  if (!texture) return 0;  // the picture's own failure is the one log line
   const float tw = static_cast<float>(texture->pixelsWide()), th = static_cast<float>(texture->pixelsHigh());
   std::vector<std::string>& names = bySheet_[full];
   int added = 0;

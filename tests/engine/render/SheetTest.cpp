@@ -87,8 +87,7 @@ TEST_F(SheetTest, BadSheetsAndFramesOutsideTheTextureAreLoggedAndSkipped) {
   for (const Case& c : cases) {
     logs->clear();
     EXPECT_EQ(SpriteFrameCache::shared()->addSpriteFramesWithFile(c.plist), 0) << c.plist;
-    EXPECT_GE(logs->lines().size(), 1u) << c.plist;
-    EXPECT_LE(logs->lines().size(), 2u) << c.plist;  // at most the picture's reason and the sheet's
+    EXPECT_EQ(logs->lines().size(), 1u) << c.plist;
   }
 }
 
