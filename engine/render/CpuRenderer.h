@@ -27,7 +27,7 @@ class CpuRenderer : public Renderer {
   // The own frame, cleared to this colour by beginFrame (opaque black by default).
   void setClearColor(Color4B c) { clear_ = c; }
   Image* getFrame();  // finishes a frame still being recorded
-  // A copy of the own frame with the top row first, for saving.
+  // A copy of the own frame with the top row first (autoreleased), for saving.
   Image* newUprightFrameImage();
 
   void beginFrame(Size designSize) override;

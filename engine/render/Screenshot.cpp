@@ -16,8 +16,7 @@ Image* captureRunningScene() {
   }
   CpuRenderer renderer;
   d->drawScene(renderer);
-  Image* image = renderer.newUprightFrameImage();
-  return image ? autoreleased(image) : nullptr;
+  return renderer.newUprightFrameImage();  // already autoreleased
 }
 
 bool saveScreenshot(const std::string& path) {

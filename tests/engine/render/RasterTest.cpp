@@ -176,6 +176,40 @@ TEST_F(RasterTest, DrawingFollowsZOrderThenArrival) {
   EXPECT_EQ(at(*f, 20, 20), (Color4B{255, 0, 0, 255}));
 }
 
+// Draws a solid square into the alpha channel only, as the scratch card's brush does.
+class AlphaBrush : public Node {
+ public:
+  static AlphaBrush* create() { return createAndInit<AlphaBrush>(); }
+  void draw(Renderer& r, const AffineTransform& t) override {
+    r.setColorMask(ColorMask::alphaOnly());
+    r.fillRect(t, Rect{0, 0, 10, 80}, {255, 255, 255, 255});
+    r.setColorMask(ColorMask::all());
+  }
+};
+
+TEST_F(RasterTest, AFrameIsReplayedBandByBandWithItsMaskChanges) {
+  // A tall quad crosses several bands; the mask change applies only between its two calls.
+  ColorLayer* back = ColorLayer::create({0, 0, 200, 0}, 40, 100);
+  scene()->addChild(back);
+  AlphaBrush* brush = AlphaBrush::create();
+  brush->setPosition({5, 10});
+  scene()->addChild(brush);
+  ColorLayer* after = ColorLayer::create({9, 9, 9, 255}, 3, 100);
+  after->setPosition({30, 0});
+  scene()->addChild(after);
+  CpuRenderer r;
+  r.setClearColor({50, 60, 70, 0});
+  Director::shared()->drawScene(r);
+  Image* f = r.getFrame();
+  EXPECT_EQ(f->pixelAt(6, 11), (Color4B{50, 60, 70, 255}));   // only the alpha changed
+  EXPECT_EQ(f->pixelAt(14, 89), (Color4B{50, 60, 70, 255}));  // also in a later band
+  EXPECT_EQ(f->pixelAt(15, 89), (Color4B{50, 60, 70, 0}));
+  EXPECT_EQ(f->pixelAt(6, 90), (Color4B{50, 60, 70, 0}));
+  EXPECT_EQ(f->pixelAt(30, 5), (Color4B{9, 9, 9, 255}));      // drawn after the mask came back
+  EXPECT_EQ(f->pixelAt(32, 99), (Color4B{9, 9, 9, 255}));
+  EXPECT_EQ(r.quadsDrawn(), 0u);
+}
+
 TEST_F(RasterTest, VectorKernelsGiveTheReferenceBytes) {
   // Every length up to two wide vectors plus a tail, every mode, with and without a tint.
   uint32_t seed = 7;
