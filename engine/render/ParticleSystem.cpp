@@ -85,8 +85,19 @@ Texture2D* ParticleSystem::defaultTexture() {
 bool ParticleSystem::initWithTotalParticles(unsigned total) {
   setTotalParticles(total);
   setTexture(nullptr);
-  scheduleUpdate();
   return true;
+}
+
+// Scheduled only while on stage: the scheduler retains what it calls, and a system that was made
+// but never shown must not live on.
+void ParticleSystem::onEnter() {
+  Node::onEnter();
+  scheduleUpdate();
+}
+
+void ParticleSystem::onExit() {
+  Node::onExit();
+  unscheduleUpdate();
 }
 
 bool ParticleSystem::initWithFile(const std::string& plist) {

@@ -49,6 +49,8 @@ class ParticleSystem : public Node {
   void setRandomSeed(uint32_t seed) { random_ = seed ? seed : 1; }
 
   void update(float dt) override;
+  void onEnter() override;
+  void onExit() override;
 
   // Parameters.
   void setTotalParticles(unsigned total);

@@ -178,6 +178,25 @@ TEST_F(ParticleTest, StopDurationAndAutoRemove) {
   EXPECT_GT(fire->getParticleCount(), 0u);
 }
 
+TEST_F(ParticleTest, ASystemNeverShownIsFreedAndACoveredOneWaits) {
+  ParticleSystem::defaultTexture();  // cached for good: not part of the count
+  const int64_t before = Ref::liveObjects();
+  ParticleGalaxy::createWithTotalParticles(10);
+  h().stepFrame();
+  EXPECT_EQ(Ref::liveObjects(), before);
+
+  ParticleSystem* p = single();
+  h().stepFrames(3);
+  const Point at = p->particles()[0].pos;
+  RefPtr<ParticleSystem> keep(p);
+  p->removeFromParent(false);
+  h().stepFrames(10);
+  EXPECT_EQ(p->particles()[0].pos, at);  // off stage: no simulation
+  scene()->addChild(p);
+  h().stepFrames(10);
+  EXPECT_GT(p->particles()[0].pos.x, at.x);
+}
+
 TEST_F(ParticleTest, FreeParticlesStayBehindAMovingEmitter) {
   ParticleSystem* trail = single();
   trail->setSpeed(0);
