@@ -84,7 +84,7 @@ void CpuRenderer::endFrame() {
     clipY0_ = y0;
     clipY1_ = std::min(f.height(), y0 + kBand);
     uint32_t* rows = reinterpret_cast<uint32_t*>(f.data()) + static_cast<size_t>(y0) * f.width();
-    std::fill(rows, rows + static_cast<size_t>(clipY1_ - y0) * f.width(), pattern);
+    detail::fillPixels(rows, static_cast<size_t>(clipY1_ - y0) * f.width(), pattern);
     mask_ = ColorMask::all();
     for (const Command& c : commands_) {
       if (c.kind == Command::Kind::Mask) {

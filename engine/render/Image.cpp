@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "base/Log.h"
+#include "render/detail/Blend.h"
 #include "services/FileUtils.h"
 
 namespace eng {
@@ -148,8 +149,7 @@ void Image::fill(Color4B c) {
   uint32_t pattern;
   std::memcpy(&pattern, &c, 4);
   const size_t count = pixels_.size() / 4;
-  uint32_t* out = reinterpret_cast<uint32_t*>(pixels_.data());
-  std::fill(out, out + count, pattern);
+  detail::fillPixels(reinterpret_cast<uint32_t*>(pixels_.data()), count, pattern);
 }
 
 ImageFormat Image::detectFormat(const uint8_t* data, size_t size) {

@@ -195,8 +195,35 @@ inline void run(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
 
 template <bool kTint, bool kAdditive>
 void runRect(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int n, int rows, Color4B t) {
+#if ENG_X86
+  // Rows that are whole vectors (sprites are usually 16, 32, 64 pixels wide) skip the tail logic.
+  if (kLevel == Level::Avx512 && n % 16 == 0) {
+    for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride) avx512Span<kTint, kAdditive>(dst, src, n, t);
+    return;
+  }
+  if (kLevel >= Level::Avx2 && n % 8 == 0) {
+    for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride) avx2Span<kTint, kAdditive>(dst, src, n, t);
+    return;
+  }
+#endif
   for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride) run<kTint, kAdditive>(dst, src, n, t);
 }
+
+#if ENG_X86
+__attribute__((target("avx512f"))) void avx512Fill(uint32_t* out, size_t n, uint32_t pattern) {
+  const __m512i v = _mm512_set1_epi32(static_cast<int>(pattern));
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) _mm512_storeu_si512(out + i, v);
+  for (; i < n; ++i) out[i] = pattern;
+}
+
+__attribute__((target("avx2"))) void avx2Fill(uint32_t* out, size_t n, uint32_t pattern) {
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(pattern));
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
+  for (; i < n; ++i) out[i] = pattern;
+}
+#endif
 
 }  // namespace
 
@@ -235,6 +262,14 @@ void sampleSpan(uint32_t* out, const uint32_t* texels, int width, int32_t u, int
     const int tx = std::clamp(u >> 16, minX, maxX), ty = std::clamp(v >> 16, minY, maxY);
     out[i] = texels[ty * width + tx];
   }
+}
+
+void fillPixels(uint32_t* out, size_t n, uint32_t pattern) {
+#if ENG_X86
+  if (kLevel == Level::Avx512) return avx512Fill(out, n, pattern);
+  if (kLevel == Level::Avx2) return avx2Fill(out, n, pattern);
+#endif
+  std::fill(out, out + n, pattern);
 }
 
 const char* blendKernelName() {

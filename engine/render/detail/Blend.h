@@ -31,6 +31,9 @@ void blendRect(SpanBlend mode, uint8_t* dst, ptrdiff_t dstStride, const uint8_t*
 void sampleSpan(uint32_t* out, const uint32_t* texels, int width, int32_t u, int32_t v, int32_t du, int32_t dv, int n,
                 int minX, int maxX, int minY, int maxY);
 
+// n pixels set to one 32-bit pattern (a frame's clear).
+void fillPixels(uint32_t* out, size_t n, uint32_t pattern);
+
 // Which kernel blendSpan uses: "avx2", "sse2" or "scalar".
 const char* blendKernelName();
 

@@ -27,6 +27,11 @@ TEST_F(ImageTest, PngRoundTripKeepsEveryPixelAndAlpha) {
   for (int row = 0; row < 3; ++row) {
     for (int x = 0; x < 5; ++x) EXPECT_EQ(image->pixelAt(x, row), gradient(x, row)) << x << "," << row;
   }
+  // The same bytes from memory.
+  const std::vector<uint8_t> bytes = image->encodePng();
+  RefPtr<Image> fromMemory(Image::create());
+  ASSERT_TRUE(fromMemory->initWithData(bytes.data(), bytes.size()));
+  EXPECT_EQ(fromMemory->pixelAt(3, 1), gradient(3, 1));
   // Without alpha the file decodes opaque and says so.
   ASSERT_TRUE(image->saveToFile(h().writableDir() + "rgb.png", true));
   RefPtr<Image> rgb(Image::createWithFile(h().writableDir() + "rgb.png"));
