@@ -311,9 +311,12 @@ void ParticleSystem::step(float dt) {
 }
 
 Point ParticleSystem::drawPosition(const Particle& p) const {
-  if (positionType_ == ParticlePositionType::Grouped) return p.pos;
-  // Free and relative particles keep the place they were emitted at while the emitter moves on.
-  return p.pos - (emitterPosition() - p.startPos);
+  switch (positionType_) {
+    case ParticlePositionType::Free: return p.pos + worldToNodeTransform().apply(p.startPos);
+    case ParticlePositionType::Relative: return p.pos + nodeToParentTransform().inverted().apply(p.startPos);
+    case ParticlePositionType::Grouped: break;
+  }
+  return p.pos;
 }
 
 void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld) {
@@ -327,9 +330,13 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
   q.uv[2] = {0, 0};
   q.uv[3] = {tw, 0};
   const float opacity = static_cast<float>(displayedOpacity_) / 255;
+  // Where emission points went since: free particles stay in the world, relative ones in the parent.
+  AffineTransform back{0, 0, 0, 0, 0, 0};
+  if (positionType_ == ParticlePositionType::Free) back = worldToNodeTransform();
+  if (positionType_ == ParticlePositionType::Relative) back = nodeToParentTransform().inverted();
   for (const Particle& p : particles_) {
     if (p.size <= 0) continue;
-    const Point at = drawPosition(p);
+    const Point at = p.pos + back.apply(p.startPos);
     const float r = -p.rotation * kDegToRad;  // spins are clockwise degrees
     const float c = std::cos(r), s = std::sin(r);
     const AffineTransform local{c, s, -s, c, at.x, at.y};

@@ -147,7 +147,8 @@ class ParticleSystem : public Node {
     float angle = 0, degreesPerSecond = 0, radius = 0, deltaRadius = 0;  // radius mode (radians)
   };
   const std::vector<Particle>& particles() const { return particles_; }
-  // Where a particle is drawn, in the system's own space.
+  // Where a particle is drawn, in the system's own space: its offset from where the emitter was
+  // when it left, with that place brought into the system's space as it is now.
   Point drawPosition(const Particle& p) const;
 
   void draw(Renderer& renderer, const AffineTransform& nodeToWorld) override;

@@ -27,6 +27,8 @@ class RenderTexture : public Node {
   void end();
   // Draws a node (and its children) into the texture; the node's parent plays no part.
   void visitNode(Node* node);
+  // The rasteriser behind the texture, for direct calls between begin() and end(): solid rects and
+  // the colour mask (an alpha-only brush), which end() sets back to all channels.
   Renderer& renderer() { return *renderer_; }
 
   Sprite* getSprite() const { return sprite_; }  // a child, flipped in y

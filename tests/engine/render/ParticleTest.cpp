@@ -210,6 +210,10 @@ TEST_F(ParticleTest, FreeParticlesStayBehindAMovingEmitter) {
   grouped->setPosition({300, 100});
   EXPECT_EQ(trail->drawPosition(trail->particles()[0]), (Point{-200, 0}));
   EXPECT_EQ(grouped->drawPosition(grouped->particles()[0]), (Point{0, 0}));
+  // A scaled emitter: the particle stays 200 points behind in the world, 100 of its own units.
+  trail->setScale(2);
+  EXPECT_EQ(trail->drawPosition(trail->particles()[0]), (Point{-100, 0}));
+  EXPECT_EQ(trail->convertToWorldSpace(trail->drawPosition(trail->particles()[0])), (Point{100, 100}));
 }
 
 TEST_F(ParticleTest, PresetsAndDefinitionFiles) {
