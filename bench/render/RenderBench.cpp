@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -187,6 +189,42 @@ void BM_LabelSetString(benchmark::State& state) {
 }
 BENCHMARK(BM_LabelSetString);
 
+// The console output plus the two ratios the rasteriser is held to, per pixel of the same quads:
+// SDL2's software renderer over ours (goal: at least 10), ours over the plain blend pass (goal: at most 4).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+      seconds_[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const double ours = get("BM_CpuQuads"), sdl = get("BM_Sdl2SoftwareQuads"), plain = get("BM_PlainBlendPass");
+    if (ours <= 0 || sdl <= 0 || plain <= 0) return;
+    const double quadPixels = static_cast<double>(kSprites) * kSide * kSide, framePixels = double{kWidth} * kHeight;
+    std::printf("SDL2 software / CPU rasteriser, same quads: %.1fx (goal >= 10)\n", sdl / ours);
+    std::printf("CPU rasteriser / plain blend pass, per pixel: %.2fx (goal <= 4)\n",
+                (ours / quadPixels) / (plain / framePixels));
+  }
+
+ private:
+  double get(const std::string& name) const {
+    auto it = seconds_.find(name);
+    return it == seconds_.end() ? 0 : it->second;
+  }
+  std::map<std::string, double> seconds_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;  // plain text: the ratios follow the table
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -46,10 +46,17 @@ inline void blendPixel(uint8_t* out, const uint32_t* s, BlendFunc blend, ColorMa
 
 bool isIntegral(float v) { return std::fabs(v - std::nearbyint(v)) < 1e-3f; }
 
+// ceil without a library call (no SSE4.1 in the baseline instruction set); clamped to +-2^30.
+int ceilToInt(float x) {
+  x = std::clamp(x, -1073741824.0f, 1073741824.0f);
+  const int i = static_cast<int>(x);
+  return i + (static_cast<float>(i) < x ? 1 : 0);
+}
+
 // Pixels whose centre lies in [x0, x1).
 void pixelRange(float x0, float x1, int limit, int& first, int& end) {
-  first = std::max(0, static_cast<int>(std::ceil(x0 - 0.5f)));
-  end = std::min(limit, static_cast<int>(std::ceil(x1 - 0.5f)));
+  first = std::max(0, ceilToInt(x0 - 0.5f));
+  end = std::min(limit, ceilToInt(x1 - 0.5f));
 }
 
 }  // namespace
