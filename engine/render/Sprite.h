@@ -1,6 +1,7 @@
 // Sprites: a texture rectangle drawn as one quad, tinted by the displayed colour and faded by the
 // displayed opacity; and the sprite batch node, a plain container here (drawing is per sprite).
-// A sprite retains its texture and its frame's texture. Default anchor (0.5, 0.5). Engine thread only.
+// A sprite retains its texture and its frame's texture; one texel is one point (the game runs at a
+// content scale of 1). Default anchor (0.5, 0.5). Engine thread only.
 #pragma once
 
 #include <string>
