@@ -280,15 +280,17 @@ void CpuRenderer::drawQuadNow(const TexturedQuad& q) {
     const double X = first + 0.5;
     const double s = sA * X + cs, t = tB * X + ct;
     const int n = end - first;
-    row_.resize(static_cast<size_t>(n) * 4);
-    detail::sampleSpan(reinterpret_cast<uint32_t*>(row_.data()), reinterpret_cast<const uint32_t*>(src.data()),
-                       src.width(), fixed(uv[0].x + s * duS + t * duT), fixed(uv[0].y + s * dvS + t * dvT), du, dv,
-                       n, texMinX, texMaxX, texMinY, texMaxY);
+    const int32_t u0 = fixed(uv[0].x + s * duS + t * duT), v0 = fixed(uv[0].y + s * dvS + t * dvT);
+    const auto* texels = reinterpret_cast<const uint32_t*>(src.data());
     uint8_t* d = dst.data() + (static_cast<size_t>(py) * dst.width() + first) * 4;
     if (spanBlend) {
-      detail::blendSpan(additive ? detail::SpanBlend::Additive : detail::SpanBlend::Normal, d, row_.data(), n, c);
+      detail::blendSampledSpan(additive ? detail::SpanBlend::Additive : detail::SpanBlend::Normal, d, texels,
+                               src.width(), u0, v0, du, dv, n, texMinX, texMaxX, texMinY, texMaxY, c);
       continue;
     }
+    row_.resize(static_cast<size_t>(n) * 4);
+    detail::sampleSpan(reinterpret_cast<uint32_t*>(row_.data()), texels, src.width(), u0, v0, du, dv, n, texMinX,
+                       texMaxX, texMinY, texMaxY);
     for (int k = 0; k < n; ++k, d += 4) {
       const uint8_t* p = row_.data() + k * 4;
       const uint32_t sp[4] = {div255(p[0] * uint32_t{c.r}), div255(p[1] * uint32_t{c.g}), div255(p[2] * uint32_t{c.b}),

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -121,22 +123,77 @@ __attribute__((target("avx512bw"))) inline __m512i avx512Pair(__m512i s, __m512i
   }
 }
 
+// GCC 12's AVX-512 headers start unmasked operations from a deliberately undefined vector, which
+// its own flow analysis reports as uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Sixteen pixels: widened to 16-bit channels in two halves, blended, narrowed back.
 template <bool kTint, bool kAdditive>
-__attribute__((target("avx512bw"))) int avx512Span(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
+__attribute__((target("avx512bw"))) inline __m512i avx512Blend16(__m512i s, __m512i d, __m512i tint) {
   const __m512i zero = _mm512_setzero_si512();
+  const __m512i lo = avx512Pair<kTint, kAdditive>(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(d, zero), tint);
+  const __m512i hi = avx512Pair<kTint, kAdditive>(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(d, zero), tint);
+  return _mm512_packus_epi16(lo, hi);
+}
+
+__attribute__((target("avx512bw"))) inline __m512i avx512Tint(Color4B t) {
   const uint64_t lanes = static_cast<uint64_t>(t.r) | static_cast<uint64_t>(t.g) << 16 |
                          static_cast<uint64_t>(t.b) << 32 | static_cast<uint64_t>(t.a) << 48;
-  const __m512i tint = _mm512_set1_epi64(static_cast<long long>(lanes));
+  return _mm512_set1_epi64(static_cast<long long>(lanes));
+}
+
+// The bytes of the first `pixels` pixels of a 16-pixel vector (masked loads never fault beyond them).
+inline __mmask64 byteMask(int pixels) { return pixels >= 16 ? ~0ULL : (1ULL << (pixels * 4)) - 1; }
+
+// All n pixels: whole vectors, then one masked vector for the rest.
+template <bool kTint, bool kAdditive>
+__attribute__((target("avx512bw"))) int avx512Span(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
+  const __m512i tint = avx512Tint(t);
   int i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m512i s = _mm512_loadu_si512(src + i * 4);
     const __m512i d = _mm512_loadu_si512(dst + i * 4);
-    const __m512i lo = avx512Pair<kTint, kAdditive>(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(d, zero), tint);
-    const __m512i hi = avx512Pair<kTint, kAdditive>(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(d, zero), tint);
-    _mm512_storeu_si512(dst + i * 4, _mm512_packus_epi16(lo, hi));
+    _mm512_storeu_si512(dst + i * 4, avx512Blend16<kTint, kAdditive>(s, d, tint));
   }
-  return i;
+  if (i < n) {
+    const __mmask64 m = byteMask(n - i);
+    const __m512i s = _mm512_maskz_loadu_epi8(m, src + i * 4);
+    const __m512i d = _mm512_maskz_loadu_epi8(m, dst + i * 4);
+    _mm512_mask_storeu_epi8(dst + i * 4, m, avx512Blend16<kTint, kAdditive>(s, d, tint));
+  }
+  return n;
 }
+
+// Nearest texels gathered sixteen at a time and blended at once, for transformed quads.
+template <bool kTint, bool kAdditive>
+__attribute__((target("avx512bw"))) void avx512SampleBlend(uint8_t* dst, const uint32_t* texels, int width, int32_t u,
+                                                         int32_t v, int32_t du, int32_t dv, int n, int minX, int maxX,
+                                                         int minY, int maxY, Color4B t) {
+  const __m512i tint = avx512Tint(t);
+  const __m512i steps = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i vu = _mm512_add_epi32(_mm512_set1_epi32(u), _mm512_mullo_epi32(steps, _mm512_set1_epi32(du)));
+  __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(v), _mm512_mullo_epi32(steps, _mm512_set1_epi32(dv)));
+  const __m512i stepU = _mm512_set1_epi32(du * 16), stepV = _mm512_set1_epi32(dv * 16);
+  const __m512i lowX = _mm512_set1_epi32(minX), highX = _mm512_set1_epi32(maxX);
+  const __m512i lowY = _mm512_set1_epi32(minY), highY = _mm512_set1_epi32(maxY);
+  const __m512i w = _mm512_set1_epi32(width);
+  for (int i = 0; i < n; i += 16) {
+    const int left = n - i;
+    const __mmask16 lanes = left >= 16 ? 0xffff : static_cast<__mmask16>((1u << left) - 1);
+    const __m512i tx = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(vu, 16), lowX), highX);
+    const __m512i ty = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(vv, 16), lowY), highY);
+    const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(ty, w), tx);
+    const __m512i s = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, index, texels, 4);
+    const __mmask64 m = byteMask(left);
+    const __m512i d = _mm512_maskz_loadu_epi8(m, dst + i * 4);
+    _mm512_mask_storeu_epi8(dst + i * 4, m, avx512Blend16<kTint, kAdditive>(s, d, tint));
+    vu = _mm512_add_epi32(vu, stepU);
+    vv = _mm512_add_epi32(vv, stepV);
+  }
+}
+
+#pragma GCC diagnostic pop
 
 __attribute__((target("avx2"))) int avx2Sample(uint32_t* out, const uint32_t* texels, int width, int32_t u,
                                                int32_t v, int32_t du, int32_t dv, int n, int minX, int maxX,
@@ -164,14 +221,26 @@ __attribute__((target("avx2"))) int avx2Sample(uint32_t* out, const uint32_t* te
 
 enum class Level { Scalar, Sse2, Avx2, Avx512 };
 
+// The widest unit the machine has; MARQ_SIMD ("avx2", "sse2" or "scalar") caps it, so every
+// kernel can be tested on one machine.
 Level detect() {
+  Level cap = Level::Avx512;
+  if (const char* env = std::getenv("MARQ_SIMD")) {
+    const std::string v = env;
+    cap = v == "scalar" ? Level::Scalar : v == "sse2" ? Level::Sse2 : v == "avx2" ? Level::Avx2 : Level::Avx512;
+  }
+  Level have = Level::Scalar;
 #if ENG_X86
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512bw") && !std::getenv("MARQ_NO_AVX512")) return Level::Avx512;
-  if (__builtin_cpu_supports("avx2")) return Level::Avx2;
-  if (__builtin_cpu_supports("sse2")) return Level::Sse2;
+  if (__builtin_cpu_supports("avx512bw")) {
+    have = Level::Avx512;
+  } else if (__builtin_cpu_supports("avx2")) {
+    have = Level::Avx2;
+  } else if (__builtin_cpu_supports("sse2")) {
+    have = Level::Sse2;
+  }
 #endif
-  return Level::Scalar;
+  return std::min(have, cap);
 }
 
 const Level kLevel = detect();
@@ -180,9 +249,7 @@ template <bool kTint, bool kAdditive>
 inline void run(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
   int done = 0;
 #if ENG_X86
-  if (kLevel == Level::Avx512) {
-    done = avx512Span<kTint, kAdditive>(dst, src, n, t);
-  }
+  if (kLevel == Level::Avx512) return (void)avx512Span<kTint, kAdditive>(dst, src, n, t);
   if (kLevel >= Level::Avx2 && done + 8 <= n) {
     done += avx2Span<kTint, kAdditive>(dst + done * 4, src + done * 4, n - done, t);
   } else if (kLevel == Level::Sse2) {
@@ -197,7 +264,7 @@ template <bool kTint, bool kAdditive>
 void runRect(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int n, int rows, Color4B t) {
 #if ENG_X86
   // Rows that are whole vectors (sprites are usually 16, 32, 64 pixels wide) skip the tail logic.
-  if (kLevel == Level::Avx512 && n % 16 == 0) {
+  if (kLevel == Level::Avx512) {
     for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride) avx512Span<kTint, kAdditive>(dst, src, n, t);
     return;
   }
@@ -262,6 +329,29 @@ void sampleSpan(uint32_t* out, const uint32_t* texels, int width, int32_t u, int
     const int tx = std::clamp(u >> 16, minX, maxX), ty = std::clamp(v >> 16, minY, maxY);
     out[i] = texels[ty * width + tx];
   }
+}
+
+void blendSampledSpan(SpanBlend mode, uint8_t* dst, const uint32_t* texels, int width, int32_t u, int32_t v,
+                      int32_t du, int32_t dv, int n, int minX, int maxX, int minY, int maxY, Color4B tint) {
+  if (n <= 0) return;
+#if ENG_X86
+  if (kLevel == Level::Avx512) {
+    const bool tinted = !(tint == Color4B{255, 255, 255, 255});
+    const bool add = mode == SpanBlend::Additive;
+    if (add) {
+      tinted ? avx512SampleBlend<true, true>(dst, texels, width, u, v, du, dv, n, minX, maxX, minY, maxY, tint)
+             : avx512SampleBlend<false, true>(dst, texels, width, u, v, du, dv, n, minX, maxX, minY, maxY, tint);
+    } else {
+      tinted ? avx512SampleBlend<true, false>(dst, texels, width, u, v, du, dv, n, minX, maxX, minY, maxY, tint)
+             : avx512SampleBlend<false, false>(dst, texels, width, u, v, du, dv, n, minX, maxX, minY, maxY, tint);
+    }
+    return;
+  }
+#endif
+  thread_local std::vector<uint32_t> row;
+  row.resize(static_cast<size_t>(n));
+  sampleSpan(row.data(), texels, width, u, v, du, dv, n, minX, maxX, minY, maxY);
+  blendSpan(mode, dst, reinterpret_cast<const uint8_t*>(row.data()), n, tint);
 }
 
 void fillPixels(uint32_t* out, size_t n, uint32_t pattern) {

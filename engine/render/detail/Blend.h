@@ -31,6 +31,11 @@ void blendRect(SpanBlend mode, uint8_t* dst, ptrdiff_t dstStride, const uint8_t*
 void sampleSpan(uint32_t* out, const uint32_t* texels, int width, int32_t u, int32_t v, int32_t du, int32_t dv, int n,
                 int minX, int maxX, int minY, int maxY);
 
+// sampleSpan followed by blendSpan, fused where the machine can gather texels.
+void blendSampledSpan(SpanBlend mode, uint8_t* dst, const uint32_t* texels, int width, int32_t u, int32_t v,
+                      int32_t du, int32_t dv, int n, int minX, int maxX, int minY, int maxY,
+                      Color4B tint = {255, 255, 255, 255});
+
 // n pixels set to one 32-bit pattern (a frame's clear).
 void fillPixels(uint32_t* out, size_t n, uint32_t pattern);
 

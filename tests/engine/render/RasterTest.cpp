@@ -240,5 +240,27 @@ TEST_F(RasterTest, VectorKernelsGiveTheReferenceBytes) {
   }
 }
 
+TEST_F(RasterTest, FusedSamplingGivesTheSameBytesAsSampleThenBlend) {
+  std::vector<uint32_t> texels(32 * 16);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint32_t>(i * 2654435761u);
+  struct Case {
+    int32_t u, v, du, dv;
+    int n;
+  } cases[] = {{0, 0, 65536, 0, 32}, {3 << 16, 15 << 16, 46341, -46341, 21}, {-70000, 9 << 16, 30000, 12000, 40},
+               {31 << 16, 2 << 16, -65536, 65536, 5}};
+  for (const Case& c : cases) {
+    for (Color4B tint : {Color4B{255, 255, 255, 255}, Color4B{255, 180, 90, 200}}) {
+      std::vector<uint8_t> fused(c.n * 4, 77), split(c.n * 4, 77);
+      std::vector<uint32_t> row(c.n);
+      detail::blendSampledSpan(detail::SpanBlend::Normal, fused.data(), texels.data(), 32, c.u, c.v, c.du, c.dv, c.n,
+                               1, 30, 0, 15, tint);
+      detail::sampleSpan(row.data(), texels.data(), 32, c.u, c.v, c.du, c.dv, c.n, 1, 30, 0, 15);
+      detail::blendSpan(detail::SpanBlend::Normal, split.data(), reinterpret_cast<const uint8_t*>(row.data()), c.n,
+                        tint);
+      EXPECT_EQ(fused, split) << c.n;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace eng::test
