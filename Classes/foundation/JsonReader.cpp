@@ -25,20 +25,26 @@ int64_t clampToInt64(double d) {
 }  // namespace
 
 bool JsonReader::parse(const std::string& text, Json::Value& out) {
+  std::string errors;
+  return parse(text, out, errors);
+}
+
+bool JsonReader::parse(const std::string& text, Json::Value& out, std::string& errors) {
   out = Json::Value();
+  errors.clear();
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
   // Deep nesting is refused instead of recursing without bound on hostile input.
   builder["stackLimit"] = 256;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
   try {
     if (!reader->parse(text.data(), text.data() + text.size(), &out, &errors)) {
       out = Json::Value();
       return false;
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     out = Json::Value();
+    errors = e.what();
     return false;
   }
   return true;

@@ -16,6 +16,9 @@ class JsonReader {
 
   // Parses a whole text into `out`. False (and `out` null) when it is not JSON; never throws.
   [[nodiscard]] static bool parse(const std::string& text, Json::Value& out);
+  // The same, with the reader's formatted messages in `errors` (empty on success), for data files
+  // whose faults are worth a log line.
+  [[nodiscard]] static bool parse(const std::string& text, Json::Value& out, std::string& errors);
 
   // The member `key` of an object, or a shared null value when `value` is not an object or lacks it.
   static const Json::Value& member(const Json::Value& value, const char* key);

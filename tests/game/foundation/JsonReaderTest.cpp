@@ -21,6 +21,11 @@ TEST(JsonReader, ParseRefusesWhatIsNotJson) {
   }
   EXPECT_FALSE(JsonReader::parse(std::string(100000, '['), v));  // nesting beyond the limit
   EXPECT_TRUE(JsonReader::parse("{\"status\":\"1\"}", v));
+  std::string errors;
+  EXPECT_FALSE(JsonReader::parse("{\"a\":}", v, errors));
+  EXPECT_NE(errors.find("Line 1"), std::string::npos) << errors;
+  EXPECT_TRUE(JsonReader::parse("[1]", v, errors));
+  EXPECT_TRUE(errors.empty());
 }
 
 struct ScalarCase {
