@@ -1,0 +1,133 @@
+// AccountManager: the one object that knows who the player is and what this process learnt from the
+// host and the server: balance, level and experience, ids, name and avatar; app and edition info; the
+// upgrade offer, advertising flags and boosters; pending account events; the game rooms and the room
+// being played; the render-to-texture result; and the scene hand-over word and number. Engine thread
+// only. It never sends requests and never stores anything but the local-notification switch.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <json/value.h>
+
+#include "base/Containers.h"
+#include "base/Geometry.h"
+#include "base/Ref.h"
+#include "player/GameRoomObject.h"
+
+// One pending account event: "levelUp" (info: newLevel, bonus, dailyBonus and unlockGameRoomId joined
+// by single blanks) or "general" (info: the message text).
+class EventObject : public eng::Ref {
+ public:
+  static EventObject* create(std::string type, std::string info);  // autoreleased
+
+  std::string type;
+  std::string info;
+
+ private:
+  EventObject() = default;
+};
+
+class AccountManager : public eng::Ref {
+ public:
+  // Made and set up on first use, never freed; a test reset sets it up again.
+  static AccountManager* sharedAccountManager();
+  bool init();
+
+  // The account keys of a login, spin or room reply. False, changing nothing, for an object without
+  // members. Keys the reply leaves out (or sends malformed) keep what was stored.
+  bool setAccountInfo(const Json::Value& response);
+  bool setAppInfo(const Json::Value& appInfo);
+  bool setBoosterInfo(const Json::Value& booster);
+  bool setConfigInfo(const Json::Value& config);
+  // Appends the reply's events; popEvent hands out the newest first.
+  bool setEventInfo(const Json::Value& events);
+
+  int64_t getBalance() const;
+  // A decimal text; anything else (an empty text included) keeps the stored balance.
+  void updateAccountBalance(const std::string& text);
+  void setAvatarString(const std::string& text) { avatar = text; }
+  std::string getAvatarString() const { return avatar; }
+  // Progress through the current level, 0 to 1.
+  float getLevelBarPercentage() const;
+  bool isUpgradeAvailable() const;
+  bool allowLocalNotification() const { return localNotification; }
+  void updateLocalNotification(bool flag);
+  int getEventCount() const { return static_cast<int>(events.count()); }
+  // The newest event, retained for the caller, who releases it; null when none is pending.
+  EventObject* popEvent();
+  void requestNextAction(const std::string& action, int value);
+  bool isFreeCoinsAvailable() const;
+  bool isFacebookConnected() const;
+
+  // Rooms.
+  bool setGameRoomInfo(const Json::Value& rooms);
+  // Reads each pack room's version file again.
+  void updateGameRoomAvailability();
+  GameRoomObject* getGameRoomInfo(int id) const;
+  GameRoomObject* getGameRoomByIndex(int index) const;  // null outside the list
+  int getGameRoomPosInLobby(int id) const;              // 1-based; 0 when unknown
+  void setCurrGameRoom(int id);
+  GameRoomObject* getCurrGameRoom() const { return currGameRoom.get(); }
+  // Paths of the current room's files; "" (logged) when no room is current.
+  std::string getCurrGameRoomImagePath(const std::string& fileName) const;
+  std::string getCurrGameRoomSfxPath(const std::string& fileName) const;
+  bool isEligibleForGameRoom(int id) const;
+  // "all", or a room id: that room alone is unlocked by the lottery.
+  void unlockGameRoomByLotto(const std::string& value);
+  // Draws "render-test.png" into a texture of that size and checks the copy read back.
+  void testTextureRender(eng::Size size);
+
+  // The host's level-up report (called with "keyPPE" for each level-up that enables it). Set by the
+  // host bridge; nothing is reported while it is empty.
+  std::function<void(const std::string& key)> platformSetPPECompleted;
+
+  std::string currentAppVersion;
+  std::string latestVersion;
+  std::string upgradeDesc;
+  bool forceUpdate = false;
+  std::string upgradeUrl;
+  std::string featureGame;
+  bool localNotification = true;
+  int32_t resQuality = 0;
+  std::string gameLogoId;
+  bool crashReport = false;
+  std::string userEmail;
+  eng::Array<EventObject> events;      // oldest first
+  eng::Array<GameRoomObject> gameRooms;  // in the server's order
+  // Held, so a new room list never leaves it dangling; every variant sets it again on entry.
+  eng::RefPtr<GameRoomObject> currGameRoom;
+  std::string nextAction;
+  int32_t nextActionValue = 0;
+  bool ssa = false;
+  bool ssaOfferwall = false;
+  bool revmob = false;
+  bool tapjoyOfferwall = false;
+  bool tapjoyVideo = false;
+  bool leadbolt = false;
+  bool leadboltExit = false;
+  bool admobExit = true;
+  bool watchToUnlock = false;
+  std::string watchToUnlockNetwork;
+  int32_t gameRoomCount = 0;
+  int32_t lobbyPageCount = 0;
+  bool indMode = false;
+  int32_t indGameRoomId = 0;
+  bool promotionReady = false;
+  std::string balance;
+  std::string level;
+  std::string exp;
+  std::string expBegin;
+  std::string expNext;
+  std::string stationId;
+  std::string instId;
+  std::string name;
+  std::string avatar;
+  std::string xpBooster;
+  std::string winBooster;
+  bool textureRenderOk = false;
+
+ private:
+  AccountManager() = default;
+};
