@@ -76,7 +76,48 @@ void CpuRenderer::beginFrame(Size designSize) {
   commands_.clear();
   points_.clear();
   mask_ = ColorMask::all();
+  clipStack_.clear();
+  setScissor({});
   recording_ = true;
+}
+
+void CpuRenderer::setBand(int y0, int y1) {
+  band_ = {0, y0, 1 << 30, y1};
+  setScissor(scissor_);
+}
+
+void CpuRenderer::setScissor(const Scissor& s) {
+  scissor_ = s;
+  clipX0_ = std::max(s.x0, band_.x0);
+  clipX1_ = std::min(s.x1, band_.x1);
+  clipY0_ = std::max(s.y0, band_.y0);
+  clipY1_ = std::min(s.y1, band_.y1);
+}
+
+void CpuRenderer::pushClipRect(const Rect& world) {
+  Scissor next;
+  pixelRange(world.minX(), world.maxX(), 1 << 30, next.x0, next.x1);
+  pixelRange(world.minY(), world.maxY(), 1 << 30, next.y0, next.y1);
+  const Scissor& outer = clipStack_.empty() ? Scissor{} : clipStack_.back();
+  next = {std::max(next.x0, outer.x0), std::max(next.y0, outer.y0), std::min(next.x1, outer.x1),
+          std::min(next.y1, outer.y1)};
+  clipStack_.push_back(next);
+  if (recording()) {
+    commands_.push_back({Command::Kind::Clip, {}, {}, 0, 0, {}, 0, 0, next});
+  } else {
+    setScissor(next);
+  }
+}
+
+void CpuRenderer::popClipRect() {
+  if (clipStack_.empty()) return;
+  clipStack_.pop_back();
+  const Scissor now = clipStack_.empty() ? Scissor{} : clipStack_.back();
+  if (recording()) {
+    commands_.push_back({Command::Kind::Clip, {}, {}, 0, 0, {}, 0, 0, now});
+  } else {
+    setScissor(now);
+  }
 }
 
 void CpuRenderer::endFrame() {
@@ -88,27 +129,34 @@ void CpuRenderer::endFrame() {
   uint32_t pattern;
   std::memcpy(&pattern, &clear_, 4);
   for (int y0 = 0; y0 < f.height(); y0 += kBand) {
-    clipY0_ = y0;
-    clipY1_ = std::min(f.height(), y0 + kBand);
+    const int y1 = std::min(f.height(), y0 + kBand);
+    setBand(y0, y1);
+    setScissor({});
     uint32_t* rows = reinterpret_cast<uint32_t*>(f.data()) + static_cast<size_t>(y0) * f.width();
-    detail::fillPixels(rows, static_cast<size_t>(clipY1_ - y0) * f.width(), pattern);
+    detail::fillPixels(rows, static_cast<size_t>(y1 - y0) * f.width(), pattern);
     mask_ = ColorMask::all();
     for (const Command& c : commands_) {
       if (c.kind == Command::Kind::Mask) {
         mask_ = c.mask;
         continue;
       }
-      if (c.maxY < static_cast<float>(clipY0_) || c.minY > static_cast<float>(clipY1_)) continue;
+      if (c.kind == Command::Kind::Clip) {
+        setScissor(c.scissor);
+        continue;
+      }
+      if (c.maxY < static_cast<float>(y0) || c.minY > static_cast<float>(y1)) continue;
       switch (c.kind) {
         case Command::Kind::Quad: drawQuadNow(c.quad); break;
         case Command::Kind::Rect: fillRectNow(c.quad.transform, c.rect, c.quad.color, c.quad.blend); break;
         case Command::Kind::Polygon: fillPolygonNow(&points_[c.first], c.count, c.quad.color, c.quad.blend); break;
-        case Command::Kind::Mask: break;
+        case Command::Kind::Mask:
+        case Command::Kind::Clip: break;
       }
     }
   }
-  clipY0_ = 0;
-  clipY1_ = 1 << 30;
+  band_ = {};
+  clipStack_.clear();
+  setScissor({});
   mask_ = ColorMask::all();
   commands_.clear();
   points_.clear();
@@ -121,7 +169,7 @@ Image* CpuRenderer::getFrame() {
 
 void CpuRenderer::setColorMask(ColorMask mask) {
   if (recording()) {
-    Command c{Command::Kind::Mask, {}, {}, 0, 0, mask, 0, 0};
+    Command c{Command::Kind::Mask, {}, {}, 0, 0, mask, 0, 0, {}};
     commands_.push_back(c);
     return;
   }
@@ -135,7 +183,7 @@ void CpuRenderer::drawQuad(const TexturedQuad& q) {
     return;
   }
   const Rect b = q.transform.apply(q.rect);
-  commands_.push_back({Command::Kind::Quad, q, {}, 0, 0, {}, b.minY(), b.maxY()});
+  commands_.push_back({Command::Kind::Quad, q, {}, 0, 0, {}, b.minY(), b.maxY(), {}});
 }
 
 void CpuRenderer::fillRect(const AffineTransform& m, const Rect& rect, Color4B color, BlendFunc blend) {
@@ -148,7 +196,7 @@ void CpuRenderer::fillRect(const AffineTransform& m, const Rect& rect, Color4B c
   carrier.color = color;
   carrier.blend = blend;
   const Rect b = m.apply(rect);
-  commands_.push_back({Command::Kind::Rect, carrier, rect, 0, 0, {}, b.minY(), b.maxY()});
+  commands_.push_back({Command::Kind::Rect, carrier, rect, 0, 0, {}, b.minY(), b.maxY(), {}});
 }
 
 void CpuRenderer::fillPolygon(const Point* world, size_t count, Color4B color) {
@@ -166,7 +214,7 @@ void CpuRenderer::fillPolygon(const Point* world, size_t count, Color4B color, B
   carrier.blend = blend;
   float minY = world[0].y, maxY = world[0].y;
   for (size_t i = 1; i < count; ++i) minY = std::min(minY, world[i].y), maxY = std::max(maxY, world[i].y);
-  commands_.push_back({Command::Kind::Polygon, carrier, {}, points_.size(), count, {}, minY, maxY});
+  commands_.push_back({Command::Kind::Polygon, carrier, {}, points_.size(), count, {}, minY, maxY, {}});
   points_.insert(points_.end(), world, world + count);
 }
 
@@ -202,7 +250,7 @@ bool CpuRenderer::drawQuadFast(const TexturedQuad& q, Image& dst, const Image& s
   if (u0 < 0 || u0 + iw > src.width() || std::min(vBottom, vTop) < 0 || std::max(vBottom, vTop) > src.height()) {
     return false;
   }
-  const int cx0 = std::max(0, x0), cx1 = std::min(dst.width(), x0 + iw);
+  const int cx0 = std::max({0, x0, clipX0_}), cx1 = std::min({dst.width(), x0 + iw, clipX1_});
   const int cy0 = std::max({0, y0, clipY0_}), cy1 = std::min({dst.height(), y0 + ih, clipY1_});
   if (cx0 >= cx1 || cy0 >= cy1) return true;
   const Color4B c = q.color;
@@ -276,6 +324,8 @@ void CpuRenderer::drawQuadNow(const TexturedQuad& q) {
     if (!narrow(sFlat, cs, sInv) || !narrow(tFlat, ct, tInv) || lo >= hi) continue;
     int first, end;
     pixelRange(static_cast<float>(lo), static_cast<float>(hi), dst.width(), first, end);
+    first = std::max(first, clipX0_);
+    end = std::min(end, clipX1_);
     if (first >= end) continue;
     const double X = first + 0.5;
     const double s = sA * X + cs, t = tB * X + ct;
@@ -331,6 +381,8 @@ void CpuRenderer::fillRectNow(const AffineTransform& m, const Rect& rect, Color4
   int x0, x1, y0, y1;
   pixelRange(r.minX(), r.maxX(), dst->width(), x0, x1);
   pixelRange(r.minY(), r.maxY(), dst->height(), y0, y1);
+  x0 = std::max(x0, clipX0_);
+  x1 = std::min(x1, clipX1_);
   y0 = std::max(y0, clipY0_);
   y1 = std::min(y1, clipY1_);
   for (int y = y0; y < y1 && x0 < x1; ++y) {
@@ -360,6 +412,8 @@ void CpuRenderer::fillPolygonNow(const Point* world, size_t count, Color4B color
     for (size_t k = 0; k + 1 < xs.size(); k += 2) {
       int first, end;
       pixelRange(xs[k], xs[k + 1], dst->width(), first, end);
+      first = std::max(first, clipX0_);
+      end = std::min(end, clipX1_);
       if (first < end) fillSpan(row, first, end, color, blend);
     }
   }

@@ -37,6 +37,9 @@ class CpuRenderer : public Renderer {
   void fillPolygon(const Point* world, size_t count, Color4B color) override;
   void setColorMask(ColorMask mask) override;
   ColorMask getColorMask() const { return mask_; }
+  // Pixels whose centres lie inside the world rectangle, within the enclosing clip.
+  void pushClipRect(const Rect& world) override;
+  void popClipRect() override;
 
   uint64_t quadsDrawn() const { return quads_; }
 
@@ -55,15 +58,23 @@ class CpuRenderer : public Renderer {
   Color4B clear_{0, 0, 0, 255};
   ColorMask mask_;
   uint64_t quads_ = 0;
-  // The rows a draw call may touch: all of them, or the band being replayed.
-  int clipY0_ = 0, clipY1_ = 1 << 30;
+  // What a draw call may touch: the band being replayed (rows) within the scissor of the clip stack.
+  struct Scissor {
+    int x0 = 0, y0 = 0, x1 = 1 << 30, y1 = 1 << 30;
+  };
+  void setScissor(const Scissor& s);
+  void setBand(int y0, int y1);
+  Scissor scissor_, band_;
+  std::vector<Scissor> clipStack_;
+  int clipX0_ = 0, clipX1_ = 1 << 30, clipY0_ = 0, clipY1_ = 1 << 30;
   struct Command {
-    enum class Kind { Quad, Rect, Polygon, Mask } kind;
+    enum class Kind { Quad, Rect, Polygon, Mask, Clip } kind;
     TexturedQuad quad;
     Rect rect;
     size_t first = 0, count = 0;  // polygon points in points_
     ColorMask mask;
     float minY = 0, maxY = 0;     // world rows it covers
+    Scissor scissor;              // Clip: the scissor from here on
   };
   bool recording_ = false;
   std::vector<Command> commands_;

@@ -151,6 +151,55 @@ TEST_F(RasterTest, ColorLayerAndSolidShapes) {
   EXPECT_EQ(target->pixelAt(5, 5).r, 0);
 }
 
+// Draws the enclosing node's children only inside a world rectangle, as a scroll view does.
+class ClippingNode : public Node {
+ public:
+  Rect clip;
+  void visit(Renderer& r, const AffineTransform& parentToWorld) override {
+    r.pushClipRect(clip);
+    Node::visit(r, parentToWorld);
+    r.popClipRect();
+  }
+};
+
+TEST_F(RasterTest, ClipRectanglesNestAndLimitEveryKindOfDrawing) {
+  auto* outer = new ClippingNode();
+  outer->autorelease();
+  outer->clip = {10, 10, 100, 100};
+  auto* inner = new ClippingNode();
+  inner->autorelease();
+  inner->clip = {50, 0, 100, 40};  // meets the outer clip in (50, 10) to (110, 40)
+  scene()->addChild(outer);
+  outer->addChild(ColorLayer::create({0, 0, 255, 255}, 300, 300));  // fills the outer clip
+  outer->addChild(inner);
+  Sprite* s = Sprite::createWithTexture(cornerTexture());
+  s->setAnchorPoint({0, 0});
+  s->setScale(50);  // 200 x 150: the general (scaled) path
+  inner->addChild(s);
+  scene()->addChild(ColorLayer::create({0, 255, 0, 255}, 5, 5));  // after the pops: unclipped
+  for (int pass = 0; pass < 2; ++pass) {
+    RefPtr<Image> f;
+    if (pass == 0) {
+      f = renderScene();  // the frame, replayed band by band
+    } else {
+      f = Image::createBlank(1280, 720);  // a target, drawn at once
+      CpuRenderer r;
+      r.setTarget(f.get());
+      scene()->visit(r, AffineTransform::identity());
+    }
+    const Color4B blue{0, 0, 255, 255}, grey{128, 128, 128, 255};
+    EXPECT_EQ(at(*f, 10, 10), blue) << pass;
+    EXPECT_EQ(at(*f, 109, 109), blue) << pass;
+    EXPECT_NE(at(*f, 110, 50), blue) << pass;
+    EXPECT_NE(at(*f, 9, 50), blue) << pass;
+    EXPECT_NE(at(*f, 50, 110), blue) << pass;
+    EXPECT_EQ(at(*f, 60, 20), grey) << pass;   // the sprite inside both clips
+    EXPECT_EQ(at(*f, 49, 20), blue) << pass;   // left of the inner clip
+    EXPECT_EQ(at(*f, 60, 40), blue) << pass;   // above it
+    EXPECT_EQ(at(*f, 2, 2), (Color4B{0, 255, 0, 255})) << pass;
+  }
+}
+
 TEST_F(RasterTest, DrawingFollowsZOrderThenArrival) {
   auto solid = [](Color4B c) {
     RefPtr<Image> img(Image::createBlank(10, 10));
