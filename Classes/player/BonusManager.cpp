@@ -1,0 +1,80 @@
+#include "player/BonusManager.h"
+
+#include <vector>
+
+#include "foundation/CommonUtils.h"
+#include "foundation/JsonReader.h"
+#include "foundation/ServerManager.h"
+#include "net/CurlTransport.h"
+
+namespace {
+
+BonusManager* g_shared = nullptr;
+
+}  // namespace
+
+BonusManager* BonusManager::sharedBonusManager() {
+  if (!g_shared) {
+    g_shared = new BonusManager();
+    g_shared->init();
+    eng::addResetHook([] { g_shared->init(); });
+  }
+  return g_shared;
+}
+
+bool BonusManager::init() {
+  selectQuota = 0;
+  gameId.clear();
+  gameRoomId.clear();
+  bonusToken.clear();
+  bonusBet.clear();
+  bonusSeq.clear();
+  details.clear();
+  jackpot.clear();
+  bonusResult.clear();
+  return true;
+}
+
+bool BonusManager::saveBonusInfo(const Json::Value& bonus) {
+  if (!bonus.isObject()) {
+    eng::log("BonusManager - the bonus object is not an object; no bonus");
+    return false;
+  }
+  std::string decoded = base64_decode(JsonReader::text(bonus, "details"));
+  Json::Value replies;
+  if (!JsonReader::parse(decoded, replies) || !replies.isArray()) {
+    eng::log("BonusManager - recorded replies do not parse as a JSON array (%zu bytes decoded); no bonus",
+             decoded.size());
+    return false;
+  }
+  const std::string newGameId = JsonReader::text(bonus, "gameId");
+  const std::string newToken = JsonReader::text(bonus, "bonusToken");
+  const std::string newBet = JsonReader::text(bonus, "bonusBet");
+  const std::string newSeq = JsonReader::text(bonus, "bonusSeq");
+  if (newGameId.empty() || newToken.empty() || newBet.empty() || newSeq.empty()) {
+    eng::log("BonusManager - bonus without gameId, bonusToken, bonusBet or bonusSeq; no bonus");
+    return false;
+  }
+
+  selectQuota = JsonReader::integer(bonus, "selectQuota");
+  gameId = newGameId;
+  gameRoomId = JsonReader::text(bonus, "gameRoomId");
+  bonusToken = newToken;
+  bonusBet = newBet;
+  bonusSeq = newSeq;
+  jackpot = JsonReader::text(bonus, "jackpot");
+  details = std::move(decoded);
+
+  ServerManager* server = ServerManager::sharedServerManager();
+  // Replies an earlier bonus left unconsumed must never answer this one.
+  server->clearCacheResponses();
+  // The stack answers from its top, so the last reply goes in first and element 0 comes out first.
+  for (Json::ArrayIndex i = replies.size(); i-- > 0;) {
+    server->addCacheResponse(JsonReader::text(JsonReader::element(replies, i), "res"));
+  }
+  return true;
+}
+
+std::string BonusManager::getBonusPara() const {
+  return "gameId=" + eng::percentEncode(gameId) + "&bonusToken=" + eng::percentEncode(bonusToken);
+}

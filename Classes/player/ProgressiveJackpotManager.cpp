@@ -1,0 +1,53 @@
+#include "player/ProgressiveJackpotManager.h"
+
+#include <limits>
+
+#include "foundation/JsonReader.h"
+
+namespace {
+
+ProgressiveJackpotManager* g_shared = nullptr;
+
+bool hasScalar(const Json::Value& object, const char* key) {
+  const Json::Value& v = JsonReader::member(object, key);
+  return v.isString() || v.isNumeric();
+}
+
+// 128 bits hold cur × 100 for any 64-bit amount, so the division is exact before the clamp.
+__extension__ typedef __int128 Wide;
+
+// cur × 100 ÷ max truncated toward zero, clamped to the field's range; 0 when max is below 1.
+int32_t percentOf(int64_t cur, int64_t max) {
+  if (max < 1) return 0;
+  const Wide percent = static_cast<Wide>(cur) * 100 / max;
+  if (percent > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (percent < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(percent);
+}
+
+}  // namespace
+
+ProgressiveJackpotManager* ProgressiveJackpotManager::sharedProgressiveJackpotManager() {
+  if (!g_shared) {
+    g_shared = new ProgressiveJackpotManager();
+    g_shared->init();
+    eng::addResetHook([] { g_shared->init(); });
+  }
+  return g_shared;
+}
+
+bool ProgressiveJackpotManager::init() {
+  jackpotGameRoom = 0;
+  progressPercent = 0;
+  delta = 0;
+  jpHit = false;
+  return true;
+}
+
+void ProgressiveJackpotManager::setProgressInfo(const Json::Value& progressiveJp) {
+  delta = JsonReader::int64(progressiveJp, "delta");
+  jpHit = JsonReader::text(progressiveJp, "jpHit") == "1";
+  if (!hasScalar(progressiveJp, "curValue") || !hasScalar(progressiveJp, "maxValue")) return;
+  progressPercent =
+      percentOf(JsonReader::int64(progressiveJp, "curValue"), JsonReader::int64(progressiveJp, "maxValue"));
+}

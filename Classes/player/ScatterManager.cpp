@@ -1,0 +1,163 @@
+#include "player/ScatterManager.h"
+
+#include "foundation/JsonReader.h"
+
+namespace {
+
+ScatterManager* g_shared = nullptr;
+
+// A key the reply actually carries as a number or a text; a count that is left out (or sent as an
+// object) must not read as 0, which would end or empty a running session.
+bool hasScalar(const Json::Value& object, const char* key) {
+  const Json::Value& v = JsonReader::member(object, key);
+  return v.isString() || v.isNumeric() || v.isBool();
+}
+
+// Everything a free-games object says about its session, read before any of it is stored.
+struct SessionRead {
+  int32_t gamesRewarded = 0;
+  int32_t gamesLeft = 0;
+  std::string scatterId, scatterToken, scatterBet, scatterSeq;
+  int64_t gamesExCredit = 0;
+  int32_t gamesExColumn = 0, gamesExSymbol = 0, gamesExMulti = 0;
+};
+
+SessionRead readSession(const Json::Value& o) {
+  SessionRead s;
+  // Null and absent both read as 0 through the reader.
+  s.gamesExCredit = JsonReader::int64(o, "gamesExCredit");
+  s.gamesExColumn = JsonReader::integer(o, "gamesExColumn");
+  s.gamesExSymbol = JsonReader::integer(o, "gamesExSymbol");
+  s.gamesExMulti = JsonReader::integer(o, "gamesExMulti");
+  s.gamesRewarded = JsonReader::integer(o, "gamesRewarded");
+  s.gamesLeft = JsonReader::integer(o, "gamesLeft");
+  s.scatterId = JsonReader::text(o, "scatterId");
+  s.scatterToken = JsonReader::text(o, "scatterToken");
+  s.scatterBet = JsonReader::text(o, "scatterBet");
+  s.scatterSeq = JsonReader::text(o, "scatterSeq");
+  return s;
+}
+
+void store(ScatterManager& m, const SessionRead& s) {
+  m.gamesRewarded = s.gamesRewarded;
+  m.gamesLeft = s.gamesLeft;
+  m.scatterId = s.scatterId;
+  m.scatterToken = s.scatterToken;
+  m.scatterBet = s.scatterBet;
+  m.scatterSeq = s.scatterSeq;
+  m.gamesExCredit = s.gamesExCredit;
+  m.gamesExColumn = s.gamesExColumn;
+  m.gamesExSymbol = s.gamesExSymbol;
+  m.gamesExMulti = s.gamesExMulti;
+}
+
+}  // namespace
+
+ScatterManager* ScatterManager::sharedScatterManager() {
+  if (!g_shared) {
+    g_shared = new ScatterManager();
+    g_shared->init();
+    eng::addResetHook([] { g_shared->resetAll(); });
+  }
+  return g_shared;
+}
+
+bool ScatterManager::init() {
+  resetSession();
+  extraGamesRewarded = 0;
+  return true;
+}
+
+void ScatterManager::resetSession() {
+  scatterState = kIdle;
+  gamesRewarded = 0;
+  gamesLeft = 0;
+  gamesExCredit = 0;
+  gamesExColumn = 0;
+  gamesExSymbol = 0;
+  gamesExMulti = 0;
+  scatterId.clear();
+  scatterToken.clear();
+  scatterBet.clear();
+  scatterSeq.clear();
+}
+
+void ScatterManager::resetAll() {
+  init();
+  pickList = {};
+  pickPrize.clear();
+  pickAndWinSeq.clear();
+}
+
+bool ScatterManager::saveScatterInfo(const Json::Value& scatter) {
+  if (!scatter.isObject()) return false;
+  const SessionRead s = readSession(scatter);
+  if (s.gamesRewarded <= 0 || s.scatterId.empty() || s.scatterToken.empty() || s.scatterBet.empty() ||
+      s.scatterSeq.empty()) {
+    return false;
+  }
+  store(*this, s);
+  scatterState = kWon;
+  return true;
+}
+
+bool ScatterManager::updateWithMore(const Json::Value& scatter) {
+  if (!scatter.isObject() || !hasScalar(scatter, "gamesLeft")) return false;
+  const int32_t extra = JsonReader::integer(scatter, "extraGamesRewarded");
+  const int32_t rewarded = JsonReader::integer(scatter, "gamesRewarded");
+  const int32_t left = JsonReader::integer(scatter, "gamesLeft");
+  std::string seq = JsonReader::text(scatter, "scatterSeq");
+  if (rewarded <= 0 || extra <= 0 || left < 0 || seq.empty()) return false;
+  extraGamesRewarded = extra;
+  gamesRewarded = rewarded;
+  gamesLeft = left;
+  scatterSeq = std::move(seq);
+  scatterState = kExtended;
+  return true;
+}
+
+bool ScatterManager::updateWithRedeem(const Json::Value& scatter) {
+  if (!scatter.isObject() || !hasScalar(scatter, "gamesLeft")) return false;
+  const int32_t rewarded = JsonReader::integer(scatter, "gamesRewarded");
+  const int32_t left = JsonReader::integer(scatter, "gamesLeft");
+  if (left < 0 || rewarded <= 0) return false;
+  gamesRewarded = rewarded;
+  gamesLeft = left;
+  scatterState = left != 0 ? kPlayedMoreLeft : kLastPlayed;
+  return true;
+}
+
+bool ScatterManager::initScatterInfo(const Json::Value& scatter) {
+  if (!scatter.isObject() || !hasScalar(scatter, "gamesLeft")) return false;
+  const SessionRead s = readSession(scatter);
+  // A session offered for resuming must be one a free spin can name and bet.
+  if (s.gamesLeft > 0 && (s.scatterId.empty() || s.scatterToken.empty() || s.scatterBet.empty())) return false;
+  store(*this, s);
+  scatterState = gamesLeft > 0 ? kResumed : kIdle;
+  return true;
+}
+
+bool ScatterManager::completeScatter() {
+  if (scatterState != kLastPlayed) return false;
+  resetSession();  // extraGamesRewarded stays: the next extension overwrites it before it is shown
+  return true;
+}
+
+void ScatterManager::clear() {
+  resetSession();
+  extraGamesRewarded = 0;
+}
+
+bool ScatterManager::setPickAndWinInfo(const Json::Value& pickAndWin) {
+  if (!pickAndWin.isObject()) return false;
+  pickAndWinSeq = JsonReader::text(pickAndWin, "pickAndWinSeq");
+  const Json::Value& list = JsonReader::member(pickAndWin, "pickList");
+  if (!list.isArray() || list.size() != 3) return true;
+  for (Json::ArrayIndex i = 0; i < 3; ++i) {
+    const Json::Value& entry = list[i];
+    if (!entry.isString() && !entry.isNumeric()) return true;  // a prize must be an amount
+  }
+  for (Json::ArrayIndex i = 0; i < 3; ++i) pickList[i] = JsonReader::asText(list[i]);
+  pickPrize = pickList[0];
+  return true;
+}
