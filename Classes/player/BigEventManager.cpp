@@ -1,0 +1,110 @@
+#include "player/BigEventManager.h"
+
+#include "Engine.h"
+#include "base/Log.h"
+#include "foundation/JsonReader.h"
+#include "net/CurlTransport.h"
+#include "player/ReplyFields.h"
+
+namespace {
+
+// Every digit of `seq` names a key 1..keys, and `answer` is among them.
+bool isPlayableSequence(const std::string& seq, int answer, int keys) {
+  if (seq.empty()) return false;
+  bool reachesAnswer = false;
+  for (const char c : seq) {
+    if (c < '1' || c > '9' || c - '0' > keys) return false;
+    if (c - '0' == answer) reachesAnswer = true;
+  }
+  return reachesAnswer;
+}
+
+}  // namespace
+
+BigEventManager* BigEventManager::sharedBigEventManager() {
+  static BigEventManager* instance = [] {
+    auto* manager = new BigEventManager();
+    eng::addResetHook([manager] { manager->init(); });
+    return manager;
+  }();
+  return instance;
+}
+
+void BigEventManager::init() {
+  bet = line = coinPool = nPlayer = nChoice = myPick = answer = nWinner = winPay = 0;
+  registerTimeLeft = pickTimeLeft = 0;
+  tmRegisterComplete = tmPickComplete = 0;
+  bigEventType.clear();
+  bigEventId.clear();
+  bigEventToken.clear();
+  totalWin.clear();
+  answerSeq.clear();
+  resultStored = false;
+}
+
+bool BigEventManager::isKnownChoiceCount(int count) {
+  return count == 2 || count == 3 || count == 4 || count == 5 || count == 9;
+}
+
+bool BigEventManager::setBigEventInfo(const Json::Value& bigEvent, int64_t timestamp) {
+  if (JsonReader::isEmpty(bigEvent) || timestamp <= 0 || JsonReader::text(bigEvent, "bigEventId").empty() ||
+      !reply::hasScalar(bigEvent, "tmRegisterComplete")) {
+    eng::log("BigEventManager: event reply without id, deadline or timestamp ignored");
+    return false;
+  }
+  // Everything here describes the new event, so nothing of the previous one is kept.
+  bet = JsonReader::integer(bigEvent, "bet");
+  line = JsonReader::integer(bigEvent, "line");
+  bigEventType = JsonReader::text(bigEvent, "bigEventType");
+  bigEventId = JsonReader::text(bigEvent, "bigEventId");
+  bigEventToken = JsonReader::text(bigEvent, "bigEventToken");
+  tmRegisterComplete = JsonReader::int64(bigEvent, "tmRegisterComplete");
+  myPick = 0;
+  resultStored = false;
+  registerTimeLeft = reply::clampSeconds(tmRegisterComplete - timestamp);
+  return true;
+}
+
+bool BigEventManager::updateBigEventInfo(const Json::Value& bigEvent, int64_t timestamp) {
+  if (JsonReader::isEmpty(bigEvent) || timestamp <= 0 || !reply::hasScalar(bigEvent, "tmPickComplete")) {
+    eng::log("BigEventManager: event info without pick deadline or timestamp ignored");
+    return false;
+  }
+  const int choices = reply::hasScalar(bigEvent, "nChoice") ? JsonReader::integer(bigEvent, "nChoice") : nChoice;
+  if (!isKnownChoiceCount(choices)) {
+    eng::log("BigEventManager: event info with %d keys ignored", choices);
+    return false;
+  }
+  nChoice = choices;
+  reply::copyInt(bigEvent, "coinPool", coinPool);
+  reply::copyInt(bigEvent, "nPlayer", nPlayer);
+  tmPickComplete = JsonReader::int64(bigEvent, "tmPickComplete");
+  pickTimeLeft = reply::clampSeconds(tmPickComplete - timestamp);
+  return true;
+}
+
+bool BigEventManager::updateBigEventResult(const Json::Value& bigEvent) {
+  if (JsonReader::isEmpty(bigEvent)) {
+    eng::log("BigEventManager: empty event result ignored");
+    return false;
+  }
+  const int newAnswer = JsonReader::integer(bigEvent, "answer");
+  const std::string newSeq = JsonReader::text(bigEvent, "answerSeq");
+  if (newAnswer < 1 || newAnswer > nChoice || !isPlayableSequence(newSeq, newAnswer, nChoice)) {
+    eng::log("BigEventManager: event result naming keys the event does not have ignored");
+    return false;
+  }
+  const int pick = JsonReader::integer(bigEvent, "pick");
+  const int pool = JsonReader::integer(bigEvent, "coinPool");
+  answer = newAnswer;
+  answerSeq = newSeq;
+  // The winners and pays belong to this result alone: a missing one reads as none, never as the
+  // previous event's.
+  nWinner = JsonReader::integer(bigEvent, "nWinner");
+  winPay = JsonReader::integer(bigEvent, "winPay");
+  totalWin = JsonReader::text(bigEvent, "totalWin");
+  resultStored = true;
+  return pick == myPick && pool == coinPool;
+}
+
+std::string BigEventManager::getBigEventPara() const { return "id=" + eng::percentEncode(bigEventId); }
