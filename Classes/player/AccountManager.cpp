@@ -7,6 +7,7 @@
 #include "Engine.h"
 #include "base/Log.h"
 #include "foundation/JsonReader.h"
+#include "player/ReplyFields.h"
 #include "render/Image.h"
 #include "render/RenderTexture.h"
 #include "render/Sprite.h"
@@ -14,20 +15,6 @@
 #include "services/KeyValueStore.h"
 
 namespace {
-
-// A scalar member of an object, as text; false when the member is absent, null or not a scalar, so
-// the caller keeps what it stored.
-bool presentText(const Json::Value& object, const char* key, std::string& out) {
-  const Json::Value& v = JsonReader::member(object, key);
-  if (v.isNull() || v.isObject() || v.isArray()) return false;
-  out = JsonReader::asText(v);
-  return true;
-}
-
-void copyIfPresent(const Json::Value& object, const char* key, std::string& field) {
-  std::string text;
-  if (presentText(object, key, text)) field = std::move(text);
-}
 
 // A whole decimal number with an optional sign, as the server sends coin counts.
 bool isDecimalText(const std::string& text) {
@@ -85,34 +72,34 @@ bool AccountManager::init() {
 bool AccountManager::setAccountInfo(const Json::Value& response) {
   if (JsonReader::isEmpty(response) || !response.isObject()) return false;
   std::string text;
-  if (presentText(response, "balance", text) && isDecimalText(text)) balance = text;
+  if (reply::copyText(response, "balance", text) && isDecimalText(text)) balance = text;
   for (auto [key, field] : {std::pair{"stationId", &stationId}, std::pair{"avatar", &avatar},
                             std::pair{"instId", &instId}, std::pair{"name", &name}}) {
-    if (presentText(response, key, text) && !text.empty()) *field = text;
+    if (reply::copyText(response, key, text) && !text.empty()) *field = text;
   }
   const Json::Value& lv = JsonReader::member(response, "level");
   if (JsonReader::isEmpty(lv) || !lv.isObject()) return true;
-  copyIfPresent(lv, "level", level);
-  copyIfPresent(lv, "exp", exp);
-  copyIfPresent(lv, "exp_begin", expBegin);
-  copyIfPresent(lv, "exp_next", expNext);
+  reply::copyText(lv, "level", level);
+  reply::copyText(lv, "exp", exp);
+  reply::copyText(lv, "exp_begin", expBegin);
+  reply::copyText(lv, "exp_next", expNext);
   return true;
 }
 
 bool AccountManager::setAppInfo(const Json::Value& appInfo) {
   if (JsonReader::isEmpty(appInfo)) return true;
-  copyIfPresent(appInfo, "latestVersion", latestVersion);
-  copyIfPresent(appInfo, "desc", upgradeDesc);
+  reply::copyText(appInfo, "latestVersion", latestVersion);
+  reply::copyText(appInfo, "desc", upgradeDesc);
   std::string force;
-  if (presentText(appInfo, "forceUpdate", force)) forceUpdate = force == "1";
-  copyIfPresent(appInfo, "url", upgradeUrl);
+  if (reply::copyText(appInfo, "forceUpdate", force)) forceUpdate = force == "1";
+  reply::copyText(appInfo, "url", upgradeUrl);
   return true;
 }
 
 bool AccountManager::setBoosterInfo(const Json::Value& booster) {
   if (JsonReader::isEmpty(booster)) return true;
-  copyIfPresent(booster, "xpBooster", xpBooster);
-  copyIfPresent(booster, "winBooster", winBooster);
+  reply::copyText(booster, "xpBooster", xpBooster);
+  reply::copyText(booster, "winBooster", winBooster);
   return true;
 }
 
