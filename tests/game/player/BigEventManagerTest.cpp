@@ -115,6 +115,8 @@ TEST_F(BigEventManagerTest, UnusableRepliesChangeNothing) {
     EXPECT_EQ(m()->registerTimeLeft, 20) << text;
     EXPECT_EQ(m()->myPick, 3) << text;
   }
+  EXPECT_TRUE(logs->contains("event reply without id, deadline or timestamp ignored"));
+  EXPECT_TRUE(logs->contains("event info with 7 keys ignored"));
 }
 
 TEST_F(BigEventManagerTest, ResultTellsWhetherThePickAndPoolWereConfirmed) {

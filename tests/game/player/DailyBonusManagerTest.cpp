@@ -158,6 +158,7 @@ TEST_F(DailyBonusManagerTest, LotteryRewardHoldsUntilTheNextLotteryIsDue) {
     EXPECT_EQ(m()->rewardValue.find('/'), std::string::npos) << c.lotto;
     EXPECT_EQ(m()->rewardType.find('/'), std::string::npos) << c.lotto;
   }
+  EXPECT_TRUE(logs->contains("lottery rewardValue that is not a plain name ignored"));
   // An object without members, or not an object, leaves the reward and its countdown alone.
   for (const char* text : {"{}", "[]", "\"x\"", "nonsense"}) EXPECT_FALSE(m()->setDailyLottoInfo(reply(text))) << text;
   EXPECT_EQ(m()->rewardType, "exp");

@@ -123,6 +123,7 @@ TEST_F(MessageManagerTest, WaitingPlayerMessagesAreBoundedOldestGivingWay) {
   EXPECT_EQ(texts.front(), "welcome");
   EXPECT_EQ(texts[1], "m6");
   EXPECT_EQ(texts.back(), "m105");
+  EXPECT_TRUE(logs->contains("ticker messages waiting; the oldest give way"));
 }
 
 }  // namespace

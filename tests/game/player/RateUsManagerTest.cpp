@@ -3,8 +3,12 @@
 
 #include "Harness.h"
 #include "base/Device.h"
+#include "player/BigEventManager.h"
+#include "player/DailyBonusManager.h"
+#include "player/MessageManager.h"
 #include "player/RateUsManager.h"
 #include "player/UserTrackerManager.h"
+#include "services/FileUtils.h"
 #include "services/KeyValueStore.h"
 
 namespace {
@@ -115,6 +119,31 @@ TEST_F(RateUsManagerTest, TheStoredDateIsReadAtSetUp) {
   EXPECT_FALSE(rate()->shouldShowRateUsPopup());
   eng::DeviceClock::setForTests(kT + 2 * kDay + 1);
   EXPECT_TRUE(rate()->shouldShowRateUsPopup());
+}
+
+// Every state manager comes back as it was created after a test reset, so no test sees another's.
+TEST_F(RateUsManagerTest, TestResetPutsEveryStateManagerBack) {
+  BigEventManager::sharedBigEventManager()->bigEventId = "ev1";
+  BigEventManager::sharedBigEventManager()->myPick = 2;
+  DailyBonusManager::sharedDailyBonusManager()->collectStep = 4;
+  DailyBonusManager::sharedDailyBonusManager()->rewardValue = "all";
+  MessageManager::sharedMessageManager()->setSystemMessage("hello");
+  MessageManager::sharedMessageManager()->lastMsgId = "9";
+  playVisit(2, 30, 10, 1000);
+  rate()->setNextCheck(2);
+
+  eng::resetAllForTests();
+  // As on a new device: a writable folder without a store file.
+  eng::FileUtils::shared()->setWritablePath(h().writableDir() + "fresh/");
+  EXPECT_EQ(BigEventManager::sharedBigEventManager()->bigEventId, "");
+  EXPECT_EQ(BigEventManager::sharedBigEventManager()->myPick, 0);
+  EXPECT_EQ(DailyBonusManager::sharedDailyBonusManager()->collectStep, 0);
+  EXPECT_EQ(DailyBonusManager::sharedDailyBonusManager()->rewardValue, "");
+  EXPECT_EQ(MessageManager::sharedMessageManager()->messages->count(), 0u);
+  EXPECT_EQ(MessageManager::sharedMessageManager()->getRequestPara(), "&lastMsgId=&lastMsgRequestTS=");
+  EXPECT_EQ(tracker()->getCurrentGamePlayObject()->spinCount, 0);
+  EXPECT_EQ(tracker()->getCurrentGamePlayObject()->gameRoomId, 0);
+  EXPECT_EQ(rate()->nextCheck, 0);
 }
 
 }  // namespace
