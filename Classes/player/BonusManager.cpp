@@ -42,9 +42,14 @@ bool BonusManager::saveBonusInfo(const Json::Value& bonus) {
   }
   std::string decoded = base64_decode(JsonReader::text(bonus, "details"));
   Json::Value replies;
-  if (!JsonReader::parse(decoded, replies) || !replies.isArray()) {
-    eng::log("BonusManager - recorded replies do not parse as a JSON array (%zu bytes decoded); no bonus",
-             decoded.size());
+  std::string errors;
+  if (!JsonReader::parse(decoded, replies, errors)) {
+    eng::log("BonusManager - recorded replies do not parse (%zu bytes decoded): %s; no bonus", decoded.size(),
+             errors.c_str());
+    return false;
+  }
+  if (!replies.isArray()) {
+    eng::log("BonusManager - recorded replies are not a JSON array; no bonus");
     return false;
   }
   const std::string newGameId = JsonReader::text(bonus, "gameId");

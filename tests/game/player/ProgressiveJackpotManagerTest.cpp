@@ -85,7 +85,7 @@ TEST_F(ProgressiveJackpotManagerTest, AStepOrHitBelongsToItsOwnReplyAndAPartialR
   EXPECT_EQ(jp()->jackpotGameRoom, 10);
 }
 
-TEST_F(ProgressiveJackpotManagerTest, TheLocalGameServersJackpotRoomReportsItsFill) {
+TEST_F(ProgressiveJackpotManagerTest, TheLocalGameServersJackpotRoomReportsItsFillStepsAndHit) {
   using marq::server::test::LocalServer;
   LocalServer server({}, 5);
   const std::string token = server.login("J1").r()["token"].asString();
@@ -102,6 +102,27 @@ TEST_F(ProgressiveJackpotManagerTest, TheLocalGameServersJackpotRoomReportsItsFi
   EXPECT_EQ(jp()->progressPercent, 82) << "412500 of 500000";
   EXPECT_EQ(jp()->delta, 0);
   EXPECT_FALSE(jp()->jpHit);
+
+  // Spin replies of the room: a step, an ordinary spin, a hit.
+  const marq::server::Room& room = server.game().catalogue().room(10);
+  int spins = 0;
+  auto spin = [&](const char* scenario) {
+    if (scenario) server.script("J1", "slot.spin", 10, scenario);
+    auto reply = server.spin(10, token, room.minBet, room.lines, "", "", "", std::to_string(++spins));
+    EXPECT_TRUE(reply.ok()) << reply.body;
+    jp()->setProgressInfo(reply.r()["progressiveJp"]);
+  };
+  spin("jp.step");
+  EXPECT_GT(jp()->delta, 0);
+  EXPECT_FALSE(jp()->jpHit);
+  spin(nullptr);
+  EXPECT_FALSE(jp()->jpHit);
+  spin("jp.hit");
+  EXPECT_TRUE(jp()->jpHit);
+  EXPECT_EQ(jp()->progressPercent, 100);
+  spin(nullptr);
+  EXPECT_FALSE(jp()->jpHit) << "the hit was that one reply's";
+  EXPECT_LT(jp()->progressPercent, 100) << "the jackpot restarts after a hit";
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ TEST(ReelSeq, ACellIsReadOnlyWhenItsReelAndRowLieInsideTheGrid) {
 
 // The free-games objects of the local game server: a new session, one free game, the room-info
 // reply's pending session, and the session's last game.
-TEST_F(ScatterManagerTest, ASessionFromTheLocalGameServerIsSavedResumedAndPlayedToItsEnd) {
+TEST_F(ScatterManagerTest, ASessionAndPrizesFromTheLocalGameServerAreSavedResumedAndPlayedToTheEnd) {
   using marq::server::test::LocalServer;
   LocalServer server({}, 31);
   const std::string token = server.login("S1").r()["token"].asString();
@@ -245,6 +245,19 @@ TEST_F(ScatterManagerTest, ASessionFromTheLocalGameServerIsSavedResumedAndPlayed
   EXPECT_EQ(m()->scatterState, ScatterManager::kLastPlayed);
   EXPECT_TRUE(m()->completeScatter());
   EXPECT_EQ(m()->scatterId, "");
+
+  Json::Value prizes;
+  for (const char* p : {"500", "200", "100"}) prizes["prizes"].append(p);
+  server.script("S1", "slot.spin", 3, "pnw", prizes);
+  const marq::server::Room& room3 = server.game().catalogue().room(3);
+  auto pnw = server.spin(3, token, room3.minBet, room3.lines, "", "", "", "d");
+  ASSERT_TRUE(pnw.ok()) << pnw.body;
+  ASSERT_TRUE(m()->setPickAndWinInfo(pnw.r()["spinResult"]["special"]["pickAndWin"]));
+  EXPECT_EQ(m()->pickList, (std::array<std::string, 3>{"500", "200", "100"}));
+  EXPECT_EQ(m()->pickPrize, "500");
+  int marked = 0;
+  for (int reel = 0; reel < 5; ++reel) marked += reelSeqRow(m()->pickAndWinSeq, reel, 3) >= 0;
+  EXPECT_EQ(marked, 3) << m()->pickAndWinSeq;
 }
 
 }  // namespace
