@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "ServerFixture.hpp"
 #include "foundation/JsonReader.h"
 #include "player/PayTableManager.h"
 
@@ -197,6 +198,26 @@ TEST_F(PayTableManagerTest, StripsReplaceOnlyWhatTheArrayReaches) {
     EXPECT_EQ(reels(), before);
   }
   EXPECT_TRUE(logs->contains("a character no reel shows"));
+}
+
+// Every room of the local game server sends a table and strips this manager takes whole.
+TEST_F(PayTableManagerTest, RoomsOfTheLocalGameServerFillTheTableWhole) {
+  marq::server::test::LocalServer server;
+  const std::string token = server.login("P1").r()["token"].asString();
+  PayTableManager* table = PayTableManager::sharedPayTableManager();
+  for (int room = 1; room <= 12; ++room) {
+    SCOPED_TRACE(room);
+    const marq::server::test::Reply reply =
+        server.post("game" + std::to_string(room) + "/game.info.php", {{"token", token}, {"paytable", "Y"}});
+    ASSERT_TRUE(reply.ok()) << reply.body;
+    logs->clear();
+    applyRoomInfo(reply.body);
+    EXPECT_TRUE(logs->lines().empty()) << logs->lines().front();
+    ASSERT_EQ(table->symPays->count(), 12u);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(table->getSymPay(i)->sym, PayTableManager::kBuiltInStrip[i]) << i;
+    EXPECT_FALSE(table->getSymPay(0)->nonZeroPaysFromFive().empty());
+    for (const std::string& strip : table->reels) EXPECT_FALSE(strip.empty());
+  }
 }
 
 }  // namespace
