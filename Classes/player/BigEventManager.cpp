@@ -67,12 +67,12 @@ bool BigEventManager::setBigEventInfo(const Json::Value& bigEvent, int64_t times
 
 bool BigEventManager::updateBigEventInfo(const Json::Value& bigEvent, int64_t timestamp) {
   if (JsonReader::isEmpty(bigEvent) || timestamp <= 0 || !reply::hasScalar(bigEvent, "tmPickComplete")) {
-    eng::log("BigEventManager: event info without pick deadline or timestamp ignored");
+    eng::log("BigEventManager: info of event %s without pick deadline or timestamp ignored", bigEventId.c_str());
     return false;
   }
   const int choices = reply::hasScalar(bigEvent, "nChoice") ? JsonReader::integer(bigEvent, "nChoice") : nChoice;
   if (!isKnownChoiceCount(choices)) {
-    eng::log("BigEventManager: event info with %d keys ignored", choices);
+    eng::log("BigEventManager: info of event %s with %d keys ignored", bigEventId.c_str(), choices);
     return false;
   }
   nChoice = choices;
@@ -85,13 +85,14 @@ bool BigEventManager::updateBigEventInfo(const Json::Value& bigEvent, int64_t ti
 
 bool BigEventManager::updateBigEventResult(const Json::Value& bigEvent) {
   if (JsonReader::isEmpty(bigEvent)) {
-    eng::log("BigEventManager: empty event result ignored");
+    eng::log("BigEventManager: empty result of event %s ignored", bigEventId.c_str());
     return false;
   }
   const int newAnswer = JsonReader::integer(bigEvent, "answer");
   const std::string newSeq = JsonReader::text(bigEvent, "answerSeq");
   if (newAnswer < 1 || newAnswer > nChoice || !isPlayableSequence(newSeq, newAnswer, nChoice)) {
-    eng::log("BigEventManager: event result naming keys the event does not have ignored");
+    eng::log("BigEventManager: result of event %s with answer %d or a sequence of %zu keys outside 1..%d ignored",
+             bigEventId.c_str(), newAnswer, newSeq.size(), nChoice);
     return false;
   }
   const int pick = JsonReader::integer(bigEvent, "pick");

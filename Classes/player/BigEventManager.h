@@ -21,16 +21,16 @@ class BigEventManager : public eng::Ref {
   // A new event from a spin reply's "bigEvent", with that reply's server "timestamp". False, changing
   // nothing, when the object is empty, has no "bigEventId" or "tmRegisterComplete", or the timestamp
   // is missing (0 or less): the scene could never tell when registration closes.
-  bool setBigEventInfo(const Json::Value& bigEvent, int64_t timestamp);
+  [[nodiscard]] bool setBigEventInfo(const Json::Value& bigEvent, int64_t timestamp);
   // The pool and the keys of the "bigevent1.info" reply. False, changing nothing, when the object is
   // empty, lacks "tmPickComplete", the timestamp is missing, or "nChoice" is not a layout the scene
   // has (2, 3, 4, 5 or 9).
-  bool updateBigEventInfo(const Json::Value& bigEvent, int64_t timestamp);
+  [[nodiscard]] bool updateBigEventInfo(const Json::Value& bigEvent, int64_t timestamp);
   // The result of "bigevent1.result": true when the server recorded the player's pick and the pool of
   // the info reply (the player won the pool share). The stored pool is never overwritten. A result
   // that would send the scene to a key it does not show ("answer" outside 1..nChoice, an "answerSeq"
   // naming such a key or never reaching "answer") is not stored: false, and hasResult stays false.
-  bool updateBigEventResult(const Json::Value& bigEvent);
+  [[nodiscard]] bool updateBigEventResult(const Json::Value& bigEvent);
   // "id=<bigEventId>", percent-encoded; the scene adds the token itself.
   std::string getBigEventPara() const;
   // Whether a usable result for the current event is stored (the scene's way to tell a lost pick from

@@ -116,7 +116,7 @@ TEST_F(BigEventManagerTest, UnusableRepliesChangeNothing) {
     EXPECT_EQ(m()->myPick, 3) << text;
   }
   EXPECT_TRUE(logs->contains("event reply without id, deadline or timestamp ignored"));
-  EXPECT_TRUE(logs->contains("event info with 7 keys ignored"));
+  EXPECT_TRUE(logs->contains("info of event ev3012 with 7 keys ignored"));
 }
 
 TEST_F(BigEventManagerTest, ResultTellsWhetherThePickAndPoolWereConfirmed) {
@@ -155,7 +155,8 @@ TEST_F(BigEventManagerTest, ResultTellsWhetherThePickAndPoolWereConfirmed) {
   EXPECT_EQ(m()->nWinner, 0);
 
   // A long sequence is kept whole.
-  m()->updateBigEventResult(response(reply(R"({"response":{"bigEvent":{"answer":"5","answerSeq":"1234123412341235"}}})"), "bigEvent"));
+  EXPECT_FALSE(m()->updateBigEventResult(
+      response(reply(R"({"response":{"bigEvent":{"answer":"5","answerSeq":"1234123412341235"}}})"), "bigEvent")));
   EXPECT_EQ(m()->answerSeq, "1234123412341235");
 }
 
