@@ -1,5 +1,6 @@
 #include "player/PayTableManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Engine.h"
@@ -75,12 +76,12 @@ bool PayTableManager::initReelInfo(const Json::Value& reelInfo) {
   }
   for (Json::ArrayIndex i = 0; i < kReelCount && i < reelInfo.size(); ++i) {
     std::string strip = JsonReader::asText(JsonReader::element(reelInfo, i));
-    for (char c : strip) {
-      if (!isReelSymbol(c)) {
-        eng::log("PayTableManager: strip %u holds a character no reel shows; the built-in strip stands in", i);
-        strip.clear();
-        break;
-      }
+    const bool known = std::all_of(strip.begin(), strip.end(), isReelSymbol);
+    // A reel starts on faces drawn from the strip's plain symbols, so a strip needs at least one.
+    const bool hasFace = std::any_of(strip.begin(), strip.end(), [](char c) { return c >= '1' && c <= '9'; });
+    if (!strip.empty() && (!known || !hasFace)) {
+      eng::log("PayTableManager: strip %u is not a strip of reel symbols; the built-in strip stands in", i);
+      strip.clear();
     }
     reels[i] = std::move(strip);
   }

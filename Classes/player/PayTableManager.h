@@ -44,8 +44,9 @@ class PayTableManager : public eng::Ref {
   // it is not an object.
   bool initSymPayInfo(const Json::Value& payTableInfo);
   // The "reelInfo" array: strip i := element i for the first five elements; strips it does not reach
-  // keep their texts. A strip holding anything but reel symbols reads as empty (the reel then uses
-  // its built-in strip). False, changing nothing, when it is not an array.
+  // keep their texts. A strip holding anything but reel symbols, or no plain symbol '1' to '9' at
+  // all, reads as empty (the reel then uses its built-in strip). False, changing nothing, when it is
+  // not an array.
   bool initReelInfo(const Json::Value& reelInfo);
 
   // The row at a position, or null when the server's table does not reach it.

@@ -182,6 +182,7 @@ TEST_F(PayTableManagerTest, StripsReplaceOnlyWhatTheArrayReaches) {
       // Anything but reel symbols reads as an empty strip, which the reel replaces by its own.
       {R"(["12x","../1",{"a":1},["1"],null])", {"", "", "", "", ""}},
       {R"([123, 9.5, true])", {"123", "", "", "44444", "55555"}},
+      {R"(["WBS","W","SSSS","WB1"])", {"", "", "", "WB1", "55555"}},  // no plain face to start on
       {R"([])", {"11111", "22222", "33333", "44444", "55555"}},
   };
   PayTableManager* table = PayTableManager::sharedPayTableManager();
@@ -197,7 +198,7 @@ TEST_F(PayTableManagerTest, StripsReplaceOnlyWhatTheArrayReaches) {
     EXPECT_FALSE(table->initReelInfo(parsed(bad)));
     EXPECT_EQ(reels(), before);
   }
-  EXPECT_TRUE(logs->contains("a character no reel shows"));
+  EXPECT_TRUE(logs->contains("strip 0 is not a strip of reel symbols"));
 }
 
 // Every room of the local game server sends a table and strips this manager takes whole.
