@@ -6,6 +6,7 @@
 #include "foundation/JsonReader.h"
 #include "foundation/ServerManager.h"
 #include "net/CurlTransport.h"
+#include "player/GameRoomObject.h"
 
 namespace {
 
@@ -63,7 +64,12 @@ bool BonusManager::saveBonusInfo(const Json::Value& bonus) {
 
   selectQuota = JsonReader::integer(bonus, "selectQuota");
   gameId = newGameId;
+  // It becomes part of the completion request's path: anything but a room number reads as missing.
   gameRoomId = JsonReader::text(bonus, "gameRoomId");
+  if (!gameRoomId.empty() && !isValidGameRoomId(gameRoomId)) {
+    eng::log("BonusManager - gameRoomId is not a room number; read as missing");
+    gameRoomId.clear();
+  }
   bonusToken = newToken;
   bonusBet = newBet;
   bonusSeq = newSeq;

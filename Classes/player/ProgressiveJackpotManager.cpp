@@ -3,15 +3,11 @@
 #include <limits>
 
 #include "foundation/JsonReader.h"
+#include "player/ReplyFields.h"
 
 namespace {
 
 ProgressiveJackpotManager* g_shared = nullptr;
-
-bool hasScalar(const Json::Value& object, const char* key) {
-  const Json::Value& v = JsonReader::member(object, key);
-  return v.isString() || v.isNumeric();
-}
 
 // 128 bits hold cur × 100 for any 64-bit amount, so the division is exact before the clamp.
 __extension__ typedef __int128 Wide;
@@ -47,7 +43,7 @@ bool ProgressiveJackpotManager::init() {
 void ProgressiveJackpotManager::setProgressInfo(const Json::Value& progressiveJp) {
   delta = JsonReader::int64(progressiveJp, "delta");
   jpHit = JsonReader::text(progressiveJp, "jpHit") == "1";
-  if (!hasScalar(progressiveJp, "curValue") || !hasScalar(progressiveJp, "maxValue")) return;
+  if (!reply::hasScalar(progressiveJp, "curValue") || !reply::hasScalar(progressiveJp, "maxValue")) return;
   progressPercent =
       percentOf(JsonReader::int64(progressiveJp, "curValue"), JsonReader::int64(progressiveJp, "maxValue"));
 }

@@ -1,17 +1,11 @@
 #include "player/ScatterManager.h"
 
 #include "foundation/JsonReader.h"
+#include "player/ReplyFields.h"
 
 namespace {
 
 ScatterManager* g_shared = nullptr;
-
-// A key the reply actually carries as a number or a text; a count that is left out (or sent as an
-// object) must not read as 0, which would end or empty a running session.
-bool hasScalar(const Json::Value& object, const char* key) {
-  const Json::Value& v = JsonReader::member(object, key);
-  return v.isString() || v.isNumeric() || v.isBool();
-}
 
 // Everything a free-games object says about its session, read before any of it is stored.
 struct SessionRead {
@@ -101,8 +95,9 @@ bool ScatterManager::saveScatterInfo(const Json::Value& scatter) {
   return true;
 }
 
+// A "gamesLeft" left out (or sent as an object) must not read as 0: that would end a running session.
 bool ScatterManager::updateWithMore(const Json::Value& scatter) {
-  if (!scatter.isObject() || !hasScalar(scatter, "gamesLeft")) return false;
+  if (!scatter.isObject() || !reply::hasScalar(scatter, "gamesLeft")) return false;
   const int32_t extra = JsonReader::integer(scatter, "extraGamesRewarded");
   const int32_t rewarded = JsonReader::integer(scatter, "gamesRewarded");
   const int32_t left = JsonReader::integer(scatter, "gamesLeft");
@@ -117,7 +112,7 @@ bool ScatterManager::updateWithMore(const Json::Value& scatter) {
 }
 
 bool ScatterManager::updateWithRedeem(const Json::Value& scatter) {
-  if (!scatter.isObject() || !hasScalar(scatter, "gamesLeft")) return false;
+  if (!scatter.isObject() || !reply::hasScalar(scatter, "gamesLeft")) return false;
   const int32_t rewarded = JsonReader::integer(scatter, "gamesRewarded");
   const int32_t left = JsonReader::integer(scatter, "gamesLeft");
   if (left < 0 || rewarded <= 0) return false;
@@ -128,7 +123,7 @@ bool ScatterManager::updateWithRedeem(const Json::Value& scatter) {
 }
 
 bool ScatterManager::initScatterInfo(const Json::Value& scatter) {
-  if (!scatter.isObject() || !hasScalar(scatter, "gamesLeft")) return false;
+  if (!scatter.isObject() || !reply::hasScalar(scatter, "gamesLeft")) return false;
   const SessionRead s = readSession(scatter);
   // A session offered for resuming must be one a free spin can name and bet.
   if (s.gamesLeft > 0 && (s.scatterId.empty() || s.scatterToken.empty() || s.scatterBet.empty())) return false;

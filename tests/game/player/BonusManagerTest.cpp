@@ -184,8 +184,18 @@ TEST_F(BonusManagerTest, KeysThatAreNotCheckedReadAsZeroOrEmptyAndEntriesWithout
   EXPECT_EQ(screen->got, (std::vector<std::string>{"200 ", "200 ", "200 " + pick(5)}));
 
   b["selectQuota"] = "x";
+  b["gameRoomId"] = "12";
   ASSERT_TRUE(bm()->saveBonusInfo(b));
   EXPECT_EQ(bm()->selectQuota, 0);
+  EXPECT_EQ(bm()->gameRoomId, "12");
+  // The room number goes into the completion path: nothing else is taken for one.
+  for (const char* bad : {"../4", "4/x", "1 2", "-3", "4\n"}) {
+    b["gameRoomId"] = bad;
+    logs->clear();
+    ASSERT_TRUE(bm()->saveBonusInfo(b)) << bad;
+    EXPECT_EQ(bm()->gameRoomId, "") << bad;
+    EXPECT_TRUE(logs->contains("gameRoomId is not a room number")) << bad;
+  }
   b["selectQuota"] = "9";
   b["details"] = b64("[]");
   ASSERT_TRUE(bm()->saveBonusInfo(b)) << "the number of recorded replies is not checked";
