@@ -2,11 +2,10 @@
 // and installed: the client and the server agree on keys, types and the pack's address and size.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "Harness.h"
+#include "RoomDownloads.h"
 #include "ServerFixture.hpp"
 #include "foundation/DownloadManager.h"
 #include "foundation/ServerManager.h"
@@ -75,21 +74,13 @@ TEST_F(AccountLoginTest, LoginReplyOfTheGameServerFillsTheAccountAndTheRooms) {
   }
   ASSERT_TRUE(pack);
   pack->startDownload(account->resQuality);
-  DownloadManager* downloads = DownloadManager::sharedDownloadManager();
-  RefPtr<DownloadObject> done;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done && std::chrono::steady_clock::now() < deadline) {
-    RefPtr<DownloadObject> copy = downloads->getDownloadObject(0);
-    if (copy && copy->finished) done = copy;
-    h().stepFrame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  RefPtr<DownloadObject> done = eng::test::waitDownloadFinished(h(), pack->gameRoomId);
   ASSERT_TRUE(done);
   EXPECT_FALSE(done->failed);
   ASSERT_EQ(done->received, pack->packSize);
   pack->setDownloadProgress(100);
   EXPECT_TRUE(pack->extractGameRoom(account->resQuality));
-  downloads->removeDownloadLink(pack->gameRoomId);
+  DownloadManager::sharedDownloadManager()->removeDownloadLink(pack->gameRoomId);
   account->updateGameRoomAvailability();
   EXPECT_EQ(pack->installedVer, pack->resVer);
   EXPECT_TRUE(pack->isGameRoomAvailable());

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Harness.h"
 #include "LoopbackServer.h"
 #include "PackFixtures.h"
+#include "RoomDownloads.h"
 #include "foundation/DownloadManager.h"
 #include "foundation/JsonReader.h"
 #include "foundation/ServerManager.h"
@@ -272,21 +271,7 @@ class GameRoomPackTest : public GameRoomTest {
     account->setGameRoomInfo(parsed(R"([{"gameRoomId":")" + std::to_string(room) + R"(","res":"ext","resVer":)" +
                                     std::to_string(version) + R"(,"resSizeH":)" + std::to_string(size) + "}]"));
   }
-  // What the lobby's poll does: progress into the room, then unpack once the whole file is there.
-  RefPtr<DownloadObject> waitFinished(const std::string& name) {
-    DownloadManager* downloads = DownloadManager::sharedDownloadManager();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      for (int i = 0; i < downloads->getDownloadObjectCount(); ++i) {
-        RefPtr<DownloadObject> copy = downloads->getDownloadObject(i);
-        if (copy && copy->name == name && copy->finished) return copy;
-      }
-      h().stepFrame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ADD_FAILURE() << "download " << name << " never finished";
-    return nullptr;
-  }
+  RefPtr<DownloadObject> waitFinished(const std::string& name) { return eng::test::waitDownloadFinished(h(), name); }
 
   std::string scratch;
   eng::test::LoopbackServer server;
