@@ -4,9 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "RecordingHost.h"
+#include "eng.h"
 
 namespace marq::test {
 
@@ -19,5 +21,22 @@ struct HostCallCase {
 };
 
 const std::vector<HostCallCase>& hostCallCases();
+
+// Hears everything the host callbacks produce, as one line each in arrival order: the notifications
+// they post, the purchase handlers' calls and the completion of a pending "getNotId" placeholder task.
+// Uninstalls the purchase handlers when it ends.
+class CallbackProbe {
+ public:
+  explicit CallbackProbe(eng::Node* parent);  // its observer lives under parent
+  ~CallbackProbe();
+  CallbackProbe(const CallbackProbe&) = delete;
+  CallbackProbe& operator=(const CallbackProbe&) = delete;
+  // Registers the placeholder task as the start scene does; its completion is heard as "push ...".
+  void awaitPushId();
+  std::vector<std::string> heard;
+
+ private:
+  eng::Node* observer_;
+};
 
 }  // namespace marq::test

@@ -88,59 +88,28 @@ TEST_F(HostBridgeTest, DesktopAppInfoIsTheBuildsAndItsServicesAreNotAvailable) {
   }
 }
 
-// A screen waiting for the push id, as the start scene does.
-class PushWaiter : public eng::Layer {
- public:
-  static PushWaiter* create() { return eng::autoreleased(new PushWaiter()); }
-  void onNotificationCallback(int status, CCServerTask* task) { got.push_back({status, task->responseText}); }
-  std::vector<std::pair<int, std::string>> got;
-};
-
 TEST_F(HostBridgeTest, PushIdCompletesThePlaceholderTaskOnce) {
-  ServerManager* sm = ServerManager::sharedServerManager();
-  auto* waiter = PushWaiter::create();
-  scene()->addChild(waiter);
-  CCServerTask* task = CCServerTask::create();
-  task->taskName = "getNotId";
-  task->setTarget(waiter, serverTaskSelector(&PushWaiter::onNotificationCallback));
-  sm->addTask(task);
-
+  marq::test::CallbackProbe probe(scene());
+  probe.awaitPushId();
   XP_pushNotificationCallback("reg-" + kEmoji);
-  EXPECT_EQ(waiter->got, (std::vector<std::pair<int, std::string>>{{0, "reg-" + kEmoji}}));
-  EXPECT_EQ(sm->getTask("getNotId"), nullptr);
+  EXPECT_EQ(probe.heard, std::vector<std::string>{"push 0 reg-" + kEmoji});
+  EXPECT_EQ(ServerManager::sharedServerManager()->getTask("getNotId"), nullptr);
   EXPECT_TRUE(logs->lines().empty());
 
   XP_pushNotificationCallback("late");
-  EXPECT_EQ(waiter->got.size(), 1u);
+  EXPECT_EQ(probe.heard.size(), 1u);
   EXPECT_EQ(logs->lines(), std::vector<std::string>{"CCServerTask missing - platformDependent_pushNotificationCallback"});
 }
 
 TEST_F(HostBridgeTest, CallbacksPostTheirNotifications) {
-  std::vector<std::string> heard;
-  eng::Node* observer = eng::Node::create();
-  scene()->addChild(observer);
-  auto* center = eng::NotificationCenter::shared();
-  center->addObserver(observer, [&](eng::Ref* o) {
-    auto* n = dynamic_cast<CCNotificationObject*>(o);
-    ASSERT_NE(n, nullptr);
-    heard.push_back("notification title=[" + n->title + "] message=[" + n->message + "]");
-  }, "notification");
-  center->addObserver(observer, [&](eng::Ref* o) { heard.push_back("init " + std::to_string(eng::notifyInt(o))); },
-                      "ssa_offer_init");
-  center->addObserver(observer, [&](eng::Ref* o) { heard.push_back(o ? "complete with object" : "complete"); },
-                      "ssa_offer_complete");
-  center->addObserver(observer, [&](eng::Ref* o) { heard.push_back("video done " + eng::notifyText(o)); },
-                      "rewarded_video_completed");
-  center->addObserver(observer, [&](eng::Ref* o) { heard.push_back("video failed " + eng::notifyText(o)); },
-                      "rewarded_video_failed");
-
+  marq::test::CallbackProbe probe(scene());
   XP_receiveNotificationCallback("Bonus " + kEmoji);
   XP_SsaInitSuccessCallback(-7);
   XP_SsaAdFinishedCallback(3);
   XP_RewardedVideoFinishedCallback("x", "unlock 5");
   XP_RewardedVideoFailedCallback("x", "download 12", "y");
-  EXPECT_EQ(heard, (std::vector<std::string>{"notification title=[] message=[Bonus " + kEmoji + "]", "init -7",
-                                             "complete", "video done unlock 5", "video failed download 12"}));
+  EXPECT_EQ(probe.heard, (std::vector<std::string>{"notification [] Bonus " + kEmoji, "init -7", "ad done",
+                                                   "video done unlock 5", "video failed download 12"}));
   EXPECT_TRUE(logs->lines().empty());
 }
 
