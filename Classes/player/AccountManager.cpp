@@ -193,7 +193,7 @@ void AccountManager::requestNextAction(const std::string& action, int value) {
 
 bool AccountManager::isFreeCoinsAvailable() const { return ssa || ssaOfferwall || tapjoyVideo || tapjoyOfferwall; }
 
-bool AccountManager::isFacebookConnected() const {
+bool AccountManager::isFacebookConnected() {
   auto* store = eng::KeyValueStore::shared();
   return !store->getString("fbId").empty() && !store->getString("fbToken").empty();
 }

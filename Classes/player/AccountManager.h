@@ -59,7 +59,8 @@ class AccountManager : public eng::Ref {
   EventObject* popEvent();
   void requestNextAction(const std::string& action, int value);
   bool isFreeCoinsAvailable() const;
-  bool isFacebookConnected() const;
+  // Static: it reads the store only, so callers need no instance.
+  static bool isFacebookConnected();
 
   // Rooms.
   bool setGameRoomInfo(const Json::Value& rooms);

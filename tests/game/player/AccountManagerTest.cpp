@@ -320,7 +320,7 @@ TEST_F(AccountManagerTest, SettingsKeptInTheStore) {
   store->setString("fbId", "1");
   EXPECT_FALSE(account->isFacebookConnected());
   store->setString("fbToken", "t");
-  EXPECT_TRUE(account->isFacebookConnected());
+  EXPECT_TRUE(AccountManager::isFacebookConnected());
 }
 
 // A screen that reads the hand-over pair when it enters, as the start and slot scenes do.
