@@ -36,13 +36,16 @@ std::string newInstallationId() {
   return id;
 }
 
-}  // namespace
-
-HostBridge& hostBridge() {
+// Held for the length of a call, so a host replaced during its own call lives until it returns.
+std::shared_ptr<HostBridge> current() {
   auto& host = installed();
   if (!host) host = std::make_shared<DesktopHost>();
-  return *host;
+  return host;
 }
+
+}  // namespace
+
+HostBridge& hostBridge() { return *current(); }
 
 void setHostBridge(std::shared_ptr<HostBridge> host) { installed() = std::move(host); }
 
@@ -87,30 +90,30 @@ void DesktopHost::sendEmail(const std::string&, const std::string&, const std::s
 void DesktopHost::saveToCameraRoll(const std::string&, const std::string&) { notAvailable("saveToCameraRoll"); }
 void DesktopHost::showRewardedVideo(const std::string&, const std::string&) { notAvailable("showRewardedVideo"); }
 
-std::string platformDependent_getInstallationId() { return hostBridge().getInstallationId(); }
-void platformDependent_getNotificationId() { hostBridge().getNotificationId(); }
-std::string platformDependent_getAppInfo() { return hostBridge().getAppInfo(); }
-void platformDependent_iabGetProducts() { hostBridge().iabGetProducts(); }
+std::string platformDependent_getInstallationId() { return current()->getInstallationId(); }
+void platformDependent_getNotificationId() { current()->getNotificationId(); }
+std::string platformDependent_getAppInfo() { return current()->getAppInfo(); }
+void platformDependent_iabGetProducts() { current()->iabGetProducts(); }
 void platformDependent_iabBuyProduct(const std::string& sku, const std::string& payload) {
-  hostBridge().iabBuyProduct(sku, payload);
+  current()->iabBuyProduct(sku, payload);
 }
-void platformDependent_showAd(const std::string& name) { hostBridge().showAd(name); }
-void platformDependent_loginCompleted(const std::string& json) { hostBridge().loginCompleted(json); }
-void platformDependent_rateUs() { hostBridge().rateUs(); }
-void platformDependent_crossPromotion() { hostBridge().crossPromotion(); }
-void platformDependent_upgrade(const std::string&) { hostBridge().upgrade(); }
-void platformDependent_setPPECompleted(const std::string& key) { hostBridge().setPPECompleted(key); }
-void platformDependent_goURL(const std::string& address) { hostBridge().goURL(address); }
-void platformDependent_facebookFanPage() { hostBridge().facebookFanPage(); }
+void platformDependent_showAd(const std::string& name) { current()->showAd(name); }
+void platformDependent_loginCompleted(const std::string& json) { current()->loginCompleted(json); }
+void platformDependent_rateUs() { current()->rateUs(); }
+void platformDependent_crossPromotion() { current()->crossPromotion(); }
+void platformDependent_upgrade(const std::string&) { current()->upgrade(); }
+void platformDependent_setPPECompleted(const std::string& key) { current()->setPPECompleted(key); }
+void platformDependent_goURL(const std::string& address) { current()->goURL(address); }
+void platformDependent_facebookFanPage() { current()->facebookFanPage(); }
 void platformDependent_setupLocalNotification(int id, int seconds, const std::string& text) {
-  hostBridge().setupLocalNotification(id, seconds, text);
+  current()->setupLocalNotification(id, seconds, text);
 }
 void platformDependent_sendEmail(const std::string& address, const std::string& subject, const std::string& body) {
-  hostBridge().sendEmail(address, subject, body);
+  current()->sendEmail(address, subject, body);
 }
 void platformDependent_saveToCameraRoll(const std::string& path, const std::string& name) {
-  hostBridge().saveToCameraRoll(path, name);
+  current()->saveToCameraRoll(path, name);
 }
 void platformDependent_showRewardedVideo(const std::string& network, const std::string& data) {
-  hostBridge().showRewardedVideo(network, data);
+  current()->showRewardedVideo(network, data);
 }
