@@ -22,6 +22,10 @@ std::vector<std::string> RecordingHost::callNames() const {
 
 void RecordingHost::record(std::string name, std::vector<std::string> args) {
   calls_.push_back({std::move(name), std::move(args)});
+  if (onCall) {
+    const HostCall call = calls_.back();  // a copy: the answer may make further calls
+    onCall(call);
+  }
 }
 
 std::string RecordingHost::getInstallationId() {

@@ -3,6 +3,7 @@
 // new one in place until the engine's test reset restores the desktop host.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -26,6 +27,9 @@ class RecordingHost : public HostBridge {
 
   std::string installationId;  // scripted answers
   std::string appInfo;
+  // Runs after each call is recorded, so a test can answer as the host would later (a push id after
+  // getNotificationId, a product list after iabGetProducts) through the host callbacks.
+  std::function<void(const HostCall&)> onCall;
 
   const std::vector<HostCall>& calls() const { return calls_; }
   std::vector<std::string> callNames() const;

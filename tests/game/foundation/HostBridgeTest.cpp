@@ -37,6 +37,21 @@ TEST_F(HostBridgeTest, EveryHostCallReachesTheInstalledHostWithItsArguments) {
   EXPECT_TRUE(logs->lines().empty());
 }
 
+TEST_F(HostBridgeTest, ARecordingHostCanAnswerLikeTheHostThroughTheCallbacks) {
+  auto host = RecordingHost::install();
+  marq::test::CallbackProbe probe(scene());
+  probe.awaitPushId();
+  host->onCall = [](const HostCall& call) {
+    if (call.name == "getNotificationId") XP_pushNotificationCallback("reg-1");
+    if (call.name == "iabGetProducts") XP_iabGetProductsCallback("{\"products\":[]}");
+  };
+  platformDependent_getNotificationId();
+  platformDependent_iabGetProducts();
+  platformDependent_rateUs();
+  EXPECT_EQ(host->callNames(), (std::vector<std::string>{"getNotificationId", "iabGetProducts", "rateUs"}));
+  EXPECT_EQ(probe.heard, (std::vector<std::string>{"push 0 reg-1", "products {\"products\":[]}"}));
+}
+
 TEST_F(HostBridgeTest, TheDesktopHostIsTheDefaultAndComesBackAfterAReset) {
   EXPECT_NE(dynamic_cast<DesktopHost*>(&hostBridge()), nullptr);
   auto host = RecordingHost::install();
