@@ -1,5 +1,6 @@
 #include "player/AccountManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>

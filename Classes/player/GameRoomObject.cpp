@@ -1,5 +1,7 @@
 #include "player/GameRoomObject.h"
 
+#include <utility>
+
 #include "base/Log.h"
 #include "foundation/CCFileUtilsEx.h"
 #include "foundation/DownloadManager.h"
