@@ -7,6 +7,7 @@
 
 #include "Engine.h"
 #include "base/Log.h"
+#include "foundation/HostBridge.h"
 #include "foundation/JsonReader.h"
 #include "player/ReplyFields.h"
 #include "render/Image.h"
@@ -65,7 +66,6 @@ bool AccountManager::init() {
   events.removeAll();
   gameRooms.removeAll();
   currGameRoom = nullptr;
-  platformSetPPECompleted = nullptr;
   localNotification = eng::KeyValueStore::shared()->getBool("local_notification", true);
   return true;
 }
@@ -137,8 +137,8 @@ bool AccountManager::setEventInfo(const Json::Value& list) {
       events.add(EventObject::create(
           "levelUp", JsonReader::text(info, "newLevel") + " " + JsonReader::text(info, "bonus") + " " +
                          JsonReader::text(info, "dailyBonus") + " " + JsonReader::text(info, "unlockGameRoomId")));
-      if (JsonReader::text(info, "enablePPE") == "1" && platformSetPPECompleted) {
-        platformSetPPECompleted(JsonReader::text(info, "keyPPE"));
+      if (JsonReader::text(info, "enablePPE") == "1") {
+        platformDependent_setPPECompleted(JsonReader::text(info, "keyPPE"));
       }
     } else if (type == "general") {
       events.add(EventObject::create("general", JsonReader::text(element, "text")));

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include <json/value.h>
@@ -79,10 +78,6 @@ class AccountManager : public eng::Ref {
   void unlockGameRoomByLotto(const std::string& value);
   // Draws "render-test.png" into a texture of that size and checks the copy read back.
   void testTextureRender(eng::Size size);
-
-  // The host's level-up report (called with "keyPPE" for each level-up that enables it). Set by the
-  // host bridge; nothing is reported while it is empty.
-  std::function<void(const std::string& key)> platformSetPPECompleted;
 
   std::string currentAppVersion;
   std::string latestVersion;

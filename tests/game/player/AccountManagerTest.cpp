@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Harness.h"
+#include "RecordingHost.h"
 #include "foundation/JsonReader.h"
 
 namespace {
@@ -233,8 +235,7 @@ TEST_F(AccountManagerTest, ConfigFlagsAreOnExactlyForTheTextOne) {
 }
 
 TEST_F(AccountManagerTest, EventsComeOutNewestFirst) {
-  std::vector<std::string> reported;
-  account->platformSetPPECompleted = [&](const std::string& key) { reported.push_back(key); };
+  std::shared_ptr<marq::test::RecordingHost> host = marq::test::RecordingHost::install();
   EXPECT_TRUE(account->setEventInfo(parsed(R"([
     {"eventType":"general","text":"A"},
     {"eventType":"levelUp","info":{"newLevel":"5","bonus":"1000","dailyBonus":"200","unlockGameRoomId":"3"}},
@@ -254,23 +255,19 @@ TEST_F(AccountManagerTest, EventsComeOutNewestFirst) {
   EXPECT_EQ(second->type, "general");
   EXPECT_EQ(second->info, "A");
   EXPECT_EQ(account->popEvent(), nullptr);
-  EXPECT_TRUE(reported.empty());
+  EXPECT_TRUE(host->calls().empty());
 
   // The level-up report goes to the host once per element that enables it.
   account->setEventInfo(parsed(R"([
     {"eventType":"levelUp","info":{"newLevel":"6","bonus":"0","dailyBonus":"0","unlockGameRoomId":"0","enablePPE":"1","keyPPE":"k6"}},
     {"eventType":"levelUp","info":{"newLevel":"7","enablePPE":"0","keyPPE":"k7"}},
     {"eventType":"levelUp","info":{"newLevel":"8","enablePPE":"1","keyPPE":"k8"}}])"));
-  EXPECT_EQ(reported, (std::vector<std::string>{"k6", "k8"}));
+  using marq::test::HostCall;
+  EXPECT_EQ(host->calls(), (std::vector<HostCall>{{"setPPECompleted", {"k6"}}, {"setPPECompleted", {"k8"}}}));
   EXPECT_EQ(account->getEventCount(), 3);
   EventObject* newest = account->popEvent();
   EXPECT_EQ(newest->info, "8   ");  // absent texts join as empty ones
   newest->release();
-
-  // No host hooked up: the event is kept all the same.
-  account->platformSetPPECompleted = nullptr;
-  account->setEventInfo(parsed(R"([{"eventType":"levelUp","info":{"newLevel":"9","enablePPE":"1","keyPPE":"k9"}}])"));
-  EXPECT_EQ(account->getEventCount(), 3);
 }
 
 TEST_F(AccountManagerTest, LevelBarAndUpgradeOffer) {
