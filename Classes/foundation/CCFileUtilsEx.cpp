@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <unzip.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -21,6 +22,7 @@ constexpr unsigned kHostDarwin = 19;
 struct ZipEntry {
   std::string name;  // as stored, relative to the writable folder
   unz64_file_pos position{};
+  uint64_t size = 0;  // uncompressed, as the directory states it
   bool folder = false;
   bool versionMark = false;
 };
@@ -89,6 +91,7 @@ bool scanEntries(unzFile zip, ZPOS64_T count, std::vector<ZipEntry>& entries) {
       return false;
     }
     unzGetFilePos64(zip, &entry.position);
+    entry.size = info.uncompressed_size;
     entry.folder = entry.name.back() == '/';
     if (entry.folder) entry.name.pop_back();
     entry.versionMark = !entry.folder && lastComponent(entry.name) == "version";
@@ -120,6 +123,7 @@ bool writeEntry(unzFile zip, const ZipEntry& entry, const std::string& root) {
   }
   std::vector<char> block(kBlockSize);
   bool ok = true;
+  uint64_t written = 0;
   for (;;) {
     const int n = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()));
     if (n == 0) break;
@@ -133,6 +137,13 @@ bool writeEntry(unzFile zip, const ZipEntry& entry, const std::string& root) {
       ok = false;
       break;
     }
+    written += static_cast<uint64_t>(n);
+  }
+  // A damaged deflate stream can end early without an error, and the checksum is only verified
+  // after the full size was read: a short entry is a failed one.
+  if (ok && written != entry.size) {
+    eng::log("size mismatch in [%s]", entry.name.c_str());
+    ok = false;
   }
   if (std::fclose(out) != 0 && ok) {
     eng::log("could not write [%s]", destination.c_str());

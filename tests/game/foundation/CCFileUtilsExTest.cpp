@@ -146,6 +146,8 @@ TEST_F(CCFileUtilsExTest, PartialExtractionLeavesTheRoomNotInstalled) {
       {"stored data damaged", {dir + "bad.png", eng::test::patternBytes(20000, 4), Kind::CorruptStored},
        "checksum mismatch in [resource_ext/high/game5/bad.png]"},
       {"deflated data damaged", {dir + "bad.png", eng::test::patternBytes(20000, 5), Kind::CorruptDeflated}, ""},
+      // This damage ends the stream early without an error: only the size tells.
+      {"deflated data cut short", {dir + "bad.png", eng::test::patternBytes(5000, 1), Kind::CorruptDeflated}, ""},
       {"folder neither listed nor present", {"sfx_ext/game5/spin.mp3", "abc"}, "could not open destination file"},
       {"disk full", {dir + "bad.png", eng::test::patternBytes(20000, 6)},
        "could not write [", true},
