@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "TestJvm.h"
 #include "HostCallCases.h"
 #include "JniHostBridge.h"
 #include "foundation/HostCallbacks.h"
@@ -23,21 +24,7 @@ using marq::test::kEmoji;
 
 constexpr const char* kHost = JniHostBridge::kHostClass;
 
-// One VM per process (a VM cannot be created twice); ctest runs each case in its own process.
-JavaVM* testVm() {
-  static JavaVM* vm = [] {
-    std::string classPath = std::string("-Djava.class.path=") + MARQ_HOST_TEST_JAR;
-    JavaVMOption options[2] = {{classPath.data(), nullptr}, {const_cast<char*>("-Xrs"), nullptr}};
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = 2;
-    args.options = options;
-    JavaVM* created = nullptr;
-    JNIEnv* env = nullptr;
-    return JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) == JNI_OK ? created : nullptr;
-  }();
-  return vm;
-}
+JavaVM* testVm() { return eng::test::testJvm(MARQ_HOST_TEST_JAR); }
 
 // What the test host recorded since the last take.
 std::vector<HostCall> takeHostCalls() {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Harness.h"
+#include "TestJvm.h"
 #include "jni/Jni.h"
 
 namespace eng::test {
@@ -17,23 +18,7 @@ constexpr const char* kClass = "jnitest/RoundTrip";
 const std::string kEmoji = "\xF0\x9F\x8E\xB0";  // U+1F3B0, outside the basic plane
 const std::string kEmojiNul = kEmoji + std::string("\0x", 2);
 
-// One VM per process (a VM cannot be created twice); ctest runs each case in its own process.
-JavaVM* testVm() {
-  static JavaVM* vm = [] {
-    std::string classPath = std::string("-Djava.class.path=") + ENG_JNI_TEST_JAR;
-    JavaVMOption options[2] = {{classPath.data(), nullptr}, {const_cast<char*>("-Xrs"), nullptr}};
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = 2;
-    args.options = options;
-    args.ignoreUnrecognized = JNI_FALSE;
-    JavaVM* created = nullptr;
-    JNIEnv* env = nullptr;
-    if (JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) != JNI_OK) return created;
-    return created;
-  }();
-  return vm;
-}
+JavaVM* testVm() { return eng::test::testJvm(ENG_JNI_TEST_JAR); }
 
 class JniTest : public EngineTest {
  protected:
