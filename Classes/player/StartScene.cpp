@@ -239,33 +239,33 @@ void StartScene::drawLogo() {
     }
   }
 
-  struct Piece {
+  struct LogoImage {
     const char* file;
     eng::Point at;
     float scale;
     float secondsPerTurn;  // 0: still
   };
-  std::vector<Piece> pieces;
+  std::vector<LogoImage> images;
   if (logoId == "0") {
-    pieces = {{"bonus_image.png", {0, 0}, 0.96f, 0},
+    images = {{"bonus_image.png", {0, 0}, 0.96f, 0},
               {"bonus_image_wheel.png", {0, 0}, 0.96f, 1},
               {"wildcolumn_image_text.png", {0, -50}, 0.8f, 0}};
   } else if (logoId == "4") {
-    pieces = {{"wheel_lv3_whole.png", {0, 0}, 0.8f, 1},
+    images = {{"wheel_lv3_whole.png", {0, 0}, 0.8f, 1},
               {"wheel_lv1_whole.png", {-260, -100}, 0.56f, 2},
               {"wheel_lv2_whole.png", {260, -100}, 0.56f, 2},
               {"game4/splash-logo.png", {0, -140}, 1, 0}};
   } else if (logoId == "8") {
-    pieces = {{"game8/splash-logo.png", {0, 2}, 1, 0}};
+    images = {{"game8/splash-logo.png", {0, 2}, 1, 0}};
   } else if (logoId == "11") {
-    pieces = {{"game11/splash-logo.png", {0, -74}, 1, 0}};
+    images = {{"game11/splash-logo.png", {0, -74}, 1, 0}};
   }
-  for (const Piece& piece : pieces) {
-    eng::Sprite* sprite = eng::Sprite::create(piece.file);
+  for (const LogoImage& image : images) {
+    eng::Sprite* sprite = eng::Sprite::create(image.file);
     if (!sprite) continue;
-    sprite->setPosition(piece.at);
-    sprite->setScale(piece.scale);
-    if (piece.secondsPerTurn > 0) sprite->runAction(turnForever(piece.secondsPerTurn));
+    sprite->setPosition(image.at);
+    sprite->setScale(image.scale);
+    if (image.secondsPerTurn > 0) sprite->runAction(turnForever(image.secondsPerTurn));
     logo->addChild(sprite);
   }
 

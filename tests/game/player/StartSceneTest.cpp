@@ -413,7 +413,7 @@ TEST_F(StartSceneTest, MalformedLoginRepliesAreRefusedAndKeepWhatWasStored) {
 }
 
 TEST_F(StartSceneTest, TheReplysInstallationIdReplacesTheStoredOneOnlyWhenItNamesOne) {
-  StartScene* s = start();
+  eng::RefPtr<StartScene> s(start());  // kept for a second reply after the lobby took over
   ASSERT_TRUE(s);
   settle();
   server->script("A1", "login", 0, "login.instid-change", [] {
@@ -421,7 +421,7 @@ TEST_F(StartSceneTest, TheReplysInstallationIdReplacesTheStoredOneOnlyWhenItName
     p["instId"] = "B2";
     return p;
   }());
-  pressPlay(s);
+  pressPlay(s.get());
   settle();
   EXPECT_EQ(kv("instId"), "B2");
   EXPECT_EQ(account->instId, "B2");
