@@ -350,4 +350,31 @@ TEST_F(PurchaseServerTest, RejectedOrUnreadableReceiptsPostFailAndKeepTheBalance
   EXPECT_EQ(AccountManager::sharedAccountManager()->getBalance(), before);
 }
 
+TEST_F(PurchaseServerTest, AfterTheShopClosedTheReceiptsConnectionErrorGoesOverTheRunningScreen) {
+  host->onCall = nullptr;  // the store answers only once the shop has gone
+  ASSERT_TRUE(pm()->buyProduct(shop, "coins_100k", "A1", 2));
+  const std::string payload = host->calls().back().args[1];
+  shop->removeFromParent();
+  h().stepFrame();
+  ASSERT_EQ(pm()->context.lock(), nullptr);
+
+  Json::Value fault;
+  fault["task"] = "receipt.verify";
+  fault["kind"] = "drop";
+  fault["count"] = 3;  // the request and both retries
+  server->control("fault", fault);
+  XP_iabBuyProductCallback(R"({"orderId":"GPA.9","productId":"coins_100k","developerPayload":")" + payload + "\"}",
+                           kSignature);
+  eng::HttpClient* client = eng::HttpClient::shared();
+  eng::Node* popup = nullptr;
+  for (int i = 0; i < 20 && !popup; ++i) {
+    ASSERT_TRUE(client->waitIdle());
+    h().stepFrame();
+    popup = eng::test::findByTag(scene(), ServerManager::kConnectionErrorPopupTag);
+  }
+  ASSERT_TRUE(popup) << ::testing::PrintToString(logs->lines());
+  EXPECT_TRUE(logs->contains("receipt.verify - Server retry left (0)"));
+  EXPECT_NE(ServerManager::sharedServerManager()->getTask("receipt.verify"), nullptr) << "waits for Retry";
+}
+
 }  // namespace
