@@ -10,6 +10,7 @@
 #include "foundation/ServerManager.h"
 #include "foundation/SimpleAudioEngineEx.h"
 #include "player/AccountManager.h"
+#include "player/StartScene.h"
 #include "render/Texture.h"
 
 namespace {
@@ -52,10 +53,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
   CCFileUtilsEx::checkCreateFolder(writable + "resource_ext/" + (account->resQuality == 1 ? kLowFolder : kHighFolder));
 
   const SceneFactory& factory = firstSceneFactory();
-  // Until the start scene is part of the build, a launch without a factory opens an empty scene.
-  eng::Scene* first = factory ? factory() : nullptr;
-  if (!first) first = eng::Scene::create();
-  director->runWithScene(first);
+  eng::Scene* first = factory ? factory() : StartScene::scene();
+  if (first) director->runWithScene(first);
   eng::log("AppDelegate: launched");
   return true;
 }

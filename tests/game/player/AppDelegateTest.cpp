@@ -14,6 +14,7 @@
 #include "foundation/ServerManager.h"
 #include "foundation/SimpleAudioEngineEx.h"
 #include "player/AccountManager.h"
+#include "player/StartScene.h"
 #include "render/Texture.h"
 
 namespace {
@@ -75,6 +76,14 @@ TEST_F(AppDelegateTest, LaunchSetsTheStageAndRunsTheFirstScene) {
 
   EXPECT_NE(d->getRunningScene(), harnessScene);
   EXPECT_EQ(journal, (std::vector<std::string>{"first:enter", "first:enterDone"}));
+}
+
+TEST_F(AppDelegateTest, WithoutAFactoryTheStartSceneRunsFirst) {
+  AppDelegate::setFirstSceneFactory(nullptr);
+  launch();
+  eng::Scene* running = eng::Director::shared()->getRunningScene();
+  ASSERT_NE(running, nullptr);
+  EXPECT_NE(eng::test::findFirstOfType<StartScene>(running), nullptr) << eng::test::dumpTree(running);
 }
 
 TEST_F(AppDelegateTest, ShowAllKeepsTheWholeDesignAreaWithBordersOnTwoSides) {

@@ -203,6 +203,8 @@ TEST_F(StartSceneTest, PlayLogsInFillsTheAccountKeepsTheTokenInMemoryAndHandsOve
   EXPECT_TRUE(inLobby());
   EXPECT_EQ(account->nextAction, "start");
   EXPECT_EQ(account->nextActionValue, 4);
+  EXPECT_EQ(eng::NotificationCenter::shared()->observerCount("critical_error"), 0u) << "removed on leaving";
+  EXPECT_EQ(eng::NotificationCenter::shared()->observerCount("get_price_complete"), 0u);
   EXPECT_EQ(kv("fbId"), "");
   EXPECT_FALSE(AccountManager::isFacebookConnected());
 
@@ -556,6 +558,43 @@ TEST_F(StartSceneTest, WithoutALobbyTheHandOverIsLoggedAndTheTitleStays) {
   EXPECT_EQ(shown(), s);
   EXPECT_FALSE(s->isLoading(s));
   EXPECT_EQ(account->nextAction, "start");
+}
+
+TEST_F(StartSceneTest, AFailedPromotionShowsTheConnectionPopupOverTheTitleAndCancelLeavesNoPicture) {
+  fault("promotion.get", "http500");
+  StartScene* s = start();
+  ASSERT_TRUE(s);
+  settle();
+  eng::Node* popup = findByTag(s, ServerManager::kConnectionErrorPopupTag);
+  ASSERT_TRUE(popup);
+  CCSlotBase::showLoading(s);
+  h().tapNode(findByTag(popup, ServerManager::kCancelTag));
+  EXPECT_FALSE(s->isLoading(s));
+  EXPECT_FALSE(account->promotionReady);
+  EXPECT_FALSE(ServerManager::sharedServerManager()->getTask("promotion.get"));
+}
+
+TEST_F(StartSceneTest, HostNotificationsWhileTheTitleShowsArePostedAndChangeNothingHere) {
+  StartScene* s = start();
+  ASSERT_TRUE(s);
+  std::vector<std::string> heard;
+  eng::RefPtr<eng::Node> listenerNode(eng::Node::create());
+  eng::Node& listener = *listenerNode;
+  auto* center = eng::NotificationCenter::shared();
+  center->addObserver(&listener, [&heard](eng::Ref* o) { heard.push_back("init " + std::to_string(eng::notifyInt(o))); },
+                      "ssa_offer_init");
+  center->addObserver(&listener, [&heard](eng::Ref*) { heard.push_back("complete"); }, "ssa_offer_complete");
+  center->addObserver(&listener, [&heard](eng::Ref* o) {
+    auto* n = dynamic_cast<CCNotificationObject*>(o);
+    heard.push_back("notification " + (n ? n->message : std::string("?")));
+  }, "notification");
+  XP_SsaInitSuccessCallback(3);
+  XP_SsaAdFinishedCallback(1);
+  XP_receiveNotificationCallback("Your bonus is ready");
+  EXPECT_EQ(heard, (std::vector<std::string>{"init 3", "complete", "notification Your bonus is ready"}));
+  EXPECT_EQ(shown(), s);
+  EXPECT_FALSE(s->isLoading(s));
+  center->removeAllObservers(&listener);
 }
 
 }  // namespace
