@@ -9,6 +9,7 @@
 #include "input/Menu.h"
 #include "input/MenuItemImage.h"
 #include "player/AccountManager.h"
+#include "player/ShareManager.h"
 #include "render/BitmapFontLabel.h"
 #include "render/Sprite.h"
 
@@ -16,8 +17,8 @@ namespace {
 
 const char* const kTextFont = "rockwell_text.fnt";
 
-MomentHooks& hooks() {
-  static MomentHooks installed;
+SharePopupFactory& sharePopups() {
+  static SharePopupFactory installed;
   return installed;
 }
 
@@ -251,32 +252,26 @@ void CCSlotBase::momentTakeSnapShot(int64_t totalBet, int64_t win, const std::st
                                     const std::string& gameRoomId, const std::string& gameId,
                                     const std::string& title) {
   if (!snapshotNode) return;
-  MomentRecord record;
-  record.fileName = momentFileName(eng::DeviceClock::localNow());
-  record.bet = totalBet;
-  record.win = win;
-  record.rank = rank;
-  record.gameRoomId = gameRoomId;
-  record.gameId = gameId;
-  record.title = title;
-  record.avatar = AccountManager::sharedAccountManager()->getAvatarString();
-  if (!hooks().captureBonusMoment) {
-    eng::log("CCSlotBase - no moment capture linked in; %s not taken", record.fileName.c_str());
-    return;
-  }
-  hooks().captureBonusMoment(snapshotNode, record);
+  CaptureInfoObject* info = CaptureInfoObject::create();
+  info->fileName = momentFileName(eng::DeviceClock::localNow());
+  info->bet = totalBet;
+  info->win = win;
+  info->rank = rank;
+  info->gameRoomId = gameRoomId;
+  info->gameId = gameId;
+  info->title = title;
+  info->avatar = AccountManager::sharedAccountManager()->getAvatarString();
+  ShareManager::sharedShareManager()->captureBonusMoment(snapshotNode, info);
 }
 
 void CCSlotBase::momentShare() {
-  if (!snapshotNode) return;
-  const MomentHooks& h = hooks();
-  if (!h.hasCapturedMoment || !h.hasCapturedMoment()) return;
-  if (!h.createSharePopup) {
-    eng::log("CCSlotBase - no share popup linked in");
+  if (!snapshotNode || !ShareManager::sharedShareManager()->lastCapture) return;
+  if (!sharePopups()) {
+    eng::log("CCSlotBase - no share popup installed");
     return;
   }
-  eng::Node* popup = h.createSharePopup(snapshotNode, eng::Color4B{30, 30, 30, 200}, -100,
-                                        AccountManager::isFacebookConnected());
+  eng::Node* popup = sharePopups()(snapshotNode, eng::Color4B{30, 30, 30, 200}, -100,
+                                   AccountManager::isFacebookConnected());
   if (!popup) {
     eng::log("CCSlotBase - the share popup could not be made");
     return;
@@ -315,13 +310,13 @@ void CCSlotBase::popBonusRank(const std::string& rankText, eng::Node* parent, en
   SimpleAudioEngineEx::sharedEngine()->playEffect("sfx/bump.mp3");
 }
 
-void CCSlotBase::setMomentHooks(MomentHooks installed) {
+void CCSlotBase::setSharePopupFactory(SharePopupFactory factory) {
   static bool resetRegistered = false;
   if (!resetRegistered) {
     resetRegistered = true;
-    eng::addResetHook([] { hooks() = MomentHooks{}; });
+    eng::addResetHook([] { sharePopups() = nullptr; });
   }
-  hooks() = std::move(installed);
+  sharePopups() = std::move(factory);
 }
 
-const MomentHooks& CCSlotBase::momentHooks() { return hooks(); }
+const SharePopupFactory& CCSlotBase::sharePopupFactory() { return sharePopups(); }

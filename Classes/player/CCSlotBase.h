@@ -18,31 +18,11 @@ class Menu;
 class Sprite;
 }  // namespace eng
 
-// What a moment snapshot records: the share manager's description of the moment.
-struct MomentRecord {
-  std::string fileName;    // under the writable folder
-  std::string gameRoomId;  // room number
-  std::string title;       // the game or bonus; not drawn
-  std::string gameId;      // the bonus session's id, empty for a spin
-  std::string avatar;      // the player's avatar string
-  int64_t bet = 0;         // total bet
-  int64_t win = 0;
-  std::string rank;  // decimal text, empty when there is none
-};
-
-// The shared-moments manager and the lobby's share popup are reached through these hooks until both
-// are linked into this library; an unset hook makes its moment call do nothing (logged). A test reset
-// clears them.
-struct MomentHooks {
-  // Makes the picture of the moment from the node; false when the win is too small.
-  std::function<bool(eng::Node* node, const MomentRecord& record)> captureBonusMoment;
-  // Whether a captured picture is held for the share popup.
-  std::function<bool()> hasCapturedMoment;
-  // A new autoreleased share popup made on `parent` (not attached), told whether a social-network
-  // account is connected; null when it could not be made.
-  std::function<eng::Node*(eng::Node* parent, const eng::Color4B& color, int touchPriority, bool facebookConnected)>
-      createSharePopup;
-};
+// Makes the lobby's share popup on `parent` (autoreleased, not attached), told whether a social-network
+// account is connected; null when it could not be made. Installed by the lobby; until then momentShare
+// opens nothing (logged). A test reset clears it.
+using SharePopupFactory =
+    std::function<eng::Node*(eng::Node* parent, const eng::Color4B& color, int touchPriority, bool facebookConnected)>;
 
 class CCSlotBase {
  public:
@@ -94,10 +74,11 @@ class CCSlotBase {
   // button appears once the count is over.
   void showCoinsRewardedPopup(eng::Node* layer, const std::string& picture, int64_t amount);
 
-  // Hands the moment, with a file name from the local time, to the share manager to picture it.
+  // Hands the moment, with a file name from the local time and the player's avatar, to the share
+  // manager, which pictures it when the win is big enough.
   void momentTakeSnapShot(int64_t totalBet, int64_t win, const std::string& rank, const std::string& gameRoomId,
                           const std::string& gameId, const std::string& title);
-  // Opens the share popup on the snapshot node when a captured moment is held.
+  // Opens the share popup on the snapshot node while the share manager holds a picture.
   void momentShare();
 
   // The medal of a bonus rank ("share/rank1.png" to "share/rank3.png", above 3 "share/rank100.png"
@@ -105,8 +86,8 @@ class CCSlotBase {
   // of 0 or below (what a non-number reads as) or a missing picture shows nothing and plays nothing.
   static void popBonusRank(const std::string& rankText, eng::Node* parent, eng::Point position, int zOrder);
 
-  static void setMomentHooks(MomentHooks hooks);
-  static const MomentHooks& momentHooks();
+  static void setSharePopupFactory(SharePopupFactory factory);
+  static const SharePopupFactory& sharePopupFactory();
 
   // The file name of a moment captured at local time `t`.
   static std::string momentFileName(const std::tm& t);

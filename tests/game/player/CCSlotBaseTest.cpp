@@ -1,8 +1,8 @@
 // The scene mix-in on the harness (1/64 s frames): the top panel's layout, tags and texts from a real
 // account reply, the panel following the account, the balance squeeze, the loading overlay and its
-// pairing, the booster badges, the coins-rewarded popup, the rank badge, the moment hooks, and missing
-// pictures. Pictures and fonts are generated at exact sizes; one test builds everything from the
-// game's generated assets.
+// pairing, the booster badges, the coins-rewarded popup, the rank badge, the moment handed to the share
+// manager and its popup, and missing pictures. Pictures and fonts are generated at exact sizes; one
+// test builds everything from the game's generated assets.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -24,6 +24,7 @@
 #include "input/MenuItemImage.h"
 #include "player/AccountManager.h"
 #include "player/CCSlotBase.h"
+#include "player/ShareManager.h"
 #include "render/BitmapFontLabel.h"
 #include "render/Sprite.h"
 
@@ -510,39 +511,38 @@ TEST_F(SlotBaseTest, RankBadgeShowsTheMedalOrTheNumberedOne) {
   }
 }
 
-TEST_F(SlotBaseTest, MomentSnapshotHandsTheShareManagerItsRecord) {
-  std::vector<std::pair<eng::Node*, MomentRecord>> captured;
-  bool held = false;
+// Records what the share popup is made with and makes a plain modal layer in its place.
+struct SharePopupProbe {
   std::vector<bool> connected;
-  MomentHooks hooks;
-  hooks.captureBonusMoment = [&](eng::Node* node, const MomentRecord& record) {
-    captured.emplace_back(node, record);
-    held = true;
-    return true;
-  };
-  hooks.hasCapturedMoment = [&] { return held; };
-  hooks.createSharePopup = [&](eng::Node* parent, const eng::Color4B& color, int priority, bool facebook) -> eng::Node* {
-    EXPECT_EQ(color.r, 30);
-    EXPECT_EQ(color.a, 200);
-    EXPECT_EQ(priority, -100);
-    connected.push_back(facebook);
-    CCLayerEx* popup = CCLayerEx::create(parent, color, priority);
-    popup->setTag(777);
-    return popup;
-  };
-  CCSlotBase::setMomentHooks(hooks);
+  bool fail = false;
+  void install() {
+    CCSlotBase::setSharePopupFactory(
+        [this](eng::Node* parent, const eng::Color4B& color, int priority, bool facebook) -> eng::Node* {
+          EXPECT_EQ(color.r, 30);
+          EXPECT_EQ(color.a, 200);
+          EXPECT_EQ(priority, -100);
+          connected.push_back(facebook);
+          if (fail) return nullptr;
+          CCLayerEx* popup = CCLayerEx::create(parent, color, priority);
+          popup->setTag(777);
+          return popup;
+        });
+  }
+};
+
+TEST_F(SlotBaseTest, MomentSnapshotHandsTheShareManagerItsRecord) {
+  SharePopupProbe probe;
+  probe.install();
+  ShareManager* share = ShareManager::sharedShareManager();
 
   // No snapshot node yet: nothing is taken or shared.
   PanelOwner* owner = makeOwner();
   owner->setNode(nullptr);
+  share->lastCapture = eng::Sprite::create("fire.png");
   owner->momentTakeSnapShot(100, 5000, "4", "7", "b123", "Bonus");
   owner->momentShare();
-  EXPECT_TRUE(captured.empty());
-  EXPECT_TRUE(connected.empty());
-
-  owner->setNode(owner);
-  owner->momentShare();  // nothing captured yet
-  EXPECT_EQ(owner->getChildByTag(777), nullptr);
+  EXPECT_EQ(share->captureInfo->fileName, "");
+  EXPECT_TRUE(probe.connected.empty());
 
   std::tm when{};
   when.tm_year = 2024 - 1900;
@@ -553,19 +553,25 @@ TEST_F(SlotBaseTest, MomentSnapshotHandsTheShareManagerItsRecord) {
   when.tm_sec = 8;
   when.tm_isdst = -1;
   eng::DeviceClock::setForTests(std::mktime(&when));
-  owner->momentTakeSnapShot(int64_t{3000000000}, int64_t{90000000000}, "4", "7", "b123", "Bonus");
-  ASSERT_EQ(captured.size(), 1u);
-  EXPECT_EQ(captured[0].first, owner);
-  const MomentRecord& r = captured[0].second;
+  owner->setNode(owner);
+  // Three times the bet is too small to picture, but the manager keeps the description.
+  owner->momentTakeSnapShot(int64_t{3000000000}, int64_t{9000000000}, "4", "7", "b123", "Bonus");
+  const CaptureInfoObject& r = *share->captureInfo;
   EXPECT_EQ(r.fileName, "Dovrelline_20240305_060708.jpg");
   EXPECT_EQ(r.bet, 3000000000);
-  EXPECT_EQ(r.win, 90000000000);
+  EXPECT_EQ(r.win, 9000000000);
   EXPECT_EQ(r.rank, "4");
   EXPECT_EQ(r.gameRoomId, "7");
   EXPECT_EQ(r.gameId, "b123");
   EXPECT_EQ(r.title, "Bonus");
   EXPECT_EQ(r.avatar, "1,3-2,5,2-4,1");
+  EXPECT_FALSE(share->lastCapture);
 
+  owner->momentShare();  // no picture held
+  EXPECT_TRUE(probe.connected.empty());
+  EXPECT_EQ(owner->getChildByTag(777), nullptr);
+
+  share->lastCapture = eng::Sprite::create("fire.png");
   owner->momentShare();
   eng::Node* popup = owner->getChildByTag(777);
   ASSERT_NE(popup, nullptr);
@@ -573,28 +579,28 @@ TEST_F(SlotBaseTest, MomentSnapshotHandsTheShareManagerItsRecord) {
   eng::KeyValueStore::shared()->setString("fbId", "f1");
   eng::KeyValueStore::shared()->setString("fbToken", "t1");
   owner->momentShare();
-  EXPECT_EQ(connected, (std::vector<bool>{false, true}));
+  EXPECT_EQ(probe.connected, (std::vector<bool>{false, true}));
 }
 
-TEST_F(SlotBaseTest, MomentCallsWithoutTheirPartsDoNothing) {
+TEST_F(SlotBaseTest, ShareWithoutItsPopupDoesNothing) {
   PanelOwner* owner = makeOwner();
-  owner->momentTakeSnapShot(100, 5000, "", "1", "", "Game");
+  ShareManager::sharedShareManager()->lastCapture = eng::Sprite::create("fire.png");
   owner->momentShare();
-  EXPECT_TRUE(logs->contains("no moment capture linked in; Dovrelline_"));
+  EXPECT_TRUE(logs->contains("no share popup installed"));
   EXPECT_EQ(owner->getChildrenCount(), 1u);
 
   // A share popup that cannot be made leaves the screen as it was.
-  MomentHooks hooks;
-  hooks.hasCapturedMoment = [] { return true; };
-  hooks.createSharePopup = [](eng::Node*, const eng::Color4B&, int, bool) -> eng::Node* { return nullptr; };
-  CCSlotBase::setMomentHooks(hooks);
+  SharePopupProbe probe;
+  probe.fail = true;
+  probe.install();
   owner->momentShare();
+  EXPECT_EQ(probe.connected.size(), 1u);
   EXPECT_TRUE(logs->contains("share popup could not be made"));
   EXPECT_EQ(owner->getChildrenCount(), 1u);
 
-  // A test reset forgets the hooks.
+  // A test reset forgets the factory.
   eng::resetAllForTests();
-  EXPECT_FALSE(CCSlotBase::momentHooks().hasCapturedMoment);
+  EXPECT_FALSE(CCSlotBase::sharePopupFactory());
 }
 
 TEST_F(SlotBaseTest, MissingPicturesAndFontsNeverCrash) {
@@ -652,6 +658,17 @@ TEST_F(SlotBaseTest, GeneratedAssetsBuildEveryPart) {
   EXPECT_NE(owner->topMenu->getChildByTag(130), nullptr);
   EXPECT_NE(owner->topMenu->getChildByTag(100), nullptr);
   EXPECT_EQ(eng::test::findAllOfType<CCRunningLabelBMFont>(owner).front()->getString(), "250,000 ");
+
+  // A big win is pictured into its file and can then be shared.
+  SharePopupProbe probe;
+  probe.install();
+  owner->momentTakeSnapShot(100, 5000, "57", "7", "b1", "Bonus");
+  ShareManager* share = ShareManager::sharedShareManager();
+  ASSERT_TRUE(share->lastCapture);
+  EXPECT_TRUE(eng::FileUtils::shared()->isFileExist(h().writableDir() + share->captureInfo->fileName));
+  owner->momentShare();
+  EXPECT_NE(owner->getChildByTag(777), nullptr);
+  EXPECT_EQ(probe.connected, (std::vector<bool>{false}));
 }
 #endif
 
