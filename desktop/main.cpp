@@ -1,24 +1,23 @@
 // The desktop runner: the game in an SDL2 window. Each frame the director draws the running scene
 // with the CPU rasteriser; the frame is blitted into the window's show-all viewport through one
-// streaming texture. The mouse is a single touch, the keyboard types into the focused edit box, sound
-// goes through SDL2_mixer. With --screenshot it runs a fixed number of frames (a window is optional:
-// SDL's dummy video driver will do), writes the last one as a PNG and exits.
+// streaming texture. Input goes through DesktopInput, sound through SDL2_mixer. With --screenshot
+// it runs a fixed number of frames (a window is optional: SDL's dummy video driver will do), writes
+// the last one as a PNG and exits. Settings come from the command line and the environment.
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "DesktopInput.h"
 #include "app/AppDelegate.h"
 #include "audio/AudioEngine.h"
 #include "audio/SdlAudioBackend.h"
 #include "eng.h"
 #include "foundation/ServerManager.h"
 #include "render/CpuRenderer.h"
-#include "ui/EditBox.h"
 
 namespace {
 
@@ -127,70 +126,6 @@ class Window {
   int textureW_ = 0, textureH_ = 0;
 };
 
-void touch(void (eng::View::*phase)(int, const int[], const float[], const float[]), float x, float y) {
-  eng::Director::shared()->queueInput([phase, x, y] {
-    const int id = 0;
-    (eng::Director::shared()->getView()->*phase)(1, &id, &x, &y);
-  });
-}
-
-void toEditBox(std::function<void(eng::EditBox*)> fn) {
-  eng::Director::shared()->queueInput([fn = std::move(fn)] {
-    if (eng::EditBox* box = eng::EditBox::focused()) fn(box);
-  });
-}
-
-// Handles the pending events; false when the window was closed.
-bool pumpEvents(bool& mouseDown) {
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT:
-        return false;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && e.window.data1 > 0 && e.window.data2 > 0) {
-          eng::Director::shared()->getView()->setFrameSize(static_cast<float>(e.window.data1),
-                                                           static_cast<float>(e.window.data2));
-        } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-          if (auto* app = eng::Application::sharedApplication()) app->applicationDidEnterBackground();
-        } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
-          if (auto* app = eng::Application::sharedApplication()) app->applicationWillEnterForeground();
-        }
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) {
-          mouseDown = true;
-          touch(&eng::View::handleTouchesBegin, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-        }
-        break;
-      case SDL_MOUSEMOTION:
-        if (mouseDown)
-          touch(&eng::View::handleTouchesMove, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-        break;
-      case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT && mouseDown) {
-          mouseDown = false;
-          touch(&eng::View::handleTouchesEnd, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-        }
-        break;
-      case SDL_TEXTINPUT: {
-        const std::string text = e.text.text;
-        toEditBox([text](eng::EditBox* box) { box->insertText(text); });
-        break;
-      }
-      case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
-          toEditBox([](eng::EditBox* box) { box->pressReturn(); });
-        else if (e.key.keysym.sym == SDLK_BACKSPACE)
-          toEditBox([](eng::EditBox* box) { box->deleteBackward(); });
-        break;
-      default:
-        break;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,12 +164,12 @@ int main(int argc, char** argv) {
   if (window.isOpen()) window.size(frameW, frameH);
   appRendererInit(frameW, frameH);
 
-  bool mouseDown = false;
+  DesktopInput input;
   long frames = 0;
   bool running = true;
   while (running) {
     const double start = eng::EngineClock::now();
-    if (!pumpEvents(mouseDown)) {
+    if (!input.pumpEvents()) {
       director->end();
       running = false;
     }

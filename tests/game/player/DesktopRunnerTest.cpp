@@ -3,117 +3,43 @@
 // its writable folder follows XDG_DATA_HOME, and bad command lines are refused with the usage text.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <sstream>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <httplib.h>
 #include <json/json.h>
 
+#include "ChildProcess.h"
 #include "Harness.h"
 #include "PackFixtures.h"
 #include "render/Image.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A child process with its stdout (and with `mergeStderr` its stderr) on a pipe; killed at
-// destruction when still running.
-class Child {
- public:
-  Child(const std::string& exe, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
-        bool mergeStderr = false) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    if (mergeStderr) posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> all{exe};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("SDL_", 0) == 0 || entry.rfind("XDG_DATA_HOME=", 0) == 0 ||
-          entry.rfind("CONFIG_SERVER_PREFIX=", 0) == 0)
-        continue;
-      env.push_back(entry);
-    }
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    fd_ = out[0];
-  }
-  ~Child() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (fd_ >= 0) close(fd_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  // One line of stdout; empty at its end or when nothing comes for `seconds`.
-  std::string readLine(int seconds) {
-    std::string line;
-    for (int waited = 0; waited < seconds * 10;) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) {
-        ++waited;
-        continue;
-      }
-      char c;
-      if (read(fd_, &c, 1) != 1 || c == '\n') break;
-      line.push_back(c);
-    }
-    return line;
-  }
-  // The exit status; reads the rest of the output into `output` and blocks until the child ends.
-  int wait(std::string* output = nullptr) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd_, buffer, sizeof buffer)) > 0)
-      if (output) output->append(buffer, static_cast<size_t>(n));
-    int status = 0;
-    if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return -1;
-    exited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  bool exited_ = false;
-};
+// The runner's environment: SDL's dummy drivers and none of the settings a test gives itself.
+std::vector<std::string> runnerEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env =
+      eng::test::currentEnvironment({"SDL_", "XDG_DATA_HOME=", "CONFIG_SERVER_PREFIX="});
+  env.push_back("SDL_VIDEODRIVER=dummy");
+  env.push_back("SDL_AUDIODRIVER=dummy");
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
 
 class DesktopRunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = eng::test::makeTempDir("marq-desk");
-    server = std::make_unique<Child>(MARQ_SERVER_EXE, std::vector<std::string>{"--port", "0", "--quiet", "--data",
-                                                                               dir + "server", "--assets",
-                                                                               MARQ_ASSET_DIR});
+    server = std::make_unique<eng::test::ChildProcess>(
+        MARQ_SERVER_EXE,
+        std::vector<std::string>{"--port", "0", "--quiet", "--data", dir + "server", "--assets", MARQ_ASSET_DIR},
+        eng::test::currentEnvironment());
     const std::string line = server->readLine(10);
     const std::string prefix = "listening on 127.0.0.1:";
     ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
@@ -126,7 +52,7 @@ class DesktopRunnerTest : public ::testing::Test {
   }
   std::string serverUrl() const { return "http://127.0.0.1:" + std::to_string(port) + "/marquetto/v54a2/core/"; }
   int runRunner(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
-    Child runner(MARQ_RUNNER_EXE, args, env, true);
+    eng::test::ChildProcess runner(MARQ_RUNNER_EXE, args, runnerEnvironment(env), true);
     output.clear();
     return runner.wait(&output);
   }
@@ -145,7 +71,7 @@ class DesktopRunnerTest : public ::testing::Test {
   std::string output;
 
   std::string dir;
-  std::unique_ptr<Child> server;
+  std::unique_ptr<eng::test::ChildProcess> server;
   int port = 0;
 };
 

@@ -1,0 +1,39 @@
+// A program run as a child process for a test: its stdout (and, when asked, its stderr) on a pipe
+// the test reads, its environment given whole. The child is killed at destruction when still
+// running. Test thread only.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace eng::test {
+
+class ChildProcess {
+ public:
+  // `env` is the child's whole environment (see currentEnvironment()).
+  ChildProcess(const std::string& exe, const std::vector<std::string>& args, const std::vector<std::string>& env,
+               bool mergeStderr = false);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // One line of output without its newline; what was read so far when the output ends or nothing
+  // comes for `seconds`.
+  std::string readLine(int seconds);
+  // Reads the rest of the output into `output` (when given), then waits for the end: the exit
+  // status, 128 + the signal, or -1 when the child never started.
+  int wait(std::string* output = nullptr);
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  bool exited_ = false;
+};
+
+// This process's environment without the entries whose names start with one of `dropPrefixes`.
+std::vector<std::string> currentEnvironment(const std::vector<std::string>& dropPrefixes = {});
+
+}  // namespace eng::test
