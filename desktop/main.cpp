@@ -186,11 +186,12 @@ int main(int argc, char** argv) {
 
   int status = 0;
   if (capture) {
-    eng::RefPtr<eng::Image> shot(renderer.newUprightFrameImage());
+    eng::Image* shot = renderer.newUprightFrameImage();
     if (!shot || !shot->saveToFile(shotPath)) {
       std::fprintf(stderr, "marquetto: could not write %s\n", shotPath.c_str());
       status = 1;
     }
+    eng::AutoreleasePool::drain();
   }
   director->setRenderer(nullptr);
   eng::AudioEngine::shared()->end();
