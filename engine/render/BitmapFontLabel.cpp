@@ -320,16 +320,19 @@ void BitmapFontLabel::setAlignment(TextAlign align) {
 }
 
 float BitmapFontLabel::measure(size_t from, size_t to) const {
-  float pen = 0;
+  // The advances, or further where a glyph's picture reaches past its advance (outlined fonts), so a
+  // right-aligned line keeps its last glyph whole.
+  float pen = 0, extent = 0;
   uint32_t prev = 0;
   for (size_t i = from; i < to; ++i) {
     const Glyph* g = font_->glyph(codes_[i]);
     if (!g) continue;
     if (prev) pen += static_cast<float>(font_->kerning(prev, codes_[i]));
+    if (g->width > 0) extent = std::max(extent, pen + static_cast<float>(g->xoffset + g->width));
     pen += static_cast<float>(g->xadvance);
     prev = codes_[i];
   }
-  return pen;
+  return std::max(pen, extent);
 }
 
 void BitmapFontLabel::layout() {

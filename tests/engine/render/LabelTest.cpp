@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "Harness.h"
 #include "RenderAssets.h"
 #include "render/BitmapFontLabel.h"
@@ -40,6 +42,23 @@ TEST_F(LabelTest, GlyphPositionsFollowAdvancesOffsetsAndKerning) {
   label->setString("");
   EXPECT_EQ(label->getContentSize(), (Size{0, 0}));
   EXPECT_TRUE(label->getGlyphs().empty());
+}
+
+TEST_F(LabelTest, AGlyphReachingPastItsAdvanceWidensTheLine) {
+  // Outlined fonts draw wider than they advance: a right-aligned label must keep its last glyph whole.
+  const std::string dir = h().writableDir();
+  writePng(dir + "wide.png", 32, 32, Color4B{255, 255, 255, 255});
+  {
+    std::ofstream fnt(dir + "wide.fnt");
+    fnt << "info face=\"wide\" size=20\ncommon lineHeight=20 base=16 scaleW=32 scaleH=32 pages=1\n"
+        << "page id=0 file=\"wide.png\"\nchars count=1\n"
+        << "char id=48 x=0 y=0 width=24 height=20 xoffset=-2 yoffset=0 xadvance=20 page=0 chnl=15\n";
+  }
+  BitmapFontLabel* label = BitmapFontLabel::create("00", "wide.fnt");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->getContentSize().width, 42);  // 20 + (-2 + 24), not 40
+  BitmapFontLabel* narrow = BitmapFontLabel::create("AB", "synth.fnt");
+  EXPECT_EQ(narrow->getContentSize().width, 20);  // a glyph inside its advance changes nothing
 }
 
 TEST_F(LabelTest, LinesAndAlignment) {
