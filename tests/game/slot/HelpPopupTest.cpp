@@ -318,6 +318,21 @@ TEST_F(HelpPopupTest, EntriesPastAShortTableShowThePictureWithoutPays) {
   EXPECT_EQ(withPays, 2);
 }
 
+// A room whose pictures are not installed: the popup still opens, and each block keeps its pays.
+TEST_F(HelpPopupTest, MissingRoomPicturesLeaveTheLogoOutAndTheBlocksTextOnly) {
+  AccountManager* account = AccountManager::sharedAccountManager();
+  ASSERT_TRUE(account->setGameRoomInfo(parsed(R"([{"gameRoomId":"77","res":"int"}])")));
+  account->setCurrGameRoom(77);
+  loadTable(kPayTableInfo);
+  HelpPopup* popup = open();
+  for (eng::Node* n : popup->getChildren()) EXPECT_EQ(dynamic_cast<eng::Sprite*>(n), nullptr) << n->typeName();
+  const Block b = parts(popup->createSymBlock(8, "9", 0.75f, {70, 240}, "", 0.75f));
+  EXPECT_EQ(b.picture, nullptr);
+  ASSERT_NE(b.pays, nullptr);
+  EXPECT_EQ(b.pays->getString(), "5x - 100 \n4x - 20 \n3x - 5 \n");
+  EXPECT_TRUE(logs->contains("game77/slot-9.png")) << ::testing::PrintToString(logs->lines());
+}
+
 TEST_F(HelpPopupTest, ASymbolPictureIsShownAHundredAndFivePointsWide) {
   namespace fs = std::filesystem;
   const fs::path room = fs::path(h().writableDir()) / "help_room";
