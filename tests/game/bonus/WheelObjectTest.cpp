@@ -162,6 +162,30 @@ TEST_F(WheelTest, RestsOnTheRequestedSectorWhateverTheStopMoment) {
   }
 }
 
+// Braking of about 129 degrees puts these braking start angles just either side of a full turn, so
+// the step that reaches them often crosses 360.
+TEST_F(WheelTest, RestsExactlyWhenTheBrakingStartLiesAcrossAFullTurn) {
+  const std::vector<float> angles = {127.5f, 128.2f, 128.9f, 129.1f, 129.6f, 130.2f, 131.0f, 131.9f, 132.7f};
+  std::string layout = R"({"wheel":[)";
+  for (size_t i = 0; i < angles.size(); ++i) {
+    layout += (i ? "," : "") + std::string(R"({"angle":")") + std::to_string(angles[i]) + R"(","value":")" +
+              std::to_string(i) + R"("})";
+  }
+  const std::string stem = writeLayout("nearturn", layout + "]}");
+  for (size_t i = 0; i < angles.size(); ++i) {
+    SCOPED_TRACE(angles[i]);
+    WheelObject* w = makeWheel(stem);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->setFinalPosition(static_cast<int>(i), static_cast<int>(i)));
+    w->spinStart();
+    for (int f = 0; f < 45; ++f) step();
+    w->spinStop();
+    ASSERT_TRUE(runToRest(w));
+    EXPECT_LT(circleDistance(w->getWheelSprite()->getRotation(), angles[i]), 0.05f);
+    w->removeFromParent();
+  }
+}
+
 TEST_F(WheelTest, AStopJustPastTheBrakingAngleCostsAboutOneMoreTurn) {
   WheelObject* w = makeWheel("wheel_blue");
   ASSERT_NE(w, nullptr);
