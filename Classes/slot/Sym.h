@@ -33,7 +33,6 @@ class Sym : public eng::Node {
   float baseScaleY = 1;
 
  private:
-  friend class eng::Node;
   Sym() = default;
   bool initWithFrame(eng::SpriteFrame* frame, eng::Size cellSize, int inset);
 };

@@ -284,9 +284,15 @@ void SymColumn::rollStartWild() {
   fire->setPosVar({0, 50});
   fire->setPosition({w / 2, h - 50});
   effectLayer->addChild(fire, kZWildFire, kTagWildFire);
+  // The fire may outlive the reel inside the action manager; the callbacks must not reach a dead reel.
+  eng::WeakRef<SymColumn> self(this);
   fire->runAction(eng::Sequence::createWith<eng::FiniteTimeAction>(
-      eng::MoveTo::create(kWildSweepDown, {w / 2, 0}), eng::CallFunc::create([this] { onEffectFinish1(); }),
-      eng::MoveTo::create(kWildSweepOut, {w / 2, -2 * h}), eng::CallFunc::create([this] { onEffectFinish2(); })));
+      eng::MoveTo::create(kWildSweepDown, {w / 2, 0}), eng::CallFunc::create([self] {
+        if (SymColumn* reel = self.lock()) reel->onEffectFinish1();
+      }),
+      eng::MoveTo::create(kWildSweepOut, {w / 2, -2 * h}), eng::CallFunc::create([self] {
+        if (SymColumn* reel = self.lock()) reel->onEffectFinish2();
+      })));
 }
 
 void SymColumn::onEffectFinish1() {

@@ -89,7 +89,6 @@ class SymColumn : public eng::Node {
   int32_t rows = 0;
 
  protected:
-  friend class eng::Node;
   SymColumn() = default;
   Sym* createRandomSym(eng::Size size, int inset);
   Sym* createSpecificSym(char face, eng::Size size, int inset);

@@ -275,6 +275,11 @@ TEST_F(SymColumnTest, StopFeedsServerFacesBottomRowFirstAndSettlesOnce) {
     EXPECT_EQ(reel->getFinalSym(row)->getChildByTag(SymColumn::kTagJackpot) != nullptr, row == 1) << row;
   }
   EXPECT_EQ(reel->getFinalSym(1)->getZOrder(), 2);
+  const eng::Node* overlay = reel->getFinalSym(1)->getChildByTag(SymColumn::kTagJackpot);
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_FLOAT_EQ(overlay->getPosition().x, 80);
+  EXPECT_FLOAT_EQ(overlay->getPosition().y, 73);
+  EXPECT_FLOAT_EQ(overlay->getScaleY(), reel->getFinalSym(1)->baseScaleY);
   EXPECT_EQ(reel->getFinalSym(0)->getZOrder(), 1);
   EXPECT_LE(reel->cellAbove(0)->getPosition().y, -146);  // the lowest cell waits below the window
   EXPECT_EQ(reel->getFinalSym(-1), nullptr);
@@ -409,6 +414,13 @@ TEST_F(SymColumnTest, WildColumnSweepTurnsEveryRowWild) {
     return n;
   };
   EXPECT_EQ(sprites(), 1);  // the wild-column picture of the room
+  for (eng::Node* child : reel->effectLayer->getChildren()) {
+    if (std::string(child->typeName()) != "Sprite") continue;
+    EXPECT_FLOAT_EQ(child->getPosition().x, 4);  // reel 1's offset of 2, and 2 more
+    EXPECT_FLOAT_EQ(child->getPosition().y, 0);
+    EXPECT_FLOAT_EQ(child->getScaleX(), reel->syms[0]->baseScaleX * 1.05f);
+    EXPECT_FLOAT_EQ(child->getScaleY() * child->getContentSize().height, kHeight - 2);
+  }
   frames(reel, 70);
   EXPECT_EQ(reel->effectLayer->getChildByTag(SymColumn::kTagWildFire), nullptr);
   reel->rollStop();
@@ -417,6 +429,15 @@ TEST_F(SymColumnTest, WildColumnSweepTurnsEveryRowWild) {
 
   reel->rollStart();
   EXPECT_EQ(reel->effectLayer->getChildrenCount(), 0u);
+
+  // A reel taken away in the middle of a sweep is simply gone; the sweep's ends find nothing to change.
+  SymColumn* other = make(2);
+  ASSERT_NE(other, nullptr);
+  other->rollStart();
+  other->setWild(true);
+  frames(other, 10);
+  scene()->removeChild(other, false);  // no clean-up: the sweep's actions are left running
+  h().advance(2);
 }
 
 TEST_F(SymColumnTest, WildSymbolAndExpandingWild) {
