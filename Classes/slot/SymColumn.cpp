@@ -88,7 +88,14 @@ bool SymColumn::init(const std::string& folder, int column, int width, int heigh
   addChild(effectLayer, kZEffects);
 
   PayTableManager* table = PayTableManager::sharedPayTableManager();
-  if (column >= 0 && column < PayTableManager::kReelCount) reelStrip = table->reels[static_cast<size_t>(column)];
+  // The strip comes from the server: only reel symbols are kept, since any other code has no face.
+  reelStrip.clear();
+  faceAlphabet.clear();
+  if (column >= 0 && column < PayTableManager::kReelCount) {
+    for (char c : table->reels[static_cast<size_t>(column)]) {
+      if (isReelSymbol(c)) reelStrip += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+  }
   if (reelStrip.empty()) {
     reelStrip = kDefaultStrip;
     faceAlphabet = "123456789";

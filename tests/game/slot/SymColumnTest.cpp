@@ -190,10 +190,22 @@ TEST_F(SymColumnTest, StripDecidesFirstAndPassingFaces) {
   }
   EXPECT_EQ(seen, (std::set<char>{'1', '2', '3', 'B', 'S', 'W'}));
 
-  SymColumn* plain = make(2);
-  ASSERT_NE(plain, nullptr);
-  EXPECT_EQ(plain->reelStrip, "123456789WBS");
-  EXPECT_EQ(plain->faceAlphabet, "123456789");
+  // Codes without a face are dropped from the server's strip; nothing usable leaves the built-in one.
+  struct Case {
+    std::string strip, reelStrip, faceAlphabet;
+  };
+  for (const Case& c : {Case{"", "123456789WBS", "123456789"}, Case{"1X2/3%w", "123W", "123"},
+                        Case{"XYZ", "123456789WBS", "123456789"}, Case{"SWB", "SWB", "SWB"},
+                        Case{"3b33", "3B33", "333"}}) {
+    PayTableManager::sharedPayTableManager()->reels[2] = c.strip;
+    SymColumn* plain = make(2);
+    ASSERT_NE(plain, nullptr) << c.strip;
+    EXPECT_EQ(plain->reelStrip, c.reelStrip) << c.strip;
+    EXPECT_EQ(plain->faceAlphabet, c.faceAlphabet) << c.strip;
+    for (int i = 0; i <= plain->rows; ++i) {
+      EXPECT_NE(c.faceAlphabet.find(faceOf(plain->syms[static_cast<size_t>(i)])), std::string::npos) << c.strip;
+    }
+  }
 }
 
 // Creation draws the final faces from the strip, then one face per cell from the alphabet; each recycle
