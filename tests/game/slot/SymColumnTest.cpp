@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "SlotRoom.h"
 #include "eng.h"
 #include "foundation/JsonReader.h"
 #include "player/AccountManager.h"
@@ -39,15 +40,9 @@ class SymColumnTest : public eng::test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    eng::FileUtils::shared()->setSearchPaths({MARQ_TEST_ASSET_DIR "/"});
+    account = slottest::useRoom1(MARQ_TEST_ASSET_DIR);
+    ASSERT_NE(account, nullptr);
     ASSERT_GT(eng::SpriteFrameCache::shared()->addSpriteFramesWithFile("game1/symbols.plist"), 0);
-    Json::Value rooms;
-    ASSERT_TRUE(JsonReader::parse(
-        R"([{"gameRoomId":"1","minLevel":"1","minBet":"1","maxBet":"500","lines":"20","mode":"5x3","res":"int"}])", rooms));
-    account = AccountManager::sharedAccountManager();
-    account->setGameRoomInfo(rooms);
-    account->setCurrGameRoom(1);
-    ASSERT_NE(account->getCurrGameRoom(), nullptr);
     eng::NotificationCenter::shared()->addObserver(
         scene(),
         [this](eng::Ref* object) {
