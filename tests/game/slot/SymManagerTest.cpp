@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,43 @@ TEST_F(SymManagerTest, FullSpinStopsOnTheServerFacesInOrderAndPostsSettledOnce) 
   EXPECT_EQ(effectsPlayed(), (std::vector<std::string>{"sfx/e1.mp3", "sfx/e1.mp3", "sfx/e2.mp3"}));
 }
 
+TEST_F(SymManagerTest, LandingSoundsFollowTheLargerCountCappedAtThree) {
+  struct Case {
+    const char* grid;
+    std::vector<int> entries;
+  };
+  const std::vector<Case> cases = {
+      // B on reels 0 and 2, S on reel 1, a third B on reel 3, then an S on reel 4.
+      {"B,S,B,B,S,1,2,3,4,5,6,7,8,9,1", {1, 1, 2, 3, 3}},
+      // Two B on one reel play entries 1 and 2 together.
+      {"B,1,2,3,4,B,5,6,7,8,9,1,2,3,4", {1, 2}},
+      {"1,2,3,4,5,6,7,8,9,1,2,3,4,5,6", {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.grid);
+    settledPosts = 0;
+    spinTo(k.grid);
+    audio->clearCalls();
+    ASSERT_TRUE(settle());
+    std::vector<std::string> want;
+    for (int e : k.entries) want.push_back(eng::formatString("sfx/e%d.mp3", e));
+    EXPECT_EQ(effectsPlayed(), want);
+  }
+}
+
+TEST_F(SymManagerTest, OneWinningPaylineIsHighlightedAtOnceAndStays) {
+  spinTo(kGrid, "-----", {{5, "01210"}});
+  ASSERT_TRUE(settle());
+  manager->showResult();
+  EXPECT_EQ(manager->lineLayer->highlightedLine, 5);
+  h().advance(7);
+  EXPECT_EQ(manager->lineLayer->highlightedLine, 5);
+  EXPECT_EQ(manager->paylineIndex, 1);
+  // The next spin clears the lines and effects off the reels.
+  manager->rollStart();
+  EXPECT_EQ(manager->linesNode->getChildrenCount(), 0u);
+}
+
 TEST_F(SymManagerTest, StopScheduleSlowsFromTheFirstMarkedReel) {
   struct Case {
     const char* marks;
@@ -194,6 +232,8 @@ TEST_F(SymManagerTest, StopScheduleSlowsFromTheFirstMarkedReel) {
     int anticipation = 0;
     for (const std::string& f : effectsPlayed()) anticipation += f == "sfx/e4.mp3";
     EXPECT_EQ(anticipation, k.anticipation);
+    const std::vector<std::string> ops = audio->ops();
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), "pauseMusic"), k.anticipation);
     if (std::string(k.marks) == "--SSS") {
       EXPECT_EQ(manager->reel(4)->speed, 600);
     }
