@@ -290,6 +290,28 @@ TEST_F(SymManagerTest, PaylinesAreShownOnceEachThreeSecondsApartAndTheLastStays)
   }
 }
 
+TEST_F(SymManagerTest, SpecialSymbolEffectFollowsTheEffectKind) {
+  spinTo(kGrid);
+  ASSERT_TRUE(settle());
+  manager->setScatterInfo(true, "1----");
+  for (int kind : {1, 2, 3}) {
+    SCOPED_TRACE(kind);
+    manager->linesNode->removeAllChildren();
+    manager->effectType = kind;
+    manager->showSpecialSymbols();
+    auto effects = eng::test::findAll(manager->linesNode, [](eng::Node* n) { return dynamic_cast<eng::ParticleSystem*>(n); });
+    ASSERT_EQ(effects.size(), kind == 3 ? 0u : 1u);
+    if (kind == 3) continue;
+    auto* p = static_cast<eng::ParticleSystem*>(effects[0]);
+    EXPECT_EQ(dynamic_cast<eng::ParticleFire*>(p) != nullptr, kind == 1);
+    if (kind == 2) {
+      EXPECT_FLOAT_EQ(p->getLife(), 1);
+      EXPECT_FLOAT_EQ(p->getEmissionRate(), 10);
+      EXPECT_FLOAT_EQ(p->getDuration(), -1);
+    }
+  }
+}
+
 TEST_F(SymManagerTest, MaxInARowIsReadOnlyInItsThreeCharacterForm) {
   const std::vector<std::pair<std::string, std::pair<char, int>>> cases = {
       {"W,5", {'W', 5}}, {"10,3", {0, 0}}, {"", {0, 0}}, {"7,x", {0, 0}}};
