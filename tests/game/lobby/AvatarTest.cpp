@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "lobby/Avatar.h"
+#include "player/AvatarManager.h"
+#include "services/FileUtils.h"
+
+namespace {
+
+class AvatarTest : public eng::test::EngineTest {
+ protected:
+  void SetUp() override {
+    eng::test::EngineTest::SetUp();
+    eng::FileUtils::shared()->setSearchPaths({MARQ_TEST_ASSET_DIR "/"});
+  }
+
+  // The full-size picture files the catalogue names for `text` that exist, in part order.
+  static std::vector<std::string> expectedLayers(const std::string& text) {
+    auto* cat = AvatarManager::sharedAvatarManager();
+    AvatarSpec spec = cat->parseAvatarString(text);
+    std::vector<std::string> out;
+    for (size_t k = 0; k < spec.entries.size(); ++k) {
+      std::string name = cat->getPictureName(spec.gender, static_cast<int>(k + 1), spec.entries[k], false);
+      if (!name.empty() && eng::FileUtils::shared()->isFileExist(name)) out.push_back(name);
+    }
+    return out;
+  }
+};
+
+TEST_F(AvatarTest, NothingIsDrawnUntilAStringIsSetAndAnEmptyStringShowsTheNullPicture) {
+  Avatar* a = Avatar::create(false);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->getPicture(), nullptr);
+  EXPECT_TRUE(a->isNullAvatar());
+  EXPECT_EQ(a->getAvatarGender(), 1);
+  EXPECT_EQ(a->getAvatarString(), "");
+  EXPECT_TRUE(a->setAvatarString("", {0, 0}));
+  ASSERT_NE(a->getPicture(), nullptr);
+  EXPECT_EQ(a->getChildrenCount(), 1u);
+  ASSERT_EQ(a->getPicture()->getChildrenCount(), 1u);
+}
+
+TEST_F(AvatarTest, DefaultFiguresOfBothGendersLayerTheirPartsInPartOrderAtTheBottomLeft) {
+  auto* cat = AvatarManager::sharedAvatarManager();
+  for (int g : {1, 2}) {
+    const std::string text = cat->getDefaultAvatarString(g);
+    SCOPED_TRACE(text);
+    Avatar* a = Avatar::create(false);
+    a->setAvatarString(text, {0, 0});
+    EXPECT_FALSE(a->isNullAvatar());
+    EXPECT_EQ(a->getAvatarGender(), g);
+    std::vector<std::string> want = expectedLayers(text);
+    ASSERT_FALSE(want.empty());
+    eng::Sprite* base = a->getPicture();
+    ASSERT_NE(base, nullptr);
+    ASSERT_EQ(base->getChildrenCount(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      auto* layer = dynamic_cast<eng::Sprite*>(base->getChildren()[i]);
+      ASSERT_NE(layer, nullptr);
+      EXPECT_EQ(layer->getAnchorPoint().x, 0.f);
+      EXPECT_EQ(layer->getAnchorPoint().y, 0.f);
+      EXPECT_EQ(layer->getPosition().x, 0.f);
+      EXPECT_EQ(layer->getPosition().y, 0.f);
+    }
+    // Rebuilding keeps exactly one picture on the node.
+    a->setAvatarString(text, {0, 0});
+    EXPECT_EQ(a->getChildrenCount(), 1u);
+  }
+}
+
+TEST_F(AvatarTest, StringsSplitFillUpAndEditPerEntry) {
+  const int parts = AvatarManager::sharedAvatarManager()->getAvatarPartCount(1);
+  ASSERT_GE(parts, 3);
+  Avatar* a = Avatar::create(false);
+  a->setAvatarString(",1,,3-2,", {0, 0});
+  std::string want = "1,3-2";
+  for (int k = 2; k <= parts; ++k) want += ",0";
+  EXPECT_EQ(a->getAvatarString(), want);
+  int item = -1, color = -1;
+  a->getAvatarPart(1, item, color);
+  EXPECT_EQ(item, 3);
+  EXPECT_EQ(color, 2);
+  EXPECT_TRUE(a->setAvatarPart(2, 4, 0));
+  a->getAvatarPart(2, item, color);
+  EXPECT_EQ(item, 4);
+  EXPECT_EQ(color, 0);
+  EXPECT_FALSE(a->setAvatarPart(parts + 1, 1, 1));
+}
+
+TEST_F(AvatarTest, MalformedStringsAndMissingPicturesNeverCrashOrNameAFile) {
+  for (bool thumb : {false, true}) {
+    for (const char* text : {",,,", "9,1,2", "1,../../x,abc-def,99999999999-1", "2,-,1-,-1", "1,999-999"}) {
+      SCOPED_TRACE(text);
+      Avatar* a = Avatar::create(thumb);
+      EXPECT_TRUE(a->setAvatarString(text, {0, 0}));
+      ASSERT_NE(a->getPicture(), nullptr);
+      EXPECT_EQ(a->getChildrenCount(), 1u);
+    }
+  }
+  eng::FileUtils::shared()->setSearchPaths({h().writableDir() + "nowhere/"});
+  Avatar* a = Avatar::create(false);
+  EXPECT_TRUE(a->setAvatarString("1,1,1", {0, 0}));
+}
+
+TEST_F(AvatarTest, ThumbnailPutsPartsIntoTheSheetBatch) {
+  auto* cat = AvatarManager::sharedAvatarManager();
+  Avatar* a = Avatar::create(true);
+  a->setAvatarString(cat->getDefaultAvatarString(2), {0, -3});
+  eng::Sprite* base = a->getPicture();
+  ASSERT_NE(base, nullptr);
+  ASSERT_EQ(base->getChildrenCount(), 1u);
+  auto* batch = dynamic_cast<eng::SpriteBatchNode*>(base->getChildren()[0]);
+  ASSERT_NE(batch, nullptr);
+  EXPECT_GT(batch->getChildrenCount(), 0u);
+}
+
+}  // namespace
