@@ -6,6 +6,7 @@
 #include "Harness.h"
 #include "lobby/Avatar.h"
 #include "player/AvatarManager.h"
+#include "player/ShareManager.h"
 #include "services/FileUtils.h"
 
 namespace {
@@ -115,6 +116,23 @@ TEST_F(AvatarTest, ThumbnailPutsPartsIntoTheSheetBatch) {
   auto* batch = dynamic_cast<eng::SpriteBatchNode*>(base->getChildren()[0]);
   ASSERT_NE(batch, nullptr);
   EXPECT_GT(batch->getChildrenCount(), 0u);
+}
+
+TEST_F(AvatarTest, TheBigWinBandShowsTheInstalledFigure) {
+  installAvatarShareFactory();
+  const std::string text = AvatarManager::sharedAvatarManager()->getDefaultAvatarString(1);
+  ShareManager* share = ShareManager::sharedShareManager();
+  CaptureInfoObject* info = CaptureInfoObject::create();
+  info->avatar = text;
+  share->captureInfo = info;
+  eng::Node* root = eng::Node::create();
+  root->setContentSize(eng::Size{640, 360});
+  share->addMomentOverlay(root);
+  auto figures = eng::test::findAllOfType<Avatar>(root);
+  ASSERT_EQ(figures.size(), 1u);
+  EXPECT_EQ(figures[0]->getAvatarGender(), 1);
+  EXPECT_FALSE(figures[0]->isNullAvatar());
+  ShareManager::setAvatarFactory(nullptr);
 }
 
 }  // namespace
