@@ -22,7 +22,8 @@
 namespace {
 
 struct Options {
-  std::string server;  // empty: CONFIG_SERVER_PREFIX from the environment, else the built-in default
+  std::string
+      server;  // empty: CONFIG_SERVER_PREFIX from the environment, else the built-in default
   std::string writable;
   std::string resources = MARQ_DEFAULT_RESOURCES;
   std::string screenshot;
@@ -65,7 +66,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.frames = std::atol(v.c_str());
       if (o.frames <= 0) return false;
     } else if (arg == "--size") {
-      if (!value(v) || std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 || o.height <= 0)
+      if (!value(v) || std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 ||
+          o.height <= 0)
         return false;
     } else {
       return false;
@@ -80,8 +82,8 @@ bool parse(int argc, char** argv, Options& o) {
 class Window {
  public:
   bool open(int width, int height) {
-    window_ = SDL_CreateWindow("Marquetto", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow("Marquetto", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, SDL_WINDOW_RESIZABLE);
     if (!window_) return false;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -104,8 +106,8 @@ class Window {
     if (!renderer_) return;
     if (!texture_ || textureW_ != frame.width() || textureH_ != frame.height()) {
       if (texture_) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, frame.width(),
-                                   frame.height());
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                   frame.width(), frame.height());
       textureW_ = frame.width();
       textureH_ = frame.height();
       if (!texture_) return;
@@ -114,7 +116,8 @@ class Window {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     const SDL_Rect dst{static_cast<int>(viewport.origin.x), static_cast<int>(viewport.origin.y),
-                       static_cast<int>(viewport.size.width), static_cast<int>(viewport.size.height)};
+                       static_cast<int>(viewport.size.width),
+                       static_cast<int>(viewport.size.height)};
     SDL_RenderCopyEx(renderer_, texture_, nullptr, &dst, 0, nullptr, SDL_FLIP_VERTICAL);
     SDL_RenderPresent(renderer_);
   }

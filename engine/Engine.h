@@ -6,8 +6,8 @@
 
 namespace eng {
 
-// Ends the running scenes, clears the scheduler, actions, touches, notifications, the store's memory
-// state and every registered module's state, and drains the pool.
+// Ends the running scenes, clears the scheduler, actions, touches, notifications, the store's
+// memory state and every registered module's state, and drains the pool.
 void resetAllForTests();
 void addResetHook(std::function<void()> hook);
 

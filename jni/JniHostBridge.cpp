@@ -28,18 +28,24 @@ void JniHostBridge::iabBuyProduct(const std::string& sku, const std::string& pay
   callVoid("iabBuyProduct", kTwoTexts, sku, payload);
 }
 void JniHostBridge::showAd(const std::string& name) { callVoid("showAd", kText, name); }
-void JniHostBridge::loginCompleted(const std::string& json) { callVoid("loginCompleted", kText, json); }
+void JniHostBridge::loginCompleted(const std::string& json) {
+  callVoid("loginCompleted", kText, json);
+}
 void JniHostBridge::rateUs() { callVoid("rateUs", kVoid); }
 void JniHostBridge::crossPromotion() { callVoid("crossPromotion", kVoid); }
 void JniHostBridge::upgrade() { callVoid("upgrade", kVoid); }
-void JniHostBridge::setPPECompleted(const std::string& key) { callVoid("setPPECompleted", kText, key); }
+void JniHostBridge::setPPECompleted(const std::string& key) {
+  callVoid("setPPECompleted", kText, key);
+}
 void JniHostBridge::goURL(const std::string& address) { callVoid("goURL", kText, address); }
 void JniHostBridge::facebookFanPage() { callVoid("facebookFanPage", kVoid); }
 void JniHostBridge::setupLocalNotification(int id, int seconds, const std::string& text) {
   callVoid("setupLocalNotification", "(IILjava/lang/String;)V", id, seconds, text);
 }
-void JniHostBridge::sendEmail(const std::string& address, const std::string& subject, const std::string& body) {
-  callVoid("sendEmail", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", address, subject, body);
+void JniHostBridge::sendEmail(const std::string& address, const std::string& subject,
+                              const std::string& body) {
+  callVoid("sendEmail", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", address,
+           subject, body);
 }
 void JniHostBridge::saveToCameraRoll(const std::string& path, const std::string& name) {
   callVoid("saveToCameraRoll", kTwoTexts, path, name);

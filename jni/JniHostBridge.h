@@ -1,6 +1,6 @@
 // The Java host over JNI: each host call looks up the host class's static method by name and
-// signature at the time of the call, passes texts as new Java strings (through UTF-16) and converts a
-// String result. A missing class or method makes no call (one log line, "" for a String result).
+// signature at the time of the call, passes texts as new Java strings (through UTF-16) and converts
+// a String result. A missing class or method makes no call (one log line, "" for a String result).
 // Engine thread only (the host's GL thread); keeps no Java reference beyond a call.
 #pragma once
 
@@ -29,7 +29,8 @@ class JniHostBridge : public HostBridge {
   void goURL(const std::string& address) override;
   void facebookFanPage() override;
   void setupLocalNotification(int id, int seconds, const std::string& text) override;
-  void sendEmail(const std::string& address, const std::string& subject, const std::string& body) override;
+  void sendEmail(const std::string& address, const std::string& subject,
+                 const std::string& body) override;
   void saveToCameraRoll(const std::string& path, const std::string& name) override;
   void showRewardedVideo(const std::string& network, const std::string& data) override;
 

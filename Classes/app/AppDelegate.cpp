@@ -25,7 +25,9 @@ bool g_resetHookAdded = false;
 
 }  // namespace
 
-void AppDelegate::setFirstSceneFactory(SceneFactory factory) { firstSceneFactory() = std::move(factory); }
+void AppDelegate::setFirstSceneFactory(SceneFactory factory) {
+  firstSceneFactory() = std::move(factory);
+}
 
 bool AppDelegate::applicationDidFinishLaunching() {
   curl_global_init(CURL_GLOBAL_ALL);
@@ -50,7 +52,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
   const std::string writable = eng::FileUtils::shared()->getWritablePath();
   CCFileUtilsEx::checkCreateFolder(writable + "resource_ext");
   CCFileUtilsEx::checkCreateFolder(writable + "sfx_ext");
-  CCFileUtilsEx::checkCreateFolder(writable + "resource_ext/" + (account->resQuality == 1 ? kLowFolder : kHighFolder));
+  CCFileUtilsEx::checkCreateFolder(writable + "resource_ext/" +
+                                   (account->resQuality == 1 ? kLowFolder : kHighFolder));
 
   const SceneFactory& factory = firstSceneFactory();
   eng::Scene* first = factory ? factory() : StartScene::scene();
@@ -72,7 +75,8 @@ AppDelegate* appDelegateInstance() { return g_delegate; }
 void appRendererInit(int width, int height) {
   if (!g_delegate) {
     eng::log("appRendererInit: first surface %dx%d", width, height);
-    eng::Director::shared()->getView()->setFrameSize(static_cast<float>(width), static_cast<float>(height));
+    eng::Director::shared()->getView()->setFrameSize(static_cast<float>(width),
+                                                     static_cast<float>(height));
     if (!g_resetHookAdded) {
       g_resetHookAdded = true;
       eng::addResetHook([] {

@@ -1,7 +1,7 @@
 // AppDelegate: the application the platform layer launches. At launch it sets the screen geometry,
-// the resource search path, the frame rate, the server client and the writable folders, and runs the
-// first scene; going to the background stops the frame loop and pauses the sound. It owns nothing
-// and holds no data; it lives for the whole process. Engine thread only.
+// the resource search path, the frame rate, the server client and the writable folders, and runs
+// the first scene; going to the background stops the frame loop and pauses the sound. It owns
+// nothing and holds no data; it lives for the whole process. Engine thread only.
 #pragma once
 
 #include <functional>
@@ -33,10 +33,10 @@ class AppDelegate : public eng::Application {
   static void setFirstSceneFactory(SceneFactory factory);
 };
 
-// The renderer's init hook of the native entry, without the JNI types: the first call of the process
-// sets the view's frame size, creates the delegate and runs it; every later call (the surface was
-// made again) reloads what the renderer keeps and posts "event_come_to_foreground", changing nothing
-// else. The delegate it creates is never freed by the program (tests reset it).
+// The renderer's init hook of the native entry, without the JNI types: the first call of the
+// process sets the view's frame size, creates the delegate and runs it; every later call (the
+// surface was made again) reloads what the renderer keeps and posts "event_come_to_foreground",
+// changing nothing else. The delegate it creates is never freed by the program (tests reset it).
 void appRendererInit(int width, int height);
 // The delegate appRendererInit created, or null before its first call.
 AppDelegate* appDelegateInstance();

@@ -20,12 +20,13 @@ constexpr float kStep = 1.0f / 60;
 constexpr float kPixelsPerMetre = 128;
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kStartImpulse = -80;
-constexpr float kRestForce = 0.01f;      // braking ends once the counter is this close to 0
-constexpr float kFinishingForce = -5;    // "wheel_finishing" once the counter climbs past this
+constexpr float kRestForce = 0.01f;    // braking ends once the counter is this close to 0
+constexpr float kFinishingForce = -5;  // "wheel_finishing" once the counter climbs past this
 constexpr int kIterations = 10;
 const char* const kTickSound = "sfx/wheel_tick.mp3";
 
-// The same braking bands drive the dry run and the real stop, which is what makes the landing exact.
+// The same braking bands drive the dry run and the real stop, which is what makes the landing
+// exact.
 float brakeIncrement(float force) {
   if (force <= -10) return 0.2f;
   if (force <= -5) return 0.05f;
@@ -79,8 +80,8 @@ b2Body* makeWheelBody(b2World& world, void* userData) {
 WheelObject::WheelObject() = default;
 WheelObject::~WheelObject() = default;
 
-WheelObject* WheelObject::create(int type, const std::string& name, eng::Point pointerPosition, int pointerCount,
-                                 bool playTicks, bool borderOnTop) {
+WheelObject* WheelObject::create(int type, const std::string& name, eng::Point pointerPosition,
+                                 int pointerCount, bool playTicks, bool borderOnTop) {
   auto* wheel = new WheelObject();
   if (!wheel->init(type, name, pointerPosition, pointerCount, playTicks, borderOnTop)) {
     wheel->release();
@@ -89,8 +90,8 @@ WheelObject* WheelObject::create(int type, const std::string& name, eng::Point p
   return eng::autoreleased(wheel);
 }
 
-bool WheelObject::init(int type, const std::string& name, eng::Point pointerPosition, int pointerCount_,
-                       bool playTicks_, bool borderOnTop_) {
+bool WheelObject::init(int type, const std::string& name, eng::Point pointerPosition,
+                       int pointerCount_, bool playTicks_, bool borderOnTop_) {
   if (!Node::init()) return false;
   wheelType = type;
   pointerCount = pointerCount_ > 0 ? pointerCount_ : 0;
@@ -147,7 +148,8 @@ bool WheelObject::readLayout(const std::string& name) {
     eng::RefPtr<SectorObject> sector(eng::autoreleased(new SectorObject()));
     sector->angle = static_cast<float>(JsonReader::number(entry, "angle"));
     sector->value = JsonReader::integer(entry, "value");
-    if (!JsonReader::text(entry, "emotion").empty()) sector->emotion = JsonReader::integer(entry, "emotion");
+    if (!JsonReader::text(entry, "emotion").empty())
+      sector->emotion = JsonReader::integer(entry, "emotion");
     if (!(sector->angle >= 0 && sector->angle < 360)) {
       eng::log("Wheel layout %s: sector %u has angle %f outside [0, 360)", file.c_str(), i,
                static_cast<double>(sector->angle));
@@ -166,10 +168,12 @@ bool WheelObject::setFinalPosition(int index, int value) {
   // The server's sector is out of range: a sector paying the same value shows the same prize.
   targetIndex = getIndexFromValue(value);
   if (hasTarget()) {
-    eng::log("Wheel sector %d does not exist; landing on sector %d of value %d", index, targetIndex, value);
+    eng::log("Wheel sector %d does not exist; landing on sector %d of value %d", index, targetIndex,
+             value);
     return true;
   }
-  eng::log("Wheel sector %d does not exist and no sector holds %d; the wheel stays still", index, value);
+  eng::log("Wheel sector %d does not exist and no sector holds %d; the wheel stays still", index,
+           value);
   targetIndex = -1;
   return false;
 }
@@ -197,7 +201,8 @@ int WheelObject::getCurrentPos(float rotation) const {
   const int n = static_cast<int>(sectors.size());
   if (n == 0) return -1;
   const int half = 180 / n;
-  const float x = static_cast<float>(std::fmod(static_cast<double>(static_cast<float>(half) + rotation), 360.0));
+  const float x = static_cast<float>(
+      std::fmod(static_cast<double>(static_cast<float>(half) + rotation), 360.0));
   for (int i = n - 1; i >= 0; --i) {
     if (sectors[static_cast<size_t>(i)]->angle - x <= 0.01f) return i;
   }
@@ -312,7 +317,8 @@ void WheelObject::update(float) {
   }
 
   if (std::fabs(brakeForce) < kRestForce) {
-    eng::log("Wheel finish - Angle %f (%f)", static_cast<double>(current), static_cast<double>(travel));
+    eng::log("Wheel finish - Angle %f (%f)", static_cast<double>(current),
+             static_cast<double>(travel));
     state = WheelState::Finished;
     eng::NotificationCenter::shared()->post("wheel_finish", this);
   }

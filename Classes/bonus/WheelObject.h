@@ -1,6 +1,6 @@
 // The prize wheel of the bonus games: a disc read from its layout "<stem>.dat", a rim and pointer
-// overlays. It spins on a one-body physics world and rests exactly on the sector its scene chose, by
-// measuring the braking beforehand and braking from the one angle that ends there. It owns its
+// overlays. It spins on a one-body physics world and rests exactly on the sector its scene chose,
+// by measuring the braking beforehand and braking from the one angle that ends there. It owns its
 // sectors and its physics world; it runs on the engine thread and never decides a prize itself.
 #pragma once
 
@@ -39,8 +39,8 @@ enum class WheelState : int {
 class WheelObject : public eng::Node {
  public:
   // Null when the layout is missing, broken or has no usable sector (logged).
-  static WheelObject* create(int type, const std::string& name, eng::Point pointerPosition, int pointerCount,
-                             bool playTicks, bool borderOnTop);
+  static WheelObject* create(int type, const std::string& name, eng::Point pointerPosition,
+                             int pointerCount, bool playTicks, bool borderOnTop);
   ~WheelObject() override;
 
   using eng::Node::init;
@@ -78,7 +78,9 @@ class WheelObject : public eng::Node {
 
  private:
   bool readLayout(const std::string& name);
-  bool hasTarget() const { return targetIndex >= 0 && targetIndex < static_cast<int>(sectors.size()); }
+  bool hasTarget() const {
+    return targetIndex >= 0 && targetIndex < static_cast<int>(sectors.size());
+  }
   void finishAtOnce();
 
   eng::Sprite* wheelSprite = nullptr;

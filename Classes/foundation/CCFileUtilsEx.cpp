@@ -80,7 +80,8 @@ bool scanEntries(unzFile zip, ZPOS64_T count, std::vector<ZipEntry>& entries) {
   for (ZPOS64_T i = 0; i < count; ++i) {
     unz_file_info64 info{};
     char buffer[kNameBufferSize] = {};
-    if (unzGetCurrentFileInfo64(zip, &info, buffer, sizeof buffer, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    if (unzGetCurrentFileInfo64(zip, &info, buffer, sizeof buffer, nullptr, 0, nullptr, 0) !=
+        UNZ_OK) {
       eng::log("could not read file info");
       return false;
     }
@@ -173,7 +174,8 @@ bool CCFileUtilsEx::checkCreateFolder(const std::string& fullPath) {
   return S_ISDIR(st.st_mode);
 }
 
-bool CCFileUtilsEx::unzipFileToFolder(const std::string& zipPath, int /*quality*/, const std::string& /*folder*/) {
+bool CCFileUtilsEx::unzipFileToFolder(const std::string& zipPath, int /*quality*/,
+                                      const std::string& /*folder*/) {
   const std::string root = eng::FileUtils::shared()->getWritablePath();
   ZipReader reader(zipPath);
   unzFile zip = reader.get();
@@ -209,4 +211,6 @@ bool CCFileUtilsEx::unzipFileToFolder(const std::string& zipPath, int /*quality*
   return ok;
 }
 
-bool CCFileUtilsEx::deleteFile(const std::string& fullPath) { return ::unlink(fullPath.c_str()) == 0; }
+bool CCFileUtilsEx::deleteFile(const std::string& fullPath) {
+  return ::unlink(fullPath.c_str()) == 0;
+}

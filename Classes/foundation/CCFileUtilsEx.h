@@ -1,7 +1,7 @@
 // CCFileUtilsEx: the game's own file operations on the writable folder: exists, create a folder,
 // unpack a room's resource pack (a zip) and delete. No state; every call runs on the calling thread
-// (the engine thread for all callers). Extraction never writes outside the writable folder and never
-// leaves a pack looking installed when it did not unpack whole.
+// (the engine thread for all callers). Extraction never writes outside the writable folder and
+// never leaves a pack looking installed when it did not unpack whole.
 #pragma once
 
 #include <string>
@@ -12,13 +12,15 @@ class CCFileUtilsEx {
 
   // True when <writable folder><relativePath> can be opened for reading.
   static bool isFileExist(const std::string& relativePath);
-  // Creates the last component (mode 0755) when nothing is there; else tells whether it is a folder.
+  // Creates the last component (mode 0755) when nothing is there; else tells whether it is a
+  // folder.
   static bool checkCreateFolder(const std::string& fullPath);
-  // Unpacks every entry of the zip at zipPath under the writable folder, at the entry's own relative
-  // path. quality and folder do not change where entries go (the one caller passes the writable
-  // folder). Refuses the whole archive, before writing anything, when an entry is absolute, climbs
-  // with "..", or is a link. Files named "version" (a pack's installed mark) are written last and
-  // only when everything else unpacked; a failed extraction removes them. True when it ran to the end.
+  // Unpacks every entry of the zip at zipPath under the writable folder, at the entry's own
+  // relative path. quality and folder do not change where entries go (the one caller passes the
+  // writable folder). Refuses the whole archive, before writing anything, when an entry is
+  // absolute, climbs with "..", or is a link. Files named "version" (a pack's installed mark) are
+  // written last and only when everything else unpacked; a failed extraction removes them. True
+  // when it ran to the end.
   static bool unzipFileToFolder(const std::string& zipPath, int quality, const std::string& folder);
   static bool deleteFile(const std::string& fullPath);
 };

@@ -18,9 +18,10 @@ constexpr int kFirstObjectId = 200;
 
 CCItemObject* CCItemObject::create() { return eng::autoreleased(new CCItemObject()); }
 
-CCItemObject* CCItemObject::create(const std::string& image, eng::Point imagePosition, float imageScale,
-                                   const std::string& text, eng::Point textPosition, float textScale,
-                                   int textWidth, const std::string& itemId) {
+CCItemObject* CCItemObject::create(const std::string& image, eng::Point imagePosition,
+                                   float imageScale, const std::string& text,
+                                   eng::Point textPosition, float textScale, int textWidth,
+                                   const std::string& itemId) {
   CCItemObject* item = create();
   item->image = image;
   item->imagePosition = imagePosition;
@@ -87,8 +88,10 @@ bool CCItemListViewCtrl::init(eng::Array<CCItemObject>* list, eng::Size size, in
   return true;
 }
 
-void CCItemListViewCtrl::setDisplayInfo(const std::string& background, const std::string& leftArrowFile,
-                                        const std::string& rightArrowFile, const std::string& fontFile) {
+void CCItemListViewCtrl::setDisplayInfo(const std::string& background,
+                                        const std::string& leftArrowFile,
+                                        const std::string& rightArrowFile,
+                                        const std::string& fontFile) {
   font = fontFile;
   if (!background.empty()) {
     const auto m = static_cast<float>(margin);
@@ -159,7 +162,9 @@ size_t CCItemListViewCtrl::numberOfCells(eng::TableView* table) {
   return items ? items->count() : 0;
 }
 
-CCItemObject* CCItemListViewCtrl::itemAt(size_t idx) const { return items ? items->at(idx) : nullptr; }
+CCItemObject* CCItemListViewCtrl::itemAt(size_t idx) const {
+  return items ? items->at(idx) : nullptr;
+}
 
 void CCItemListViewCtrl::setPicture(eng::TableViewCell* cell, const CCItemObject* item) {
   if (item->image.empty()) return;

@@ -1,8 +1,8 @@
-// A scrolling row (or column) of pictures with captions on the engine's table view. Touching an item
-// posts "list_item_selected" with the item's id as text (valid only during the post); a drag scrolls
-// and posts nothing. A horizontal list shows left and right arrows while items lie beyond either edge.
-// The control owns its copy of the item list and its table view (a child made when it first enters
-// the stage); the listener node is kept, never called. Engine thread only.
+// A scrolling row (or column) of pictures with captions on the engine's table view. Touching an
+// item posts "list_item_selected" with the item's id as text (valid only during the post); a drag
+// scrolls and posts nothing. A horizontal list shows left and right arrows while items lie beyond
+// either edge. The control owns its copy of the item list and its table view (a child made when it
+// first enters the stage); the listener node is kept, never called. Engine thread only.
 #pragma once
 
 #include <string>
@@ -46,14 +46,17 @@ class CCTableViewEx : public eng::TableView {
   CCTableViewEx() = default;
 };
 
-class CCItemListViewCtrl : public eng::Node, public eng::TableViewDataSource, public eng::TableViewDelegate {
+class CCItemListViewCtrl : public eng::Node,
+                           public eng::TableViewDataSource,
+                           public eng::TableViewDelegate {
  public:
   static constexpr int kPictureTag = 1001;
   static constexpr int kCaptionTag = 1002;
 
   // `direction`: 0 horizontal, 1 vertical. Null when the initialisation fails.
-  static CCItemListViewCtrl* create(eng::Array<CCItemObject>* items, eng::Node* listener, eng::Size viewSize,
-                                    int margin, eng::Size itemSize, int direction, int priority);
+  static CCItemListViewCtrl* create(eng::Array<CCItemObject>* items, eng::Node* listener,
+                                    eng::Size viewSize, int margin, eng::Size itemSize,
+                                    int direction, int priority);
   ~CCItemListViewCtrl() override;
   using eng::Node::init;
   bool init(eng::Array<CCItemObject>* items, eng::Size viewSize, int margin, eng::Size itemSize,

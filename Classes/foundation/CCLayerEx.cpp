@@ -49,7 +49,8 @@ eng::Node* CCLayerEx::setBorder(const std::string& file, float capInset, float p
   if (!probe) return container;
   const float iw = probe->getContentSize().width, ih = probe->getContentSize().height;
   eng::NineSliceSprite* frame = eng::NineSliceSprite::create(
-      file, eng::Rect{0, 0, iw, ih}, eng::Rect{capInset, capInset, iw - 2 * capInset, ih - 2 * capInset});
+      file, eng::Rect{0, 0, iw, ih},
+      eng::Rect{capInset, capInset, iw - 2 * capInset, ih - 2 * capInset});
   if (!frame) return container;
   frame->setPreferredSize(eng::Size{w + 2 * padding, h + 2 * padding});
   frame->setAnchorPoint(eng::Point{0, 0});
@@ -62,12 +63,14 @@ eng::Node* CCLayerEx::setBorder(const std::string& file, float capInset, float p
 
 void CCLayerEx::dimBackground(int opacity) {
   const eng::Size win = eng::Director::shared()->getWinSize();
-  eng::ColorLayer* dim = eng::ColorLayer::create(eng::Color4B{0, 0, 0, static_cast<uint8_t>(opacity)}, win.width, win.height);
+  eng::ColorLayer* dim = eng::ColorLayer::create(
+      eng::Color4B{0, 0, 0, static_cast<uint8_t>(opacity)}, win.width, win.height);
   dim->setPosition(-getPosition().x, -getPosition().y);
   addChild(dim, -1);
 }
 
-eng::MenuItem* CCLayerEx::setCloseButton(float dx, float dy, int tag, eng::Ref* target, eng::MenuHandler selector) {
+eng::MenuItem* CCLayerEx::setCloseButton(float dx, float dy, int tag, eng::Ref* target,
+                                         eng::MenuHandler selector) {
   if (!menu) {
     eng::log("CCLayerEx - a close button needs a negative touch priority (tag %d)", tag);
     return nullptr;
@@ -75,8 +78,8 @@ eng::MenuItem* CCLayerEx::setCloseButton(float dx, float dy, int tag, eng::Ref* 
   closeTag = tag;
   closeTarget.reset(target);
   closeSelector = selector;
-  eng::MenuItemImage* button =
-      eng::MenuItemImage::create("close.png", "close-h.png", this, eng::menuSelector(&CCLayerEx::menuClickCallback));
+  eng::MenuItemImage* button = eng::MenuItemImage::create(
+      "close.png", "close-h.png", this, eng::menuSelector(&CCLayerEx::menuClickCallback));
   if (!button) return nullptr;
   button->setScale(0.9f);
   button->setTag(tag);

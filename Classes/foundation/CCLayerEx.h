@@ -1,9 +1,9 @@
-// CCLayerEx: the base of every popup and overlay of the game. A coloured layer that, given a negative
-// touch priority, claims and swallows every touch at that priority while its own menu, at the same
-// priority and registered after it, still serves its buttons first. It can dim the screen behind it,
-// frame itself with a nine-slice picture and carry a close button that removes it from the parent
-// given at creation. It owns its children only; the parent node and the close target are watched,
-// never kept alive. Engine thread only.
+// CCLayerEx: the base of every popup and overlay of the game. A coloured layer that, given a
+// negative touch priority, claims and swallows every touch at that priority while its own menu, at
+// the same priority and registered after it, still serves its buttons first. It can dim the screen
+// behind it, frame itself with a nine-slice picture and carry a close button that removes it from
+// the parent given at creation. It owns its children only; the parent node and the close target are
+// watched, never kept alive. Engine thread only.
 #pragma once
 
 #include <string>
@@ -53,7 +53,8 @@ class CCLayerEx : public eng::ColorLayer, public eng::ScrollViewDelegate {
   void dimBackground(int opacity);
   // "close.png" / "close-h.png" in the layer's menu, 57 points in from the top-right corner of the
   // current content size plus (dx, dy). Null when the layer has no menu (priority 0 or more).
-  eng::MenuItem* setCloseButton(float dx, float dy, int tag, eng::Ref* target, eng::MenuHandler selector);
+  eng::MenuItem* setCloseButton(float dx, float dy, int tag, eng::Ref* target,
+                                eng::MenuHandler selector);
   // The close button's handler (popups' own handlers pass their clicks on to it): a sender with the
   // close tag removes the layer from its parent node, then calls the close callback.
   void menuClickCallback(eng::Ref* sender);

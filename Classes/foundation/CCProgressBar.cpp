@@ -40,7 +40,8 @@ bool CCProgressBar::init() {
   addBarPart(this, "level-bar-bg.png");
   bar = addBarPart(this, "level-bar.png");
   addBarPart(this, "level-bar-mask2.png");
-  eng::BitmapFontLabel* caption = eng::BitmapFontLabel::create("Downloading...", "rockwell_text_40.fnt");
+  eng::BitmapFontLabel* caption =
+      eng::BitmapFontLabel::create("Downloading...", "rockwell_text_40.fnt");
   if (caption) {
     caption->setAnchorPoint({0, 1});
     caption->setPosition(10, 50);
@@ -59,8 +60,8 @@ CCProgressBarEx::~CCProgressBarEx() {
   if (fillImage) fillImage->release();
 }
 
-bool CCProgressBarEx::initProgressBar(const std::string& backgroundFile, const std::string& fillFile,
-                                      eng::Point fillPos) {
+bool CCProgressBarEx::initProgressBar(const std::string& backgroundFile,
+                                      const std::string& fillFile, eng::Point fillPos) {
   eng::Sprite* bg = eng::Sprite::create(backgroundFile);
   eng::Sprite* fill = eng::Sprite::create(fillFile);
   if (!bg || !fill) return false;
@@ -101,7 +102,8 @@ void CCProgressBarEx::setProgress(int percent, bool blink) {
   if (!background || !fillImage) return;
   // Exactly the last normal fill goes: a flash of an earlier call carries the same tag and must not
   // be taken in its place, or the old, higher fill would stay on screen.
-  if (eng::Sprite* old = normalFill.lock(); old && old->getParent() == background) old->removeFromParent();
+  if (eng::Sprite* old = normalFill.lock(); old && old->getParent() == background)
+    old->removeFromParent();
   normalFill.reset();
   if (progress == 0) return;
 

@@ -1,8 +1,8 @@
-// The two bar widgets. CCProgressBar is the horizontal download bar with its "Downloading..." caption;
-// CCProgressBarEx is the vertical gauge that fills from the bottom with the left (normal) half of a
-// two-state fill picture, and can flash the right (highlighted) half over it for 0.8 s. The gauge
-// draws each fill once into a render texture of its own and owns the fill picture it draws from.
-// Engine thread only.
+// The two bar widgets. CCProgressBar is the horizontal download bar with its "Downloading..."
+// caption; CCProgressBarEx is the vertical gauge that fills from the bottom with the left (normal)
+// half of a two-state fill picture, and can flash the right (highlighted) half over it for 0.8 s.
+// The gauge draws each fill once into a render texture of its own and owns the fill picture it
+// draws from. Engine thread only.
 #pragma once
 
 #include <string>
@@ -39,8 +39,8 @@ class CCProgressBarEx : public eng::Node {
   bool initProgressBar(const std::string& backgroundFile, const std::string& fillFile,
                        eng::Point fillPos);
   int getProgress() const { return progress; }
-  // Percent is kept within 0..100 (beyond it the texture would outgrow the picture). Replaces the normal fill only: a flash still running keeps
-  // running until it removes itself.
+  // Percent is kept within 0..100 (beyond it the texture would outgrow the picture). Replaces the
+  // normal fill only: a flash still running keeps running until it removes itself.
   void setProgress(int percent, bool blink);
 
   eng::Sprite* getBackground() const { return background; }

@@ -15,9 +15,9 @@ namespace {
 int64_t interpolate(int64_t from, int64_t to, float elapsed, float seconds) {
   const double lo = static_cast<double>(std::min(from, to));
   const double hi = static_cast<double>(std::max(from, to));
-  double v = static_cast<double>(from) +
-             static_cast<double>(elapsed) * (static_cast<double>(to) - static_cast<double>(from)) /
-                 static_cast<double>(seconds);
+  double v = static_cast<double>(from) + static_cast<double>(elapsed) *
+                                             (static_cast<double>(to) - static_cast<double>(from)) /
+                                             static_cast<double>(seconds);
   v = std::clamp(std::trunc(v), lo, hi);
   constexpr double kTwo63 = 9223372036854775808.0;
   if (v >= kTwo63) return std::numeric_limits<int64_t>::max();
@@ -45,8 +45,8 @@ CCRunningLabelBMFont* CCRunningLabelBMFont::create(const std::string& text, cons
 
 bool CCRunningLabelBMFont::initWithRange(const std::string& text, const std::string& font,
                                          bool comma, int64_t start, int64_t end, float duration) {
-  if (!initWithString(comma ? formatNumberWithComma(text) : text, font, -1,
-                      eng::TextAlign::Left, eng::Point{0, 0})) {
+  if (!initWithString(comma ? formatNumberWithComma(text) : text, font, -1, eng::TextAlign::Left,
+                      eng::Point{0, 0})) {
     return false;
   }
   useComma = comma;

@@ -1,7 +1,8 @@
-// A bitmap-font label that counts a number from one value to another over a given time, one shown value
-// per frame, optionally grouped by commas and with a rolling sound when it starts. Arriving by itself
-// posts "running_number_completed" (no object); stopping early does not. isRunning() answers whether
-// it is counting, not whether it is on stage. Engine thread only; owns nothing but its text.
+// A bitmap-font label that counts a number from one value to another over a given time, one shown
+// value per frame, optionally grouped by commas and with a rolling sound when it starts. Arriving
+// by itself posts "running_number_completed" (no object); stopping early does not. isRunning()
+// answers whether it is counting, not whether it is on stage. Engine thread only; owns nothing but
+// its text.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,10 @@ class CCRunningLabelBMFont : public eng::BitmapFontLabel {
  public:
   // Null when the font cannot be loaded. The initial text is shown as given (grouped when asked),
   // without the blank that every counted value carries.
-  static CCRunningLabelBMFont* create(const std::string& text, const std::string& font, bool useComma,
-                                      int64_t from, int64_t to, float seconds);
-  static CCRunningLabelBMFont* create(const std::string& text, const std::string& font, bool useComma);
+  static CCRunningLabelBMFont* create(const std::string& text, const std::string& font,
+                                      bool useComma, int64_t from, int64_t to, float seconds);
+  static CCRunningLabelBMFont* create(const std::string& text, const std::string& font,
+                                      bool useComma);
 
   bool initWithRange(const std::string& text, const std::string& font, bool useComma, int64_t from,
                      int64_t to, float seconds);

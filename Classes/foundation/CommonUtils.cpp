@@ -14,7 +14,8 @@ const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvw
 std::array<int, 256> makeDecodeTable() {
   std::array<int, 256> table{};
   table.fill(-1);
-  for (size_t i = 0; i < kAlphabet.size(); ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int>(i);
+  for (size_t i = 0; i < kAlphabet.size(); ++i)
+    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int>(i);
   return table;
 }
 
@@ -86,8 +87,8 @@ std::string CommonUtils::formatNumberWithComma(int64_t number) {
   return formatNumberWithComma(std::to_string(number));
 }
 
-void CommonUtils::drawRollingLight(eng::Node* parent, int index, eng::Point position, float scale, float interval,
-                                   uint8_t dimOpacity) {
+void CommonUtils::drawRollingLight(eng::Node* parent, int index, eng::Point position, float scale,
+                                   float interval, uint8_t dimOpacity) {
   if (!parent) return;
   eng::Sprite* bulb = eng::Sprite::create("lightbulb_on.png");
   if (!bulb) return;
@@ -102,22 +103,25 @@ void CommonUtils::drawRollingLight(eng::Node* parent, int index, eng::Point posi
   eng::Sequence* cycle = nullptr;
   switch (index % 3) {
     case 0:
-      cycle = eng::Sequence::createWith(FadeTo::create(0, 255), DelayTime::create(t), FadeTo::create(0, dimOpacity),
-                                        DelayTime::create(2 * t));
+      cycle = eng::Sequence::createWith(FadeTo::create(0, 255), DelayTime::create(t),
+                                        FadeTo::create(0, dimOpacity), DelayTime::create(2 * t));
       break;
     case 1:
-      cycle = eng::Sequence::createWith(FadeTo::create(0, dimOpacity), DelayTime::create(t), FadeTo::create(0, 255),
-                                        DelayTime::create(t), FadeTo::create(0, dimOpacity), DelayTime::create(t));
+      cycle = eng::Sequence::createWith(FadeTo::create(0, dimOpacity), DelayTime::create(t),
+                                        FadeTo::create(0, 255), DelayTime::create(t),
+                                        FadeTo::create(0, dimOpacity), DelayTime::create(t));
       break;
     default:
       cycle = eng::Sequence::createWith(FadeTo::create(0, dimOpacity), DelayTime::create(2 * t),
-                                        FadeTo::create(0, 255), DelayTime::create(t), FadeTo::create(0, dimOpacity));
+                                        FadeTo::create(0, 255), DelayTime::create(t),
+                                        FadeTo::create(0, dimOpacity));
       break;
   }
   bulb->runAction(eng::RepeatForever::create(cycle));
 }
 
-eng::Sprite* CommonUtils::captureScreen(eng::Node* node, const std::string& fileName, eng::Size size, eng::Point offset) {
+eng::Sprite* CommonUtils::captureScreen(eng::Node* node, const std::string& fileName,
+                                        eng::Size size, eng::Point offset) {
   if (!node) return nullptr;
   const float contentScale = eng::Director::shared()->getContentScaleFactor();
   if (contentScale > 0) size = eng::Size{size.width / contentScale, size.height / contentScale};
@@ -132,8 +136,8 @@ eng::Sprite* CommonUtils::captureScreen(eng::Node* node, const std::string& file
   }
   // The middle of the design area goes to the middle of the picture.
   node->setPosition(picture.width / 2 - 640 + offset.x, picture.height / 2 - 360 + offset.y);
-  eng::RefPtr<eng::RenderTexture> texture(
-      eng::RenderTexture::create(static_cast<int>(picture.width), static_cast<int>(picture.height)));
+  eng::RefPtr<eng::RenderTexture> texture(eng::RenderTexture::create(
+      static_cast<int>(picture.width), static_cast<int>(picture.height)));
   eng::Sprite* sprite = nullptr;
   if (texture) {
     texture->begin();
@@ -141,7 +145,8 @@ eng::Sprite* CommonUtils::captureScreen(eng::Node* node, const std::string& file
     texture->end();
     eng::Image* image = texture->newImage(true);
     const std::string path = eng::FileUtils::shared()->getWritablePath() + fileName;
-    if (!image || !image->saveToFile(path)) eng::log("CommonUtils - could not save the capture %s", path.c_str());
+    if (!image || !image->saveToFile(path))
+      eng::log("CommonUtils - could not save the capture %s", path.c_str());
     sprite = eng::Sprite::createWithTexture(texture->getTexture());
     if (sprite) sprite->setFlipY(true);
   } else {

@@ -1,6 +1,7 @@
-// Small shared helpers of the game: Base64, comma grouping of amounts, capturing a node into a picture
-// file, and the chasing light bulbs around the start, lobby and event screens. No state; everything
-// runs on the engine thread. The decoder never reads past its input and never fails: it stops early.
+// Small shared helpers of the game: Base64, comma grouping of amounts, capturing a node into a
+// picture file, and the chasing light bulbs around the start, lobby and event screens. No state;
+// everything runs on the engine thread. The decoder never reads past its input and never fails: it
+// stops early.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +17,9 @@ class Sprite;
 // Standard Base64 with "=" padding to a multiple of four characters.
 std::string base64_encode(const unsigned char* bytes, size_t length);
 // Decodes four characters at a time and stops at the first "=" or the first character outside the
-// alphabet (a line break ends it too). A last group of two or three characters gives one or two bytes;
-// a lone trailing character gives nothing. The bytes come back in a string (they may hold zeros).
+// alphabet (a line break ends it too). A last group of two or three characters gives one or two
+// bytes; a lone trailing character gives nothing. The bytes come back in a string (they may hold
+// zeros).
 std::string base64_decode(const std::string& text);
 
 class CommonUtils {
@@ -34,12 +36,13 @@ class CommonUtils {
   // Saves it as <writable folder><fileName> (the extension chooses the format), puts the node's
   // position and scale back and returns a new autoreleased sprite showing the picture upright; null
   // (logged) when no picture could be made.
-  static eng::Sprite* captureScreen(eng::Node* node, const std::string& fileName, eng::Size size, eng::Point offset);
+  static eng::Sprite* captureScreen(eng::Node* node, const std::string& fileName, eng::Size size,
+                                    eng::Point offset);
 
   // Adds one "lightbulb_on.png" bulb to `parent` that blinks forever in phase index % 3: lit for
   // `interval` out of every three intervals, dimmed to `dimOpacity` otherwise, so bulbs with
   // consecutive indices make a light run along them. A negative index adds a bulb that does not
   // blink. A missing picture adds nothing (logged by the sprite).
-  static void drawRollingLight(eng::Node* parent, int index, eng::Point position, float scale, float interval,
-                               uint8_t dimOpacity);
+  static void drawRollingLight(eng::Node* parent, int index, eng::Point position, float scale,
+                               float interval, uint8_t dimOpacity);
 };

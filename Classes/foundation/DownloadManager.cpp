@@ -4,9 +4,9 @@
 
 #include <cctype>
 
+#include "Engine.h"
 #include "base/Log.h"
 #include "foundation/CCFileUtilsEx.h"
-#include "Engine.h"
 #include "services/FileUtils.h"
 
 namespace {
@@ -241,7 +241,8 @@ void DownloadManager::work(DownloadObject* record) {
   if (status != kHttpOk) {
     eng::log("Download [%s] failed: HTTP status %ld", name, status);
   } else if (result != CURLE_OK || !closed) {
-    eng::log("Download [%s] failed: %s", name, errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
+    eng::log("Download [%s] failed: %s", name,
+             errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
   }
   finish(record, result != CURLE_OK || status != kHttpOk || !closed);
   eng::log("Thread completed [%s]", name);

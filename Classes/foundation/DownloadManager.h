@@ -1,8 +1,8 @@
 // DownloadManager: fetches room resource packs in the background, one worker thread per file, one
-// transfer at a time (the transfer lock), into <writable folder>"dl_"<name>".dat". It owns the list of
-// DownloadObject records; the engine thread adds, removes and reads copies of them, each worker writes
-// only its own record's byte count and flags, under the data lock. It never retries, never unpacks
-// (the lobby does, from a copy) and never blocks the engine thread on a transfer.
+// transfer at a time (the transfer lock), into <writable folder>"dl_"<name>".dat". It owns the list
+// of DownloadObject records; the engine thread adds, removes and reads copies of them, each worker
+// writes only its own record's byte count and flags, under the data lock. It never retries, never
+// unpacks (the lobby does, from a copy) and never blocks the engine thread on a transfer.
 #pragma once
 
 #include <atomic>
@@ -24,15 +24,15 @@ class DownloadObject : public eng::Ref {
   static DownloadObject* create();
   ~DownloadObject() override;
 
-  FILE* file = nullptr;        // open while the transfer runs; worker only, never copied
-  int64_t received = 0;        // bytes actually written to the file
-  int64_t expectedSize = -1;   // what the caller expects; below 0 while unknown
-  std::string name;            // the download's key (a room's pack: its room id)
+  FILE* file = nullptr;       // open while the transfer runs; worker only, never copied
+  int64_t received = 0;       // bytes actually written to the file
+  int64_t expectedSize = -1;  // what the caller expects; below 0 while unknown
+  std::string name;           // the download's key (a room's pack: its room id)
   std::string url;
-  std::string path;            // <writable folder>"dl_"<name>".dat"
-  bool started = false;        // the transfer began
-  bool finished = false;       // the transfer ended, well or not; the file is closed by then
-  bool failed = false;         // with finished: transfer error, HTTP status not 200, or a failed write
+  std::string path;       // <writable folder>"dl_"<name>".dat"
+  bool started = false;   // the transfer began
+  bool finished = false;  // the transfer ended, well or not; the file is closed by then
+  bool failed = false;    // with finished: transfer error, HTTP status not 200, or a failed write
 
  private:
   DownloadObject() = default;
@@ -47,19 +47,21 @@ class DownloadManager : public eng::Node {
   void enableAsyncDownload(bool flag);
   void accessData(bool lock);
 
-  // Starts a download and returns its local path. Empty, with nothing started, when a download of that
-  // name is listed and has not failed, or when the name is not a plain key (letters, digits, "_", "-").
-  // A listed download that failed is replaced, so a failed file can be fetched again.
-  std::string addDownloadLink(const std::string& name, const std::string& url, int64_t expectedSize);
-  // Deletes the local file and drops the record; its worker, if still running, keeps it until it ends.
+  // Starts a download and returns its local path. Empty, with nothing started, when a download of
+  // that name is listed and has not failed, or when the name is not a plain key (letters, digits,
+  // "_", "-"). A listed download that failed is replaced, so a failed file can be fetched again.
+  std::string addDownloadLink(const std::string& name, const std::string& url,
+                              int64_t expectedSize);
+  // Deletes the local file and drops the record; its worker, if still running, keeps it until it
+  // ends.
   void removeDownloadLink(const std::string& name);
   int getDownloadObjectCount();
-  // A new autoreleased snapshot of the record at index (file left null), or null past the end. The copy
-  // never changes and stays valid after the worker ends.
+  // A new autoreleased snapshot of the record at index (file left null), or null past the end. The
+  // copy never changes and stays valid after the worker ends.
   DownloadObject* getDownloadObject(int index);
 
-  // Cancels running transfers (they end failed), joins every worker and empties the list. Registered as
-  // the engine's reset hook; also for a clean shutdown.
+  // Cancels running transfers (they end failed), joins every worker and empties the list.
+  // Registered as the engine's reset hook; also for a clean shutdown.
   void shutdownWorkers();
 
   const char* typeName() const override { return "DownloadManager"; }
@@ -77,7 +79,8 @@ class DownloadManager : public eng::Node {
   long indexOfName(const std::string& name) const;
 
   std::mutex transferLock_;
-  eng::Array<DownloadObject> downloads_;  // changed on the engine thread only, read under the data lock
+  eng::Array<DownloadObject>
+      downloads_;  // changed on the engine thread only, read under the data lock
   std::mutex dataLock_;
   std::atomic<bool> asyncDownload_{false};
   std::atomic<bool> cancelling_{false};

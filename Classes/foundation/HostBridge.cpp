@@ -76,7 +76,9 @@ std::string DesktopHost::getAppInfo() {
 }
 
 void DesktopHost::iabGetProducts() { notAvailable("iabGetProducts"); }
-void DesktopHost::iabBuyProduct(const std::string&, const std::string&) { notAvailable("iabBuyProduct"); }
+void DesktopHost::iabBuyProduct(const std::string&, const std::string&) {
+  notAvailable("iabBuyProduct");
+}
 void DesktopHost::showAd(const std::string&) { notAvailable("showAd"); }
 void DesktopHost::loginCompleted(const std::string&) { notAvailable("loginCompleted"); }
 void DesktopHost::rateUs() { notAvailable("rateUs"); }
@@ -85,10 +87,18 @@ void DesktopHost::upgrade() { notAvailable("upgrade"); }
 void DesktopHost::setPPECompleted(const std::string&) { notAvailable("setPPECompleted"); }
 void DesktopHost::goURL(const std::string&) { notAvailable("goURL"); }
 void DesktopHost::facebookFanPage() { notAvailable("facebookFanPage"); }
-void DesktopHost::setupLocalNotification(int, int, const std::string&) { notAvailable("setupLocalNotification"); }
-void DesktopHost::sendEmail(const std::string&, const std::string&, const std::string&) { notAvailable("sendEmail"); }
-void DesktopHost::saveToCameraRoll(const std::string&, const std::string&) { notAvailable("saveToCameraRoll"); }
-void DesktopHost::showRewardedVideo(const std::string&, const std::string&) { notAvailable("showRewardedVideo"); }
+void DesktopHost::setupLocalNotification(int, int, const std::string&) {
+  notAvailable("setupLocalNotification");
+}
+void DesktopHost::sendEmail(const std::string&, const std::string&, const std::string&) {
+  notAvailable("sendEmail");
+}
+void DesktopHost::saveToCameraRoll(const std::string&, const std::string&) {
+  notAvailable("saveToCameraRoll");
+}
+void DesktopHost::showRewardedVideo(const std::string&, const std::string&) {
+  notAvailable("showRewardedVideo");
+}
 
 std::string platformDependent_getInstallationId() { return current()->getInstallationId(); }
 void platformDependent_getNotificationId() { current()->getNotificationId(); }
@@ -108,7 +118,8 @@ void platformDependent_facebookFanPage() { current()->facebookFanPage(); }
 void platformDependent_setupLocalNotification(int id, int seconds, const std::string& text) {
   current()->setupLocalNotification(id, seconds, text);
 }
-void platformDependent_sendEmail(const std::string& address, const std::string& subject, const std::string& body) {
+void platformDependent_sendEmail(const std::string& address, const std::string& subject,
+                                 const std::string& body) {
   current()->sendEmail(address, subject, body);
 }
 void platformDependent_saveToCameraRoll(const std::string& path, const std::string& name) {

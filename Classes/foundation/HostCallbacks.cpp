@@ -16,7 +16,8 @@ IabBuyProductHandler& purchaseHandler() {
 
 }  // namespace
 
-CCNotificationObject* CCNotificationObject::create(const std::string& title, const std::string& message) {
+CCNotificationObject* CCNotificationObject::create(const std::string& title,
+                                                   const std::string& message) {
   auto* object = new CCNotificationObject();
   object->title = title;
   object->message = message;
@@ -53,17 +54,26 @@ void XP_iabBuyProductCallback(const std::string& data, const std::string& signat
   handler(data, signature);
 }
 
-void XP_SsaAdFinishedCallback(int) { eng::NotificationCenter::shared()->post("ssa_offer_complete"); }
+void XP_SsaAdFinishedCallback(int) {
+  eng::NotificationCenter::shared()->post("ssa_offer_complete");
+}
 
-void XP_SsaInitSuccessCallback(int value) { eng::NotificationCenter::shared()->postInt("ssa_offer_init", value); }
+void XP_SsaInitSuccessCallback(int value) {
+  eng::NotificationCenter::shared()->postInt("ssa_offer_init", value);
+}
 
 void XP_RewardedVideoFinishedCallback(const std::string&, const std::string& data) {
   eng::NotificationCenter::shared()->postText("rewarded_video_completed", data);
 }
 
-void XP_RewardedVideoFailedCallback(const std::string&, const std::string& data, const std::string&) {
+void XP_RewardedVideoFailedCallback(const std::string&, const std::string& data,
+                                    const std::string&) {
   eng::NotificationCenter::shared()->postText("rewarded_video_failed", data);
 }
 
-void setIabGetProductsHandler(IabGetProductsHandler handler) { productsHandler() = std::move(handler); }
-void setIabBuyProductHandler(IabBuyProductHandler handler) { purchaseHandler() = std::move(handler); }
+void setIabGetProductsHandler(IabGetProductsHandler handler) {
+  productsHandler() = std::move(handler);
+}
+void setIabBuyProductHandler(IabBuyProductHandler handler) {
+  purchaseHandler() = std::move(handler);
+}

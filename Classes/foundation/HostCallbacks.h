@@ -1,7 +1,7 @@
 // What the platform host tells the core: the callbacks its natives call at once, on the engine
 // thread, with UTF-8 texts that are valid only during the call. Each callback posts a notification,
-// completes the push-id placeholder task, or hands the store's answers to the purchase handlers that
-// the purchase manager installs. Never logs a product list, a purchase or its signature.
+// completes the push-id placeholder task, or hands the store's answers to the purchase handlers
+// that the purchase manager installs. Never logs a product list, a purchase or its signature.
 #pragma once
 
 #include <functional>
@@ -35,13 +35,16 @@ void XP_iabBuyProductCallback(const std::string& data, const std::string& signat
 void XP_SsaAdFinishedCallback(int value);
 // Posts "ssa_offer_init" with the value as an integer object.
 void XP_SsaInitSuccessCallback(int value);
-// Post "rewarded_video_completed" / "rewarded_video_failed" with the data text; the others are unused.
+// Post "rewarded_video_completed" / "rewarded_video_failed" with the data text; the others are
+// unused.
 void XP_RewardedVideoFinishedCallback(const std::string& first, const std::string& data);
-void XP_RewardedVideoFailedCallback(const std::string& first, const std::string& data, const std::string& third);
+void XP_RewardedVideoFailedCallback(const std::string& first, const std::string& data,
+                                    const std::string& third);
 
 // The purchase manager's handlers of the store's answers. They belong to the installer and outlive
 // test resets; null uninstalls. While none is installed an answer is dropped with one log line.
 using IabGetProductsHandler = std::function<void(const std::string& json)>;
-using IabBuyProductHandler = std::function<void(const std::string& data, const std::string& signature)>;
+using IabBuyProductHandler =
+    std::function<void(const std::string& data, const std::string& signature)>;
 void setIabGetProductsHandler(IabGetProductsHandler handler);
 void setIabBuyProductHandler(IabBuyProductHandler handler);

@@ -70,7 +70,8 @@ bool JsonReader::isEmpty(const Json::Value& value) {
 }
 
 bool JsonReader::has(const Json::Value& value, const char* key) {
-  return key && value.isObject() && value.find(key, key + std::char_traits<char>::length(key)) != nullptr;
+  return key && value.isObject() &&
+         value.find(key, key + std::char_traits<char>::length(key)) != nullptr;
 }
 
 std::string JsonReader::asText(const Json::Value& value) {
@@ -107,7 +108,8 @@ int64_t JsonReader::asInt64(const Json::Value& value) {
   switch (value.type()) {
     case Json::stringValue: {
       const std::string s = value.asString();
-      const long long v = std::strtoll(s.c_str(), nullptr, 10);  // clamps on overflow, like atol on glibc
+      const long long v =
+          std::strtoll(s.c_str(), nullptr, 10);  // clamps on overflow, like atol on glibc
       return static_cast<int64_t>(v);
     }
     case Json::intValue:

@@ -44,7 +44,8 @@ CCLayerEx* MessagePopup::showErrorMessagePopupWithReturn(eng::Node* node, const 
   return show(node, message, true, task);
 }
 
-CCLayerEx* MessagePopup::show(eng::Node* node, const std::string& message, bool withReturn, const std::string& task) {
+CCLayerEx* MessagePopup::show(eng::Node* node, const std::string& message, bool withReturn,
+                              const std::string& task) {
   eng::Node* ctx = getTopMostContext(node);
   if (!ctx) {
     eng::log("MessagePopup - no screen to show the message on");
@@ -69,7 +70,8 @@ CCLayerEx* MessagePopup::show(eng::Node* node, const std::string& message, bool 
 
   float width = 1100, height = 680;
   if (shownWidth < 1100 - 80) width = std::max(640, static_cast<int>(shownWidth + 80));
-  if (shownHeight < 680 - 80) height = std::max(180, static_cast<int>(shownHeight + 80 + (withReturn ? 80 : 40)));
+  if (shownHeight < 680 - 80)
+    height = std::max(180, static_cast<int>(shownHeight + 80 + (withReturn ? 80 : 40)));
   popup->setContentSize(eng::Size{width, height});
   popup->setPosition((win.width - width) / 2, (win.height - height) / 2);
 
@@ -82,8 +84,8 @@ CCLayerEx* MessagePopup::show(eng::Node* node, const std::string& message, bool 
   ctx->addChild(popup, 100);
 
   if (withReturn) {
-    eng::MenuItemImage* button =
-        eng::MenuItemImage::create("button.png", "button_h.png", this, eng::menuSelector(&MessagePopup::menuClickCallback));
+    eng::MenuItemImage* button = eng::MenuItemImage::create(
+        "button.png", "button_h.png", this, eng::menuSelector(&MessagePopup::menuClickCallback));
     if (button) {
       button->setPosition(width / 2, 40);
       button->setAnchorPoint(eng::Point{0.5f, 0});

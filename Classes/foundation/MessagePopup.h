@@ -1,8 +1,8 @@
-// MessagePopup: the game's two plain message popups over whatever screen runs (an error popup with a
-// close button, and a data-error popup whose "Back To Lobby" button posts "critical_error"), and the
-// answer to "which layer is the top of this node's screen". One instance, never freed. Each popup
-// keeps its own task name and closes only itself; messages are shown as given, never used as formats.
-// Engine thread only.
+// MessagePopup: the game's two plain message popups over whatever screen runs (an error popup with
+// a close button, and a data-error popup whose "Back To Lobby" button posts "critical_error"), and
+// the answer to "which layer is the top of this node's screen". One instance, never freed. Each
+// popup keeps its own task name and closes only itself; messages are shown as given, never used as
+// formats. Engine thread only.
 #pragma once
 
 #include <string>
@@ -23,12 +23,13 @@ class MessagePopup : public eng::Ref {
   // parent (the child of the running scene that contains it).
   static eng::Node* getTopMostContext(eng::Node* node);
 
-  // The error popup over the top-most context of `node`; returns it (owned by that context), or null
-  // when there is no context.
+  // The error popup over the top-most context of `node`; returns it (owned by that context), or
+  // null when there is no context.
   CCLayerEx* showErrorMessagePopup(eng::Node* node, const std::string& message);
-  // The data-error popup; its "Back To Lobby" posts "critical_error" with "<taskName>|Server data error"
-  // and then removes that popup.
-  CCLayerEx* showErrorMessagePopupWithReturn(eng::Node* node, const std::string& taskName, const std::string& message);
+  // The data-error popup; its "Back To Lobby" posts "critical_error" with "<taskName>|Server data
+  // error" and then removes that popup.
+  CCLayerEx* showErrorMessagePopupWithReturn(eng::Node* node, const std::string& taskName,
+                                             const std::string& message);
   void menuClickCallback(eng::Ref* sender);
 
   // The last data-error popup shown: where, and for which task.
@@ -37,7 +38,8 @@ class MessagePopup : public eng::Ref {
 
  private:
   MessagePopup() = default;
-  CCLayerEx* show(eng::Node* node, const std::string& message, bool withReturn, const std::string& task);
+  CCLayerEx* show(eng::Node* node, const std::string& message, bool withReturn,
+                  const std::string& task);
 
   eng::WeakRef<eng::Node> context;
   std::string taskName;

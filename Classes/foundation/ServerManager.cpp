@@ -21,7 +21,8 @@ ServerManager* g_shared = nullptr;
 void showWriteFailMessage(const std::string& path) { eng::MessageBox(path, "Error Write Fail"); }
 
 std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
@@ -145,8 +146,9 @@ void ServerManager::resetForTests() {
 bool ServerManager::init() {
   const std::string prefix = configServerPrefix();
   if (!isAllowedServerUrl(prefix)) {
-    eng::log("ServerManager - refused server prefix %s (https is required unless the host is loopback)",
-             prefix.c_str());
+    eng::log(
+        "ServerManager - refused server prefix %s (https is required unless the host is loopback)",
+        prefix.c_str());
     return true;
   }
   serverPrefix = prefix;
@@ -156,7 +158,8 @@ bool ServerManager::init() {
 bool ServerManager::addTask(CCServerTask* task) {
   if (!task) return true;
   if (!task->context.lock()) {
-    task->context.reset(MessagePopup::getTopMostContext(dynamic_cast<eng::Node*>(task->pTarget.lock())));
+    task->context.reset(
+        MessagePopup::getTopMostContext(dynamic_cast<eng::Node*>(task->pTarget.lock())));
   }
   tasks[task->taskName] = task;  // RefPtr: the new one is retained before the old one is released
   return true;
@@ -202,7 +205,8 @@ void ServerManager::replay(CCServerTask* task) {
   eng::RefPtr<CCServerTask> keep(task);
   if (cacheResponses.empty()) {
     eng::log("%s - no recorded reply to replay", task->taskName.c_str());
-    eng::NotificationCenter::shared()->postText("critical_error", task->taskName + "|Server data error");
+    eng::NotificationCenter::shared()->postText("critical_error",
+                                                task->taskName + "|Server data error");
     return;
   }
   task->responseText = base64_decode(cacheResponses.back());
@@ -264,7 +268,8 @@ void ServerManager::failed(CCServerTask* task, int status) {
   if (status <= 399) {
     eng::log("%s - Server Connection Problem %s", task->taskName.c_str(), task->urlPath.c_str());
   } else {
-    eng::log("%s - Error loading URL %s - (%d)", task->taskName.c_str(), task->urlPath.c_str(), status);
+    eng::log("%s - Error loading URL %s - (%d)", task->taskName.c_str(), task->urlPath.c_str(),
+             status);
   }
   if (task->retryCount <= 0) {
     showConnectionErrorPopup(task);
@@ -311,7 +316,9 @@ bool ServerManager::responseToFile(eng::HttpResponse* response, const std::strin
   return true;
 }
 
-void ServerManager::mySleep(long nanoseconds) { eng::blockingSleep(static_cast<double>(nanoseconds) * 1e-9); }
+void ServerManager::mySleep(long nanoseconds) {
+  eng::blockingSleep(static_cast<double>(nanoseconds) * 1e-9);
+}
 
 void ServerManager::showConnectionErrorPopup(CCServerTask* task) {
   eng::Node* parent = task->context.lock();
@@ -327,7 +334,8 @@ void ServerManager::showConnectionErrorPopup(CCServerTask* task) {
   popup->dimBackground(150);
   popup->setBorder("golden_frame.png", 7, 0);
   if (eng::BitmapFontLabel* label = eng::BitmapFontLabel::create(
-          "Cannot connect to server\nPlease check your internet connection", "rockwell_text_40.fnt")) {
+          "Cannot connect to server\nPlease check your internet connection",
+          "rockwell_text_40.fnt")) {
     label->setScale(0.75f);
     label->setAnchorPoint(eng::Point{0, 1});
     label->setPosition(50, 200);
@@ -338,7 +346,8 @@ void ServerManager::showConnectionErrorPopup(CCServerTask* task) {
     const char* image;
     int tag;
     float x;
-  } buttons[] = {{"btn_retry.png", kRetryTag, w / 2 - 90}, {"btn_cancel.png", kCancelTag, w / 2 + 90}};
+  } buttons[] = {{"btn_retry.png", kRetryTag, w / 2 - 90},
+                 {"btn_cancel.png", kCancelTag, w / 2 + 90}};
   for (const auto& b : buttons) {
     eng::MenuItemImage* item = eng::MenuItemImage::create(
         b.image, b.image, this, eng::menuSelector(&ServerManager::menuClick_ConnectionErrorPopup));
@@ -366,7 +375,7 @@ void ServerManager::menuClick_ConnectionErrorPopup(eng::Ref* sender) {
     addServerTask(task.get());
     return;
   }
-  eng::NotificationCenter::shared()->postText("critical_error",
-                                              task->taskName + "|Please check your internet connection.");
+  eng::NotificationCenter::shared()->postText(
+      "critical_error", task->taskName + "|Please check your internet connection.");
   removeTaskIfCurrent(task.get());
 }

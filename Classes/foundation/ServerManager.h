@@ -1,10 +1,10 @@
-// The game's client for its server. A request is a named task (CCServerTask); ServerManager keeps the
-// tasks in flight by name, posts them through the engine's HTTP client, re-sends after failures while
-// retries remain, then shows the connection-error popup (Retry / Cancel), keeps the reply as text or a
-// file and calls the task's handler on the engine thread. Replay-flagged tasks are answered at once
-// from the stack of recorded replies and never sent. Never logs a request body (it carries the session
-// token and receipts), never sends plain http to a host other than loopback, and never calls a handler
-// whose target has been destroyed. Engine thread only.
+// The game's client for its server. A request is a named task (CCServerTask); ServerManager keeps
+// the tasks in flight by name, posts them through the engine's HTTP client, re-sends after failures
+// while retries remain, then shows the connection-error popup (Retry / Cancel), keeps the reply as
+// text or a file and calls the task's handler on the engine thread. Replay-flagged tasks are
+// answered at once from the stack of recorded replies and never sent. Never logs a request body (it
+// carries the session token and receipts), never sends plain http to a host other than loopback,
+// and never calls a handler whose target has been destroyed. Engine thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,8 @@ class HttpResponse;
 
 class CCServerTask;
 
-// Completion handler: (HTTP status, the task). 200 for a replay, 0 for a placeholder task completed by
-// the host.
+// Completion handler: (HTTP status, the task). 200 for a replay, 0 for a placeholder task completed
+// by the host.
 using ServerTaskHandler = void (eng::Ref::*)(int status, CCServerTask* task);
 
 template <class T>
@@ -30,7 +30,8 @@ ServerTaskHandler serverTaskSelector(void (T::*f)(int, CCServerTask*)) {
 }
 
 // The setting CONFIG_SERVER_PREFIX: scheme, host and the product path "/marquetto/v54a2/core/".
-// The default is the environment variable CONFIG_SERVER_PREFIX when set, else the local game server.
+// The default is the environment variable CONFIG_SERVER_PREFIX when set, else the local game
+// server.
 std::string configServerPrefix();
 // Sets it for the process (a command-line flag, tests); "" returns to the default.
 void setConfigServerPrefix(const std::string& prefix);
@@ -58,8 +59,8 @@ class CCServerTask : public eng::Ref {
   int responseMode = 0;  // 1: keep the body in responseText; 2: write it to filePath; else nothing
   std::string filePath;  // under the writable folder, for mode 2
   int32_t retryCount = 0;
-  bool retryFlag = false;  // stored for the writers; the client does not read it
-  eng::WeakRef<eng::Node> context;  // the layer that receives the connection-error popup
+  bool retryFlag = false;                 // stored for the writers; the client does not read it
+  eng::WeakRef<eng::Node> context;        // the layer that receives the connection-error popup
   eng::HttpResponse* response = nullptr;  // valid only during the completion
   std::string responseText;
   eng::WeakRef<eng::Ref> pTarget;  // not kept alive; a destroyed target is never called
@@ -85,13 +86,14 @@ class ServerManager : public eng::Node {
 
   // Replays or sends the task. Always true.
   bool addServerTask(CCServerTask* task);
-  // Registers the task without sending it; an empty context becomes the top-most context of pTarget.
+  // Registers the task without sending it; an empty context becomes the top-most context of
+  // pTarget.
   bool addTask(CCServerTask* task);
   CCServerTask* getTask(const std::string& name) const;
   bool removeTask(const std::string& name);
   // Completes a registered task that was never sent (a placeholder the host answers later): its
-  // responseText becomes `text`, its handler runs with `status` and it is unregistered. False when no
-  // task of that name is registered.
+  // responseText becomes `text`, its handler runs with `status` and it is unregistered. False when
+  // no task of that name is registered.
   bool completeTask(const std::string& name, const std::string& text, int status = 0);
   // Pushes one recorded reply (base64 text) on the replay stack.
   void addCacheResponse(const std::string& text);

@@ -1,7 +1,7 @@
-// Every sound of the game goes through this wrapper, which honours the player's sound switch (kept in
-// the key-value store under "sound", on by default): with the switch off nothing starts, nothing is
-// preloaded and the music volume reads 0, while stopping, pausing and unloading always pass through.
-// It owns only the switch; the engine's sound engine does the work. Engine thread only.
+// Every sound of the game goes through this wrapper, which honours the player's sound switch (kept
+// in the key-value store under "sound", on by default): with the switch off nothing starts, nothing
+// is preloaded and the music volume reads 0, while stopping, pausing and unloading always pass
+// through. It owns only the switch; the engine's sound engine does the work. Engine thread only.
 // CCFadeMusic is the action that fades the background music and puts the volume back when it ends.
 #pragma once
 
@@ -42,9 +42,9 @@ class SimpleAudioEngineEx : public eng::Ref {
   bool allowSound_ = true;
 };
 
-// Fades the background music linearly from its volume at the start to `targetVolume`. On stop (at the
-// end or when removed early) it stops the music when asked and restores the starting volume, so the
-// next music plays at the level the player had. Run it on any node; the node is not changed.
+// Fades the background music linearly from its volume at the start to `targetVolume`. On stop (at
+// the end or when removed early) it stops the music when asked and restores the starting volume, so
+// the next music plays at the level the player had. Run it on any node; the node is not changed.
 class CCFadeMusic : public eng::ActionInterval {
  public:
   static CCFadeMusic* create(float duration, float targetVolume, bool stopMusic);

@@ -40,7 +40,8 @@ void addLayer(eng::Node* parent, eng::Sprite* layer) {
 }
 
 int readNumber(const std::string& text) {
-  if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
   return std::atoi(text.c_str());
 }
 
@@ -91,7 +92,8 @@ bool Avatar::setAvatarString(const std::string& text, eng::Point at) {
     start = comma + 1;
   }
   if (!entries.empty()) gender = readNumber(entries[0]);
-  const size_t wanted = static_cast<size_t>(catalogue ? catalogue->getAvatarPartCount(gender) : 0) + 1;
+  const size_t wanted =
+      static_cast<size_t>(catalogue ? catalogue->getAvatarPartCount(gender) : 0) + 1;
   while (entries.size() < wanted) entries.emplace_back("0");
   build();
   return true;
@@ -159,7 +161,8 @@ void Avatar::build() {
     const int drawnGender = readNumber(entries[0]);
     auto* files = eng::FileUtils::shared();
     for (size_t k = 1; k < entries.size(); ++k) {
-      std::string name = catalogue->getPictureName(drawnGender, static_cast<int>(k), readEntry(entries[k]), false);
+      std::string name =
+          catalogue->getPictureName(drawnGender, static_cast<int>(k), readEntry(entries[k]), false);
       if (name.empty() || !files->isFileExist(name)) continue;
       addLayer(base, eng::Sprite::create(name));
     }
@@ -172,13 +175,15 @@ void Avatar::build_thumb() {
   if (nullAvatar) {
     addLayer(base, eng::Sprite::create(AvatarManager::kNullThumbnail));
   } else if (catalogue) {
-    eng::SpriteBatchNode* batch = eng::SpriteBatchNode::create(gender == 1 ? kBoySheet : kGirlSheet, 29);
+    eng::SpriteBatchNode* batch =
+        eng::SpriteBatchNode::create(gender == 1 ? kBoySheet : kGirlSheet, 29);
     if (batch) {
       batch->setPosition({0, 0});
       base->addChild(batch, 0);
       auto* frames = eng::SpriteFrameCache::shared();
       for (size_t k = 1; k < entries.size(); ++k) {
-        std::string name = catalogue->getPictureName(gender, static_cast<int>(k), readEntry(entries[k]), true);
+        std::string name =
+            catalogue->getPictureName(gender, static_cast<int>(k), readEntry(entries[k]), true);
         if (name.empty() || !frames->spriteFrameByName(name)) continue;
         addLayer(batch, eng::Sprite::createWithSpriteFrameName(name));
       }

@@ -48,13 +48,31 @@ AccountManager* AccountManager::sharedAccountManager() {
 }
 
 bool AccountManager::init() {
-  for (std::string* text : {&currentAppVersion, &latestVersion, &upgradeDesc, &upgradeUrl, &featureGame,
-                            &gameLogoId, &userEmail, &nextAction, &watchToUnlockNetwork, &balance, &level, &exp,
-                            &expBegin, &expNext, &stationId, &instId, &name, &avatar, &xpBooster, &winBooster}) {
+  for (std::string* text : {&currentAppVersion,
+                            &latestVersion,
+                            &upgradeDesc,
+                            &upgradeUrl,
+                            &featureGame,
+                            &gameLogoId,
+                            &userEmail,
+                            &nextAction,
+                            &watchToUnlockNetwork,
+                            &balance,
+                            &level,
+                            &exp,
+                            &expBegin,
+                            &expNext,
+                            &stationId,
+                            &instId,
+                            &name,
+                            &avatar,
+                            &xpBooster,
+                            &winBooster}) {
     text->clear();
   }
-  for (bool* flag : {&forceUpdate, &crashReport, &ssa, &ssaOfferwall, &revmob, &tapjoyOfferwall, &tapjoyVideo,
-                     &leadbolt, &leadboltExit, &watchToUnlock, &indMode, &promotionReady, &textureRenderOk}) {
+  for (bool* flag :
+       {&forceUpdate, &crashReport, &ssa, &ssaOfferwall, &revmob, &tapjoyOfferwall, &tapjoyVideo,
+        &leadbolt, &leadboltExit, &watchToUnlock, &indMode, &promotionReady, &textureRenderOk}) {
     *flag = false;
   }
   admobExit = true;
@@ -134,9 +152,10 @@ bool AccountManager::setEventInfo(const Json::Value& list) {
     if (type == "levelUp") {
       const Json::Value& info = JsonReader::member(element, "info");
       if (JsonReader::isEmpty(info) || !info.isObject()) continue;
-      events.add(EventObject::create(
-          "levelUp", JsonReader::text(info, "newLevel") + " " + JsonReader::text(info, "bonus") + " " +
-                         JsonReader::text(info, "dailyBonus") + " " + JsonReader::text(info, "unlockGameRoomId")));
+      events.add(EventObject::create("levelUp", JsonReader::text(info, "newLevel") + " " +
+                                                    JsonReader::text(info, "bonus") + " " +
+                                                    JsonReader::text(info, "dailyBonus") + " " +
+                                                    JsonReader::text(info, "unlockGameRoomId")));
       if (JsonReader::text(info, "enablePPE") == "1") {
         platformDependent_setPPECompleted(JsonReader::text(info, "keyPPE"));
       }
@@ -192,7 +211,9 @@ void AccountManager::requestNextAction(const std::string& action, int value) {
   nextActionValue = value;
 }
 
-bool AccountManager::isFreeCoinsAvailable() const { return ssa || ssaOfferwall || tapjoyVideo || tapjoyOfferwall; }
+bool AccountManager::isFreeCoinsAvailable() const {
+  return ssa || ssaOfferwall || tapjoyVideo || tapjoyOfferwall;
+}
 
 bool AccountManager::isFacebookConnected() {
   auto* store = eng::KeyValueStore::shared();
@@ -233,8 +254,8 @@ bool AccountManager::setGameRoomInfo(const Json::Value& rooms) {
 }
 
 void AccountManager::updateGameRoomAvailability() {
-  const std::string base =
-      eng::FileUtils::shared()->getWritablePath() + "resource_ext/" + qualityFolder(resQuality) + "game";
+  const std::string base = eng::FileUtils::shared()->getWritablePath() + "resource_ext/" +
+                           qualityFolder(resQuality) + "game";
   for (GameRoomObject* room : gameRooms.items()) {
     if (room->resType != "ext") continue;
     room->installedVer = 0;
@@ -321,7 +342,9 @@ void AccountManager::testTextureRender(eng::Size size) {
   for (int i = 0; i < n; ++i) {
     const eng::Color4B c = image->pixelAt(i, i);
     if (c.r < 250 || c.a != 255) {
-      eng::log("Warning: Detected CCTextureRender will cause corrupted image, turning off CCTextureRender.");
+      eng::log(
+          "Warning: Detected CCTextureRender will cause corrupted image, turning off "
+          "CCTextureRender.");
       return;
     }
   }

@@ -1,8 +1,8 @@
 // AccountManager: the one object that knows who the player is and what this process learnt from the
-// host and the server: balance, level and experience, ids, name and avatar; app and edition info; the
-// upgrade offer, advertising flags and boosters; pending account events; the game rooms and the room
-// being played; the render-to-texture result; and the scene hand-over word and number. Engine thread
-// only. It never sends requests and never stores anything but the local-notification switch.
+// host and the server: balance, level and experience, ids, name and avatar; app and edition info;
+// the upgrade offer, advertising flags and boosters; pending account events; the game rooms and the
+// room being played; the render-to-texture result; and the scene hand-over word and number. Engine
+// thread only. It never sends requests and never stores anything but the local-notification switch.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,8 @@
 #include "base/Ref.h"
 #include "player/GameRoomObject.h"
 
-// One pending account event: "levelUp" (info: newLevel, bonus, dailyBonus and unlockGameRoomId joined
-// by single blanks) or "general" (info: the message text).
+// One pending account event: "levelUp" (info: newLevel, bonus, dailyBonus and unlockGameRoomId
+// joined by single blanks) or "general" (info: the message text).
 class EventObject : public eng::Ref {
  public:
   static EventObject* create(std::string type, std::string info);  // autoreleased
@@ -90,7 +90,7 @@ class AccountManager : public eng::Ref {
   std::string gameLogoId;
   bool crashReport = false;
   std::string userEmail;
-  eng::Array<EventObject> events;      // oldest first
+  eng::Array<EventObject> events;        // oldest first
   eng::Array<GameRoomObject> gameRooms;  // in the server's order
   // Held, so a new room list never leaves it dangling; every variant sets it again on entry.
   eng::RefPtr<GameRoomObject> currGameRoom;

@@ -109,7 +109,7 @@ bool AvatarManager::load(const std::string& text) {
 
   const Json::Value& parts = JsonReader::member(root, "avatarParts");
   const std::pair<const char*, eng::Array<AvatarPart>*> genders[] = {{"boy", boyParts_.get()},
-                                                                      {"girl", girlParts_.get()}};
+                                                                     {"girl", girlParts_.get()}};
   for (const auto& [key, list] : genders) {
     const Json::Value& items = JsonReader::member(parts, key);
     for (Json::ArrayIndex i = 0; items.isArray() && i < items.size(); ++i) {
@@ -128,7 +128,8 @@ bool AvatarManager::load(const std::string& text) {
         if (AvatarColor* color = getAvatarColorByColorId(id)) {
           part->colorOptions->add(color);
         } else {
-          eng::log("AvatarManager: part %d (%s) lists colour %d, which avatar.dat does not define", part->partId, key, id);
+          eng::log("AvatarManager: part %d (%s) lists colour %d, which avatar.dat does not define",
+                   part->partId, key, id);
         }
       }
       list->add(part);
@@ -195,7 +196,8 @@ AvatarSpec AvatarManager::parseAvatarString(const std::string& text) const {
   for (size_t k = 0; comma != std::string::npos && k < count; ++k) {
     start = comma + 1;
     comma = text.find(',', start);
-    spec.entries[k] = parseEntry(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    spec.entries[k] = parseEntry(
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
   }
   return spec;
 }
@@ -204,7 +206,8 @@ std::string AvatarManager::formatAvatarEntry(int item, int colorId) {
   return colorId < 1 ? eng::formatString("%d", item) : eng::formatString("%d-%d", item, colorId);
 }
 
-std::string AvatarManager::getPictureName(int gender, int partId, const AvatarEntry& entry, bool small) const {
+std::string AvatarManager::getPictureName(int gender, int partId, const AvatarEntry& entry,
+                                          bool small) const {
   const AvatarPart* part = getAvatarPartByPartId(gender, partId);
   if (!part || entry.item < 1) return {};
   const char* prefix = part->prefix.c_str();
@@ -214,6 +217,8 @@ std::string AvatarManager::getPictureName(int gender, int partId, const AvatarEn
   }
   const AvatarColor* color = getAvatarColorByColorId(entry.colorId < 1 ? 1 : entry.colorId);
   if (!color) return {};
-  return small ? eng::formatString("%d_%s%02d_%s.png", gender, prefix, entry.item, color->name.c_str())
-               : eng::formatString("avatar/%d/%s%02d_%s.png", gender, prefix, entry.item, color->name.c_str());
+  return small ? eng::formatString("%d_%s%02d_%s.png", gender, prefix, entry.item,
+                                   color->name.c_str())
+               : eng::formatString("avatar/%d/%s%02d_%s.png", gender, prefix, entry.item,
+                                   color->name.c_str());
 }

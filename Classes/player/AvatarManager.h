@@ -1,8 +1,8 @@
 // AvatarManager: the avatar catalogue read from "avatar.dat" (each gender's body parts with their
 // picture prefixes and colour options, the colour table, the default avatar string of each gender)
-// and the reading and writing of avatar strings against it. Engine thread only; one instance, loaded
-// on first use and never changed. Avatar strings come from other players too: they are read as
-// numbers only, and no text of theirs ever becomes part of a picture name.
+// and the reading and writing of avatar strings against it. Engine thread only; one instance,
+// loaded on first use and never changed. Avatar strings come from other players too: they are read
+// as numbers only, and no text of theirs ever becomes part of a picture name.
 #pragma once
 
 #include <array>
@@ -43,7 +43,8 @@ class AvatarPart : public eng::Ref {
   std::string pPrefix;  // of the editor's item buttons; empty means `prefix`
   bool smartZoom = false;
   bool optional = false;
-  eng::RefPtr<eng::Array<AvatarColor>> colorOptions;  // in file order; empty for parts without colours
+  eng::RefPtr<eng::Array<AvatarColor>>
+      colorOptions;  // in file order; empty for parts without colours
 
  private:
   AvatarPart();
@@ -79,16 +80,16 @@ class AvatarManager : public eng::Ref {
   AvatarColor* getAvatarColorByColorId(int colorId) const;
   int getAvatarColorCount() const { return static_cast<int>(colors_->count()); }
 
-  // Splits at ","; element 0 is the gender. Completed with "0" entries up to the gender's part count;
-  // entries past it name no part and are dropped. An entry that is not "item" or "item-colour" in
-  // decimal digits reads as "0".
+  // Splits at ","; element 0 is the gender. Completed with "0" entries up to the gender's part
+  // count; entries past it name no part and are dropped. An entry that is not "item" or
+  // "item-colour" in decimal digits reads as "0".
   AvatarSpec parseAvatarString(const std::string& text) const;
   // "%d", or "%d-%d" when the colour is 1 or more.
   static std::string formatAvatarEntry(int item, int colorId);
   // The picture of part `partId`'s entry: "avatar/%d/%s%02d_%s.png" for a part with colour options
   // (colour 1 when the entry names none), else "avatar/%d/%s%02d.png"; with `small`, the thumbnail
-  // frame "%d_%s%02d_%s.png" or "%d_%s%02d.png". Empty when the entry is empty (item below 1) or the
-  // catalogue lacks the part or the colour.
+  // frame "%d_%s%02d_%s.png" or "%d_%s%02d.png". Empty when the entry is empty (item below 1) or
+  // the catalogue lacks the part or the colour.
   std::string getPictureName(int gender, int partId, const AvatarEntry& entry, bool small) const;
 
  private:

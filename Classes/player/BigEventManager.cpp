@@ -47,7 +47,8 @@ bool BigEventManager::isKnownChoiceCount(int count) {
 }
 
 bool BigEventManager::setBigEventInfo(const Json::Value& bigEvent, int64_t timestamp) {
-  if (JsonReader::isEmpty(bigEvent) || timestamp <= 0 || JsonReader::text(bigEvent, "bigEventId").empty() ||
+  if (JsonReader::isEmpty(bigEvent) || timestamp <= 0 ||
+      JsonReader::text(bigEvent, "bigEventId").empty() ||
       !reply::hasScalar(bigEvent, "tmRegisterComplete")) {
     eng::log("BigEventManager: event reply without id, deadline or timestamp ignored");
     return false;
@@ -66,11 +67,14 @@ bool BigEventManager::setBigEventInfo(const Json::Value& bigEvent, int64_t times
 }
 
 bool BigEventManager::updateBigEventInfo(const Json::Value& bigEvent, int64_t timestamp) {
-  if (JsonReader::isEmpty(bigEvent) || timestamp <= 0 || !reply::hasScalar(bigEvent, "tmPickComplete")) {
-    eng::log("BigEventManager: info of event %s without pick deadline or timestamp ignored", bigEventId.c_str());
+  if (JsonReader::isEmpty(bigEvent) || timestamp <= 0 ||
+      !reply::hasScalar(bigEvent, "tmPickComplete")) {
+    eng::log("BigEventManager: info of event %s without pick deadline or timestamp ignored",
+             bigEventId.c_str());
     return false;
   }
-  const int choices = reply::hasScalar(bigEvent, "nChoice") ? JsonReader::integer(bigEvent, "nChoice") : nChoice;
+  const int choices =
+      reply::hasScalar(bigEvent, "nChoice") ? JsonReader::integer(bigEvent, "nChoice") : nChoice;
   if (!isKnownChoiceCount(choices)) {
     eng::log("BigEventManager: info of event %s with %d keys ignored", bigEventId.c_str(), choices);
     return false;
@@ -91,8 +95,10 @@ bool BigEventManager::updateBigEventResult(const Json::Value& bigEvent) {
   const int newAnswer = JsonReader::integer(bigEvent, "answer");
   const std::string newSeq = JsonReader::text(bigEvent, "answerSeq");
   if (newAnswer < 1 || newAnswer > nChoice || !isPlayableSequence(newSeq, newAnswer, nChoice)) {
-    eng::log("BigEventManager: result of event %s with answer %d or a sequence of %zu keys outside 1..%d ignored",
-             bigEventId.c_str(), newAnswer, newSeq.size(), nChoice);
+    eng::log(
+        "BigEventManager: result of event %s with answer %d or a sequence of %zu keys outside "
+        "1..%d ignored",
+        bigEventId.c_str(), newAnswer, newSeq.size(), nChoice);
     return false;
   }
   const int pick = JsonReader::integer(bigEvent, "pick");
@@ -108,4 +114,6 @@ bool BigEventManager::updateBigEventResult(const Json::Value& bigEvent) {
   return pick == myPick && pool == coinPool;
 }
 
-std::string BigEventManager::getBigEventPara() const { return "id=" + eng::percentEncode(bigEventId); }
+std::string BigEventManager::getBigEventPara() const {
+  return "id=" + eng::percentEncode(bigEventId);
+}

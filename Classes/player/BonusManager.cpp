@@ -45,8 +45,8 @@ bool BonusManager::saveBonusInfo(const Json::Value& bonus) {
   Json::Value replies;
   std::string errors;
   if (!JsonReader::parse(decoded, replies, errors)) {
-    eng::log("BonusManager - recorded replies do not parse (%zu bytes decoded): %s; no bonus", decoded.size(),
-             errors.c_str());
+    eng::log("BonusManager - recorded replies do not parse (%zu bytes decoded): %s; no bonus",
+             decoded.size(), errors.c_str());
     return false;
   }
   if (!replies.isArray()) {

@@ -1,8 +1,8 @@
-// BonusManager: the bonus session a winning spin opens (its identity, the picks it allows, the jackpot
-// text) and the recorded server replies of the whole bonus game, which it hands to the server client's
-// replay stack so that the bonus scene's requests are answered locally, in recorded order; and the
-// result text a bonus scene leaves for its slot scene. One instance per process, engine thread only;
-// it never sends a request and never logs a token.
+// BonusManager: the bonus session a winning spin opens (its identity, the picks it allows, the
+// jackpot text) and the recorded server replies of the whole bonus game, which it hands to the
+// server client's replay stack so that the bonus scene's requests are answered locally, in recorded
+// order; and the result text a bonus scene leaves for its slot scene. One instance per process,
+// engine thread only; it never sends a request and never logs a token.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,10 @@ class BonusManager : public eng::Ref {
   bool init();
 
   // The "bonus" object under "special" of a spin reply's "spinResult". True when the session can
-  // start: "gameId", "bonusToken", "bonusBet" and "bonusSeq" are non-empty and "details" decodes to a
-  // JSON array. Then the replay stack is emptied of any earlier bonus's leftovers and the recorded
-  // replies are pushed, still base64, so that element 0 answers the first replay-flagged request. A
-  // bonus that cannot start changes nothing: neither these fields nor the replay stack.
+  // start: "gameId", "bonusToken", "bonusBet" and "bonusSeq" are non-empty and "details" decodes to
+  // a JSON array. Then the replay stack is emptied of any earlier bonus's leftovers and the
+  // recorded replies are pushed, still base64, so that element 0 answers the first replay-flagged
+  // request. A bonus that cannot start changes nothing: neither these fields nor the replay stack.
   bool saveBonusInfo(const Json::Value& bonus);
   // "gameId=%s&bonusToken=%s", each value percent-encoded.
   std::string getBonusPara() const;

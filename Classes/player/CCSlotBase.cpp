@@ -34,7 +34,8 @@ eng::BitmapFontLabel* fillBoosterBadge(eng::Node* badge) {
     badge->addChild(fire, 8);
     auto* grow = eng::ScaleBy::create(0.5f, 0.85f, 1.1f);
     auto* shrink = dynamic_cast<eng::FiniteTimeAction*>(grow->reverse());
-    fire->runAction(eng::RepeatForever::create(eng::Sequence::createWith(grow, eng::DelayTime::create(0.15f), shrink)));
+    fire->runAction(eng::RepeatForever::create(
+        eng::Sequence::createWith(grow, eng::DelayTime::create(0.15f), shrink)));
   }
   eng::BitmapFontLabel* label = eng::BitmapFontLabel::create("", kTextFont);
   if (label) {
@@ -46,7 +47,8 @@ eng::BitmapFontLabel* fillBoosterBadge(eng::Node* badge) {
   return label;
 }
 
-void showBooster(eng::Node* badge, eng::BitmapFontLabel* label, bool show, const std::string& value) {
+void showBooster(eng::Node* badge, eng::BitmapFontLabel* label, bool show,
+                 const std::string& value) {
   if (!badge) return;
   badge->setVisible(show);
   if (show && label) label->setString("+" + value + "%");
@@ -56,7 +58,9 @@ void showBooster(eng::Node* badge, eng::BitmapFontLabel* label, bool show, const
 
 CCSlotBase::CCSlotBase() : winSize(eng::Director::shared()->getWinSize()) {}
 
-bool CCSlotBase::isLoading(eng::Node* layer) { return layer && layer->getChildByTag(kLoadingTag) != nullptr; }
+bool CCSlotBase::isLoading(eng::Node* layer) {
+  return layer && layer->getChildByTag(kLoadingTag) != nullptr;
+}
 
 void CCSlotBase::showLoading(eng::Node* layer) {
   if (!layer) return;
@@ -199,7 +203,8 @@ void CCSlotBase::showWinBooster(bool show, const std::string& value) {
   showBooster(winBoosterNode, winBoosterLabel, show, value);
 }
 
-void CCSlotBase::showCoinsRewardedPopup(eng::Node* layer, const std::string& picture, int64_t amount) {
+void CCSlotBase::showCoinsRewardedPopup(eng::Node* layer, const std::string& picture,
+                                        int64_t amount) {
   if (!layer) return;
   CCLayerEx* popup = CCLayerEx::create(layer, eng::Color4B{80, 80, 80, 0}, -100);
   if (!popup) return;
@@ -208,7 +213,8 @@ void CCSlotBase::showCoinsRewardedPopup(eng::Node* layer, const std::string& pic
   popup->dimBackground(150);
   popup->setTag(kCoinsRewardedTag);
   popup->setBorder("coins_frame.png", 34, 7);
-  eng::WeakRef<eng::MenuItem> close(popup->setCloseButton(35, 43, kCoinsRewardedCloseTag, nullptr, nullptr));
+  eng::WeakRef<eng::MenuItem> close(
+      popup->setCloseButton(35, 43, kCoinsRewardedCloseTag, nullptr, nullptr));
   if (eng::MenuItem* button = close.lock()) button->setVisible(false);
   auto showClose = eng::CallFunc::create([close] {
     if (eng::MenuItem* button = close.lock()) button->setVisible(true);
@@ -225,7 +231,8 @@ void CCSlotBase::showCoinsRewardedPopup(eng::Node* layer, const std::string& pic
   }
 
   CCRunningLabelBMFont* count =
-      amount > 0 ? CCRunningLabelBMFont::create("", "spicy_rice_100.fnt", true, 0, amount, 1.0f) : nullptr;
+      amount > 0 ? CCRunningLabelBMFont::create("", "spicy_rice_100.fnt", true, 0, amount, 1.0f)
+                 : nullptr;
   if (count) {
     count->setPosition(w / 2, 110);
     count->setScale(1.2f);
@@ -234,7 +241,8 @@ void CCSlotBase::showCoinsRewardedPopup(eng::Node* layer, const std::string& pic
     popup->addChild(count);
     // The label runs its own start, so it is alive when the call comes.
     auto start = eng::CallFunc::create([count] { count->start(); });
-    count->runAction(eng::Sequence::createWith(eng::DelayTime::create(0.5f), start, eng::DelayTime::create(1.0f), showClose));
+    count->runAction(eng::Sequence::createWith(eng::DelayTime::create(0.5f), start,
+                                               eng::DelayTime::create(1.0f), showClose));
   } else {
     // Also when the count's font is missing: the popup can still be closed.
     popup->runAction(eng::Sequence::createWith(eng::DelayTime::create(0.5f), showClose));
@@ -279,7 +287,8 @@ void CCSlotBase::momentShare() {
   snapshotNode->addChild(popup, kSharePopupZOrder);
 }
 
-void CCSlotBase::popBonusRank(const std::string& rankText, eng::Node* parent, eng::Point position, int zOrder) {
+void CCSlotBase::popBonusRank(const std::string& rankText, eng::Node* parent, eng::Point position,
+                              int zOrder) {
   if (rankText.empty() || !parent) return;
   const int rank = std::atoi(rankText.c_str());
   if (rank <= 0) {
@@ -300,7 +309,8 @@ void CCSlotBase::popBonusRank(const std::string& rankText, eng::Node* parent, en
   };
   add(parent, badge);
   if (rank > 3) {
-    if (eng::BitmapFontLabel* number = eng::BitmapFontLabel::create(rankText, "spicy_rice_60w.fnt")) {
+    if (eng::BitmapFontLabel* number =
+            eng::BitmapFontLabel::create(rankText, "spicy_rice_60w.fnt")) {
       number->setPosition(39, 67);
       number->setScaleX(0.35f);
       number->setScaleY(0.5f);

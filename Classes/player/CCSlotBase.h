@@ -1,8 +1,9 @@
-// CCSlotBase: the mix-in that screens and popups carry as a second base beside eng::Layer or CCLayerEx.
-// It builds the top panel (balance, level bar, buy and back buttons, XP booster), the loading overlay,
-// the win booster, the coins-rewarded popup, the big-win snapshot with its share popup and the
-// bonus-rank badge, and groups numbers by commas. Everything it builds lives in the owner's node tree;
-// its node fields only borrow those nodes. Engine thread only; no virtual functions and no base class.
+// CCSlotBase: the mix-in that screens and popups carry as a second base beside eng::Layer or
+// CCLayerEx. It builds the top panel (balance, level bar, buy and back buttons, XP booster), the
+// loading overlay, the win booster, the coins-rewarded popup, the big-win snapshot with its share
+// popup and the bonus-rank badge, and groups numbers by commas. Everything it builds lives in the
+// owner's node tree; its node fields only borrow those nodes. Engine thread only; no virtual
+// functions and no base class.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +19,11 @@ class Menu;
 class Sprite;
 }  // namespace eng
 
-// Makes the lobby's share popup on `parent` (autoreleased, not attached), told whether a social-network
-// account is connected; null when it could not be made. Installed by the lobby; until then momentShare
-// opens nothing (logged). A test reset clears it.
-using SharePopupFactory =
-    std::function<eng::Node*(eng::Node* parent, const eng::Color4B& color, int touchPriority, bool facebookConnected)>;
+// Makes the lobby's share popup on `parent` (autoreleased, not attached), told whether a
+// social-network account is connected; null when it could not be made. Installed by the lobby;
+// until then momentShare opens nothing (logged). A test reset clears it.
+using SharePopupFactory = std::function<eng::Node*(eng::Node* parent, const eng::Color4B& color,
+                                                   int touchPriority, bool facebookConnected)>;
 
 class CCSlotBase {
  public:
@@ -53,7 +54,8 @@ class CCSlotBase {
   static void showLoading(eng::Node* layer);
   static void hideLoading(eng::Node* layer);
 
-  // Groups the digits by three from the right (a leading "-" stays in front), then appends `suffix`.
+  // Groups the digits by three from the right (a leading "-" stays in front), then appends
+  // `suffix`.
   static std::string formatNumberWithComma(const std::string& text, const std::string& suffix = "");
   static std::string formatNumberWithComma(int64_t number, const std::string& suffix = "");
 
@@ -76,15 +78,18 @@ class CCSlotBase {
 
   // Hands the moment, with a file name from the local time and the player's avatar, to the share
   // manager, which pictures it when the win is big enough.
-  void momentTakeSnapShot(int64_t totalBet, int64_t win, const std::string& rank, const std::string& gameRoomId,
-                          const std::string& gameId, const std::string& title);
+  void momentTakeSnapShot(int64_t totalBet, int64_t win, const std::string& rank,
+                          const std::string& gameRoomId, const std::string& gameId,
+                          const std::string& title);
   // Opens the share popup on the snapshot node while the share manager holds a picture.
   void momentShare();
 
   // The medal of a bonus rank ("share/rank1.png" to "share/rank3.png", above 3 "share/rank100.png"
-  // with the number) at `position` in `parent`, with the sound "sfx/bump.mp3". An empty text, a rank
-  // of 0 or below (what a non-number reads as) or a missing picture shows nothing and plays nothing.
-  static void popBonusRank(const std::string& rankText, eng::Node* parent, eng::Point position, int zOrder);
+  // with the number) at `position` in `parent`, with the sound "sfx/bump.mp3". An empty text, a
+  // rank of 0 or below (what a non-number reads as) or a missing picture shows nothing and plays
+  // nothing.
+  static void popBonusRank(const std::string& rankText, eng::Node* parent, eng::Point position,
+                           int zOrder);
 
   static void setSharePopupFactory(SharePopupFactory factory);
   static const SharePopupFactory& sharePopupFactory();
@@ -102,6 +107,6 @@ class CCSlotBase {
   eng::Node* winBoosterNode = nullptr;
   eng::BitmapFontLabel* winBoosterLabel = nullptr;
   eng::Menu* topMenu = nullptr;  // the owner's; set before drawTopPanel
-  std::string balanceText;       // undecorated decimal digits; owners may change it, then updateBalance
+  std::string balanceText;  // undecorated decimal digits; owners may change it, then updateBalance
   eng::Node* snapshotNode = nullptr;
 };

@@ -24,7 +24,8 @@ void copyStep(const Json::Value& object, const char* key, int& field) {
 bool isPlainName(const std::string& text) {
   if (text.empty()) return false;
   for (const char c : text) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '-';
     if (!ok) return false;
   }
   return true;
@@ -41,7 +42,8 @@ std::string plainNameOrNone(const Json::Value& object, const char* key) {
 int64_t friendTotal(int64_t perFriend, int64_t friends, int64_t bonus) {
   int64_t product = 0;
   int64_t sum = 0;
-  if (__builtin_mul_overflow(perFriend, friends, &product)) product = (perFriend < 0) != (friends < 0) ? INT64_MIN : INT64_MAX;
+  if (__builtin_mul_overflow(perFriend, friends, &product))
+    product = (perFriend < 0) != (friends < 0) ? INT64_MIN : INT64_MAX;
   if (__builtin_add_overflow(product, bonus, &sum)) sum = bonus < 0 ? INT64_MIN : INT64_MAX;
   return sum;
 }
@@ -60,8 +62,9 @@ DailyBonusManager* DailyBonusManager::sharedDailyBonusManager() {
 void DailyBonusManager::init() {
   receivedAt = lottoReceivedAt = 0;
   nextCollectTimeLeft = nextCollectStep = collectStep = nextLottoTimeLeft = 0;
-  for (std::string* text : {&nextCollectCredit, &collectCredit, &giftPrize, &wheelPick, &friendBonusTotal, &each,
-                            &cnt, &extra, &rewardType, &rewardValue, &rewardDescription}) {
+  for (std::string* text :
+       {&nextCollectCredit, &collectCredit, &giftPrize, &wheelPick, &friendBonusTotal, &each, &cnt,
+        &extra, &rewardType, &rewardValue, &rewardDescription}) {
     text->clear();
   }
   for (std::string& prize : giftPick) prize.clear();
@@ -77,13 +80,15 @@ bool DailyBonusManager::setDailyBonusInfo(const Json::Value& dailyBonus) {
   reply::copyText(dailyBonus, "collectCredit", collectCredit);
   copyStep(dailyBonus, "nextCollectStep", nextCollectStep);
   copyStep(dailyBonus, "collectStep", collectStep);
-  const Json::Value& friendBonus = JsonReader::member(JsonReader::member(dailyBonus, "extraCredit"), "friendBonus");
+  const Json::Value& friendBonus =
+      JsonReader::member(JsonReader::member(dailyBonus, "extraCredit"), "friendBonus");
   if (!JsonReader::isEmpty(friendBonus) && friendBonus.isObject()) {
     reply::copyText(friendBonus, "each", each);
     reply::copyText(friendBonus, "cnt", cnt);
     reply::copyText(friendBonus, "extra", extra);
-    const int64_t total = friendTotal(JsonReader::asInt64(Json::Value(each)), JsonReader::asInt64(Json::Value(cnt)),
-                                      JsonReader::asInt64(Json::Value(extra)));
+    const int64_t total =
+        friendTotal(JsonReader::asInt64(Json::Value(each)), JsonReader::asInt64(Json::Value(cnt)),
+                    JsonReader::asInt64(Json::Value(extra)));
     friendBonusTotal = eng::formatString("%" PRId64, total);
   }
   return true;
@@ -93,7 +98,8 @@ bool DailyBonusManager::setMegaBonusInfo(const Json::Value& megaBonus) {
   if (JsonReader::isEmpty(megaBonus) || !megaBonus.isObject()) return false;
   const Json::Value& picks = JsonReader::member(megaBonus, "giftPick");
   if (picks.isArray() && picks.size() == giftPick.size()) {
-    for (Json::ArrayIndex i = 0; i < giftPick.size(); ++i) giftPick[i] = JsonReader::asText(JsonReader::element(picks, i));
+    for (Json::ArrayIndex i = 0; i < giftPick.size(); ++i)
+      giftPick[i] = JsonReader::asText(JsonReader::element(picks, i));
     giftPrize = giftPick[0];
   } else {
     eng::log("DailyBonusManager: mega bonus without three gift prizes; the bags keep theirs");
@@ -114,7 +120,8 @@ bool DailyBonusManager::setDailyLottoInfo(const Json::Value& dailyLotto) {
 }
 
 bool DailyBonusManager::isDailyLottoStillValid() const {
-  return nextLottoTimeLeft > 0 && secondsToNextLotto() > 0 && !rewardType.empty() && !rewardValue.empty();
+  return nextLottoTimeLeft > 0 && secondsToNextLotto() > 0 && !rewardType.empty() &&
+         !rewardValue.empty();
 }
 
 int64_t DailyBonusManager::secondsToNextCollect() const {

@@ -1,8 +1,8 @@
-// DailyBonusManager: what the server said about the three recurring rewards: the daily bonus (steps 1
-// to 5, the fifth a mega bonus with its gift bags and wheel value) and the daily lottery with its
-// reward. The server's seconds-left are kept with the device time at which they arrived, so the lobby
-// can count down on the device clock. One instance per process, engine thread only; it sends nothing
-// and a reply it cannot use changes nothing.
+// DailyBonusManager: what the server said about the three recurring rewards: the daily bonus (steps
+// 1 to 5, the fifth a mega bonus with its gift bags and wheel value) and the daily lottery with its
+// reward. The server's seconds-left are kept with the device time at which they arrived, so the
+// lobby can count down on the device clock. One instance per process, engine thread only; it sends
+// nothing and a reply it cannot use changes nothing.
 #pragma once
 
 #include <array>
@@ -19,13 +19,13 @@ class DailyBonusManager : public eng::Ref {
   static DailyBonusManager* sharedDailyBonusManager();
   void init();
 
-  // A "dailyBonus" object (login or collect reply). False, changing nothing, for one without members.
-  // Keys it leaves out keep what was stored; a step is taken only when it is 1 to 5.
+  // A "dailyBonus" object (login or collect reply). False, changing nothing, for one without
+  // members. Keys it leaves out keep what was stored; a step is taken only when it is 1 to 5.
   bool setDailyBonusInfo(const Json::Value& dailyBonus);
   // A "megaBonus" object: the three bag prizes only when "giftPick" has exactly three entries.
   bool setMegaBonusInfo(const Json::Value& megaBonus);
-  // A "dailyLotto" object. The reward belongs to this object alone: a type or value it leaves out, or
-  // one that is not a plain name (letters, digits, "_", "-"; it names pictures), reads as none.
+  // A "dailyLotto" object. The reward belongs to this object alone: a type or value it leaves out,
+  // or one that is not a plain name (letters, digits, "_", "-"; it names pictures), reads as none.
   bool setDailyLottoInfo(const Json::Value& dailyLotto);
   // The lottery reward still holds: the next lottery is not yet due and the reward has a type and a
   // value.

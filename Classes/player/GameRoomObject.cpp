@@ -18,7 +18,8 @@ bool isValidGameRoomId(const std::string& id) {
   return true;
 }
 
-std::string fillPathFormat(const std::string& format, const std::string& first, const std::string& second) {
+std::string fillPathFormat(const std::string& format, const std::string& first,
+                           const std::string& second) {
   const size_t last = format.rfind("%s");
   if (last == std::string::npos) return format;
   std::string out = format;
@@ -35,8 +36,8 @@ GameRoomObject* GameRoomObject::create() {
 }
 
 bool GameRoomObject::init() {
-  for (std::string* text : {&gameRoomId, &minLevel, &minBet, &maxBet, &lines, &mode, &resType, &imagePathFormat,
-                            &sfxPathFormat, &downloadedFile}) {
+  for (std::string* text : {&gameRoomId, &minLevel, &minBet, &maxBet, &lines, &mode, &resType,
+                            &imagePathFormat, &sfxPathFormat, &downloadedFile}) {
     text->clear();
   }
   lottoUnlocked = stretchSymbols = downloading = hasProgressiveJackpot = false;
@@ -74,7 +75,8 @@ void GameRoomObject::startDownload(int quality) {
 }
 
 bool GameRoomObject::extractGameRoom(int quality) {
-  return CCFileUtilsEx::unzipFileToFolder(downloadedFile, quality, eng::FileUtils::shared()->getWritablePath());
+  return CCFileUtilsEx::unzipFileToFolder(downloadedFile, quality,
+                                          eng::FileUtils::shared()->getWritablePath());
 }
 
 std::string GameRoomObject::imagePath(const std::string& fileName) const {

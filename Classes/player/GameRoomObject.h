@@ -1,7 +1,7 @@
-// GameRoomObject: one slot room as the server offers it, with where its pictures and sounds come from
-// (built into the app, or a resource pack unpacked into the writable folder) and the state of its pack
-// download. The room only starts downloads and unpacks; the download manager fetches, the lobby moves
-// progress in. Engine thread only; it never fetches anything itself.
+// GameRoomObject: one slot room as the server offers it, with where its pictures and sounds come
+// from (built into the app, or a resource pack unpacked into the writable folder) and the state of
+// its pack download. The room only starts downloads and unpacks; the download manager fetches, the
+// lobby moves progress in. Engine thread only; it never fetches anything itself.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +48,8 @@ class GameRoomObject : public eng::Ref {
   int32_t installedVer = 0;
   int32_t resVer = 0;
   int64_t packSize = -1;
-  // Two "%s" (room id, file name) at their end; filled by text substitution, never as printf formats,
-  // since the writable folder they start with is the system's text.
+  // Two "%s" (room id, file name) at their end; filled by text substitution, never as printf
+  // formats, since the writable folder they start with is the system's text.
   std::string imagePathFormat;
   std::string sfxPathFormat;
   bool downloading = false;
@@ -66,4 +66,5 @@ const char* qualityFolder(int quality);
 // True for a room id the client accepts in a path: 1 to 9 decimal digits.
 bool isValidGameRoomId(const std::string& id);
 // Fills the last two "%s" of a path format with (first, second); other text is kept as it is.
-std::string fillPathFormat(const std::string& format, const std::string& first, const std::string& second);
+std::string fillPathFormat(const std::string& format, const std::string& first,
+                           const std::string& second);

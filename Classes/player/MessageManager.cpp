@@ -52,7 +52,8 @@ bool MessageManager::setMessageInfo(const Json::Value& message) {
 
 void MessageManager::dropOldestPlayerMessages() {
   size_t players = 0;
-  for (const MessageObject* item : messages->items()) players += item->type == kPlayerMessage ? 1 : 0;
+  for (const MessageObject* item : messages->items())
+    players += item->type == kPlayerMessage ? 1 : 0;
   if (players <= kMaxQueued) return;
   eng::log("MessageManager: %zu ticker messages waiting; the oldest give way", players);
   for (size_t i = 0; i < messages->count() && players > kMaxQueued;) {
@@ -82,5 +83,6 @@ MessageObject* MessageManager::popMessage() {
 }
 
 std::string MessageManager::getRequestPara() const {
-  return "&lastMsgId=" + eng::percentEncode(lastMsgId) + "&lastMsgRequestTS=" + eng::percentEncode(lastMsgRequestTS);
+  return "&lastMsgId=" + eng::percentEncode(lastMsgId) +
+         "&lastMsgRequestTS=" + eng::percentEncode(lastMsgRequestTS);
 }

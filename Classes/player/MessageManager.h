@@ -1,7 +1,7 @@
-// MessageManager: the queue behind the scrolling ticker. Players' messages arrive with the login and
-// every spin reply, a room's welcome text goes in front of them as a system message, and the read
-// position (the newest message id and the server's request time) goes back with the next login or
-// spin so the server sends only newer messages. One instance per process, engine thread only; it
+// MessageManager: the queue behind the scrolling ticker. Players' messages arrive with the login
+// and every spin reply, a room's welcome text goes in front of them as a system message, and the
+// read position (the newest message id and the server's request time) goes back with the next login
+// or spin so the server sends only newer messages. One instance per process, engine thread only; it
 // sends nothing itself and never shows anything.
 #pragma once
 

@@ -12,7 +12,8 @@ SymPay* SymPay::create() { return eng::autoreleased(new SymPay()); }
 std::vector<std::pair<int, int32_t>> SymPay::nonZeroPaysFromFive() const {
   std::vector<std::pair<int, int32_t>> lines;
   for (int count = static_cast<int>(pay.size()); count >= 1; --count) {
-    if (pay[static_cast<size_t>(count - 1)] != 0) lines.emplace_back(count, pay[static_cast<size_t>(count - 1)]);
+    if (pay[static_cast<size_t>(count - 1)] != 0)
+      lines.emplace_back(count, pay[static_cast<size_t>(count - 1)]);
   }
   return lines;
 }
@@ -63,7 +64,8 @@ bool PayTableManager::initSymPayInfo(const Json::Value& payTableInfo) {
       eng::log("PayTableManager: row %u names no reel symbol", i);
     }
     const Json::Value& pays = JsonReader::member(row, "pay");
-    for (Json::ArrayIndex k = 0; k < symPay->pay.size(); ++k) symPay->pay[k] = JsonReader::asInt(JsonReader::element(pays, k));
+    for (Json::ArrayIndex k = 0; k < symPay->pay.size(); ++k)
+      symPay->pay[k] = JsonReader::asInt(JsonReader::element(pays, k));
     symPays->add(symPay);
   }
   return true;
@@ -78,9 +80,12 @@ bool PayTableManager::initReelInfo(const Json::Value& reelInfo) {
     std::string strip = JsonReader::asText(JsonReader::element(reelInfo, i));
     const bool known = std::all_of(strip.begin(), strip.end(), isReelSymbol);
     // A reel starts on faces drawn from the strip's plain symbols, so a strip needs at least one.
-    const bool hasFace = std::any_of(strip.begin(), strip.end(), [](char c) { return c >= '1' && c <= '9'; });
+    const bool hasFace =
+        std::any_of(strip.begin(), strip.end(), [](char c) { return c >= '1' && c <= '9'; });
     if (!strip.empty() && (!known || !hasFace)) {
-      eng::log("PayTableManager: strip %u is not a strip of reel symbols; the built-in strip stands in", i);
+      eng::log(
+          "PayTableManager: strip %u is not a strip of reel symbols; the built-in strip stands in",
+          i);
       strip.clear();
     }
     reels[i] = std::move(strip);

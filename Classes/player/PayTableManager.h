@@ -40,13 +40,13 @@ class PayTableManager : public eng::Ref {
 
   static PayTableManager* sharedPayTableManager();
 
-  // The "payTableInfo" object: replaces the descriptions and every row. False, changing nothing, when
-  // it is not an object.
+  // The "payTableInfo" object: replaces the descriptions and every row. False, changing nothing,
+  // when it is not an object.
   bool initSymPayInfo(const Json::Value& payTableInfo);
-  // The "reelInfo" array: strip i := element i for the first five elements; strips it does not reach
-  // keep their texts. A strip holding anything but reel symbols, or no plain symbol '1' to '9' at
-  // all, reads as empty (the reel then uses its built-in strip). False, changing nothing, when it is
-  // not an array.
+  // The "reelInfo" array: strip i := element i for the first five elements; strips it does not
+  // reach keep their texts. A strip holding anything but reel symbols, or no plain symbol '1' to
+  // '9' at all, reads as empty (the reel then uses its built-in strip). False, changing nothing,
+  // when it is not an array.
   bool initReelInfo(const Json::Value& reelInfo);
 
   // The row at a position, or null when the server's table does not reach it.
@@ -54,10 +54,10 @@ class PayTableManager : public eng::Ref {
   // True for the characters a reel can show.
   static bool isReelSymbol(char c);
 
-  std::string desc1;  // the wild box of the help popup
-  std::string desc2;  // the scatter box ("Free Spins")
-  std::string desc3;  // the bonus box ("Bonus Picks")
-  std::string desc4;  // the text above the symbol rows
+  std::string desc1;                        // the wild box of the help popup
+  std::string desc2;                        // the scatter box ("Free Spins")
+  std::string desc3;                        // the bonus box ("Bonus Picks")
+  std::string desc4;                        // the text above the symbol rows
   eng::RefPtr<eng::Array<SymPay>> symPays;  // in server order
   std::array<std::string, kReelCount> reels;
 

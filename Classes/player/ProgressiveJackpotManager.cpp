@@ -43,7 +43,8 @@ bool ProgressiveJackpotManager::init() {
 void ProgressiveJackpotManager::setProgressInfo(const Json::Value& progressiveJp) {
   delta = JsonReader::int64(progressiveJp, "delta");
   jpHit = JsonReader::text(progressiveJp, "jpHit") == "1";
-  if (!reply::hasScalar(progressiveJp, "curValue") || !reply::hasScalar(progressiveJp, "maxValue")) return;
-  progressPercent =
-      percentOf(JsonReader::int64(progressiveJp, "curValue"), JsonReader::int64(progressiveJp, "maxValue"));
+  if (!reply::hasScalar(progressiveJp, "curValue") || !reply::hasScalar(progressiveJp, "maxValue"))
+    return;
+  progressPercent = percentOf(JsonReader::int64(progressiveJp, "curValue"),
+                              JsonReader::int64(progressiveJp, "maxValue"));
 }

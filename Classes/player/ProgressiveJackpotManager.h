@@ -1,7 +1,7 @@
-// ProgressiveJackpotManager: how full the current room's progressive jackpot is, as the server reports
-// it in the room-info reply and in every spin reply, and whether that one reply stepped or hit it. A
-// step or hit is never carried over to a later reply that does not report one. One instance per
-// process, engine thread only; it draws nothing and sends nothing.
+// ProgressiveJackpotManager: how full the current room's progressive jackpot is, as the server
+// reports it in the room-info reply and in every spin reply, and whether that one reply stepped or
+// hit it. A step or hit is never carried over to a later reply that does not report one. One
+// instance per process, engine thread only; it draws nothing and sends nothing.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,8 @@ class ProgressiveJackpotManager : public eng::Ref {
 
   void setJackpotGameRoom(int room) { jackpotGameRoom = room; }
   // A "progressiveJp" object. The fill changes only when the object carries both "curValue" and
-  // "maxValue"; "delta" and "jpHit" describe this reply alone and read as none when left out (or when
-  // the object is empty or not an object).
+  // "maxValue"; "delta" and "jpHit" describe this reply alone and read as none when left out (or
+  // when the object is empty or not an object).
   void setProgressInfo(const Json::Value& progressiveJp);
 
   int32_t jackpotGameRoom = 0;

@@ -39,7 +39,8 @@ PurchaseManager* PurchaseManager::sharedPurchaseManager() {
     manager->init();
     eng::addResetHook([manager] { manager->init(); });
     // The handlers outlive test resets, as the manager does.
-    setIabGetProductsHandler([](const std::string& json) { sharedPurchaseManager()->iabGetProductsCallback(json); });
+    setIabGetProductsHandler(
+        [](const std::string& json) { sharedPurchaseManager()->iabGetProductsCallback(json); });
     setIabBuyProductHandler([](const std::string& data, const std::string& signature) {
       sharedPurchaseManager()->iabBuyProductCallback(data, signature);
     });
@@ -130,9 +131,12 @@ CCProductObject* PurchaseManager::getProductByIndex(int position) const {
   return nullptr;
 }
 
-CCProductObject* PurchaseManager::getLastPurchaseSKU() const { return lastSku.empty() ? nullptr : getProduct(lastSku); }
+CCProductObject* PurchaseManager::getLastPurchaseSKU() const {
+  return lastSku.empty() ? nullptr : getProduct(lastSku);
+}
 
-bool PurchaseManager::buyProduct(eng::Node* node, const std::string& sku, const std::string& instId, int room) {
+bool PurchaseManager::buyProduct(eng::Node* node, const std::string& sku, const std::string& instId,
+                                 int room) {
   if (products->count() == 0) return false;
   gameRoomId = room;
   context.reset(node);
@@ -156,8 +160,8 @@ void PurchaseManager::iabBuyProductCallback(const std::string& data, const std::
 
   // Each value is encoded once: the server must get the store's text back unchanged.
   std::string params = "platform=" + percentEncode(platform) + "&token=" + percentEncode(token) +
-                       "&gameRoomId=" + std::to_string(gameRoomId) + "&data=" + percentEncode(data) +
-                       "&sig=" + percentEncode(signature);
+                       "&gameRoomId=" + std::to_string(gameRoomId) +
+                       "&data=" + percentEncode(data) + "&sig=" + percentEncode(signature);
 
   // The shop may have closed while the store was busy; the popup then goes over the running screen.
   eng::Node* popupContext = context.lock();
@@ -194,6 +198,7 @@ void PurchaseManager::onVerifyReceiptCompleted(int, CCServerTask* task) {
     post("purchase_fail");
     return;
   }
-  AccountManager::sharedAccountManager()->updateAccountBalance(JsonReader::text(response, "balance"));
+  AccountManager::sharedAccountManager()->updateAccountBalance(
+      JsonReader::text(response, "balance"));
   post("purchase_success");
 }

@@ -4,8 +4,8 @@
 
 #include "Engine.h"
 #include "base/Device.h"
-#include "services/KeyValueStore.h"
 #include "player/UserTrackerManager.h"
+#include "services/KeyValueStore.h"
 
 namespace {
 constexpr int64_t kSecondsPerDay = 86400;
@@ -29,7 +29,8 @@ void RateUsManager::init() {
 }
 
 void RateUsManager::setNextCheck(int days) {
-  nextCheck = static_cast<int64_t>(eng::DeviceClock::now()) + static_cast<int64_t>(days) * kSecondsPerDay;
+  nextCheck =
+      static_cast<int64_t>(eng::DeviceClock::now()) + static_cast<int64_t>(days) * kSecondsPerDay;
   // The stored value stays a 32-bit integer; a date past its range is kept at its end.
   const int stored = nextCheck > INT_MAX ? INT_MAX : static_cast<int>(nextCheck);
   eng::KeyValueStore::shared()->setInt(kNextCheckKey, stored);
@@ -41,5 +42,7 @@ bool RateUsManager::shouldShowRateUsPopup() {
     return false;
   }
   if (static_cast<int64_t>(eng::DeviceClock::now()) - nextCheck <= 0) return false;
-  return UserTrackerManager::sharedUserTrackerManager()->getCurrentGamePlayObject()->playerShouldFeelGood();
+  return UserTrackerManager::sharedUserTrackerManager()
+      ->getCurrentGamePlayObject()
+      ->playerShouldFeelGood();
 }

@@ -1,6 +1,7 @@
-// RateUsManager: decides when to ask the player to rate the app: not before the date the last prompt
-// set (kept in the key-value store under "rateUsNextCheck"), and only after a room visit the player
-// should feel good about. One instance per process, engine thread only; it shows nothing itself.
+// RateUsManager: decides when to ask the player to rate the app: not before the date the last
+// prompt set (kept in the key-value store under "rateUsNextCheck"), and only after a room visit the
+// player should feel good about. One instance per process, engine thread only; it shows nothing
+// itself.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,8 @@ class RateUsManager : public eng::Ref {
 
   // The prompt may show again `days` days from now; stored at once.
   void setNextCheck(int days);
-  // The first check on a device only sets the date a day ahead; later ones need the date passed and a
-  // good visit (UserTrackerManager).
+  // The first check on a device only sets the date a day ahead; later ones need the date passed and
+  // a good visit (UserTrackerManager).
   bool shouldShowRateUsPopup();
 
   int64_t nextCheck = 0;  // seconds since the epoch; 0 means never set

@@ -1,6 +1,6 @@
-// Copying the scalar members of a server reply into a manager's fields so that a key the reply leaves
-// out (or sends as an object, an array or null) keeps what was stored. Values are read through
-// JsonReader: any scalar as text, numbers as atoi/atol would. No state; any thread.
+// Copying the scalar members of a server reply into a manager's fields so that a key the reply
+// leaves out (or sends as an object, an array or null) keeps what was stored. Values are read
+// through JsonReader: any scalar as text, numbers as atoi/atol would. No state; any thread.
 #pragma once
 
 #include <cstdint>

@@ -86,8 +86,8 @@ void ScatterManager::resetAll() {
 bool ScatterManager::saveScatterInfo(const Json::Value& scatter) {
   if (!scatter.isObject()) return false;
   const SessionRead s = readSession(scatter);
-  if (s.gamesRewarded <= 0 || s.scatterId.empty() || s.scatterToken.empty() || s.scatterBet.empty() ||
-      s.scatterSeq.empty()) {
+  if (s.gamesRewarded <= 0 || s.scatterId.empty() || s.scatterToken.empty() ||
+      s.scatterBet.empty() || s.scatterSeq.empty()) {
     return false;
   }
   store(*this, s);
@@ -95,7 +95,8 @@ bool ScatterManager::saveScatterInfo(const Json::Value& scatter) {
   return true;
 }
 
-// A "gamesLeft" left out (or sent as an object) must not read as 0: that would end a running session.
+// A "gamesLeft" left out (or sent as an object) must not read as 0: that would end a running
+// session.
 bool ScatterManager::updateWithMore(const Json::Value& scatter) {
   if (!scatter.isObject() || !reply::hasScalar(scatter, "gamesLeft")) return false;
   const int32_t extra = JsonReader::integer(scatter, "extraGamesRewarded");
@@ -126,7 +127,8 @@ bool ScatterManager::initScatterInfo(const Json::Value& scatter) {
   if (!scatter.isObject() || !reply::hasScalar(scatter, "gamesLeft")) return false;
   const SessionRead s = readSession(scatter);
   // A session offered for resuming must be one a free spin can name and bet.
-  if (s.gamesLeft > 0 && (s.scatterId.empty() || s.scatterToken.empty() || s.scatterBet.empty())) return false;
+  if (s.gamesLeft > 0 && (s.scatterId.empty() || s.scatterToken.empty() || s.scatterBet.empty()))
+    return false;
   store(*this, s);
   scatterState = gamesLeft > 0 ? kResumed : kIdle;
   return true;

@@ -1,8 +1,8 @@
-// ScatterManager: the free-games session ("scatter") that a spin or a bonus wins, carried from spin to
-// spin until its last game, resumed from the room-info reply, and the three pick-and-win prizes. The
-// server decides every count and prize; this only stores, validates and sequences them, and a reply
-// that fails validation (or is not an object) changes nothing. One instance per process, engine thread
-// only; it never sends a request.
+// ScatterManager: the free-games session ("scatter") that a spin or a bonus wins, carried from spin
+// to spin until its last game, resumed from the room-info reply, and the three pick-and-win prizes.
+// The server decides every count and prize; this only stores, validates and sequences them, and a
+// reply that fails validation (or is not an object) changes nothing. One instance per process,
+// engine thread only; it never sends a request.
 #pragma once
 
 #include <array>
@@ -28,7 +28,8 @@ class ScatterManager : public eng::Ref {
   bool init();
 
   // A newly won session: true (state 1) when "gamesRewarded" is above 0 and "scatterId",
-  // "scatterToken", "scatterBet" and "scatterSeq" are non-empty; otherwise false and nothing changes.
+  // "scatterToken", "scatterBet" and "scatterSeq" are non-empty; otherwise false and nothing
+  // changes.
   bool saveScatterInfo(const Json::Value& scatter);
   // An extension of the running session ("more"): counts and "scatterSeq" only; state 3.
   bool updateWithMore(const Json::Value& scatter);
@@ -40,7 +41,8 @@ class ScatterManager : public eng::Ref {
   bool completeScatter();
   // Forgets the session in any state. The pick-and-win prizes stay.
   void clear();
-  // The pick-and-win object of a spin reply: the cells always, the prizes only from a list of three.
+  // The pick-and-win object of a spin reply: the cells always, the prizes only from a list of
+  // three.
   bool setPickAndWinInfo(const Json::Value& pickAndWin);
 
   int32_t gamesRewarded = 0;
@@ -49,7 +51,7 @@ class ScatterManager : public eng::Ref {
   std::string scatterId;
   std::string scatterToken;
   std::string scatterBet;
-  std::string scatterSeq;  // read cells through reelSeqRow (ReelSeq.h)
+  std::string scatterSeq;     // read cells through reelSeqRow (ReelSeq.h)
   int64_t gamesExCredit = 0;  // coins
   int32_t gamesExColumn = 0;
   int32_t gamesExSymbol = 0;

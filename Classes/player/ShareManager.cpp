@@ -29,7 +29,9 @@ void place(eng::Node* parent, eng::Node* child, eng::Point position, float scale
 
 }  // namespace
 
-CaptureInfoObject* CaptureInfoObject::create() { return eng::autoreleased(new CaptureInfoObject()); }
+CaptureInfoObject* CaptureInfoObject::create() {
+  return eng::autoreleased(new CaptureInfoObject());
+}
 
 int32_t CaptureInfoObject::calcWinLevel() {
   if (win == 0 || bet == 0) return 0;
@@ -71,7 +73,8 @@ bool ShareManager::captureBonusMoment(eng::Node* node, CaptureInfoObject* info) 
   if (mine.calcWinLevel() == 0) return false;
 
   CCLayerEx* overlay = addMomentOverlay(node);
-  eng::Sprite* picture = CommonUtils::captureScreen(node, mine.fileName, eng::Size{640, 360}, eng::Point{0, 0});
+  eng::Sprite* picture =
+      CommonUtils::captureScreen(node, mine.fileName, eng::Size{640, 360}, eng::Point{0, 0});
   lastCapture = eng::RefPtr<eng::Sprite>(picture);
   overlay->setVisible(false);
   overlay->removeFromParent();
@@ -87,13 +90,14 @@ CCLayerEx* ShareManager::addMomentOverlay(eng::Node* node) {
   overlay->setPosition(0, 64);
   node->addChild(overlay, kOverlayZOrder);
 
-  if (const AvatarFactory& factory = avatarFactory()) place(overlay, factory(info.avatar), {164, 155}, 1, 1);
+  if (const AvatarFactory& factory = avatarFactory())
+    place(overlay, factory(info.avatar), {164, 155}, 1, 1);
 
   char name[64];
   std::snprintf(name, sizeof name, "share/win-lv%d.png", info.winLevel);
   eng::Sprite* badge = eng::Sprite::create(name);
-  eng::BitmapFontLabel* amount =
-      eng::BitmapFontLabel::create(CommonUtils::formatNumberWithComma(info.win), "spicy_rice_60.fnt");
+  eng::BitmapFontLabel* amount = eng::BitmapFontLabel::create(
+      CommonUtils::formatNumberWithComma(info.win), "spicy_rice_60.fnt");
   const float x = info.winLevel == 1 ? width / 2 : 676;
   place(overlay, badge, {x, 216}, 2, 2);
   place(overlay, amount, {x, 72}, 2, 2);
@@ -104,7 +108,8 @@ CCLayerEx* ShareManager::addMomentOverlay(eng::Node* node) {
     if (rank > 3) {
       eng::Sprite* medal = eng::Sprite::create("share/rank100.png");
       if (medal) {
-        place(medal, eng::BitmapFontLabel::create(info.rank, "spicy_rice_60w.fnt"), {39, 67}, 0.35f, 0.5f);
+        place(medal, eng::BitmapFontLabel::create(info.rank, "spicy_rice_60w.fnt"), {39, 67}, 0.35f,
+              0.5f);
         place(overlay, medal, {1162, 140}, 2, 2);
       }
     } else if (rank >= 1) {

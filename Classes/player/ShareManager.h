@@ -1,7 +1,8 @@
 // ShareManager: the picture of a big-win moment (the screen with the player's avatar, a win badge,
-// the amount and, after a bonus, the rank) that the player may save to the photo album. It keeps the
-// last picture and its description, and deletes the picture's file when it is cleared. One instance
-// per process, engine thread only; it saves only under the writable folder and sends nothing.
+// the amount and, after a bonus, the rank) that the player may save to the photo album. It keeps
+// the last picture and its description, and deletes the picture's file when it is cleared. One
+// instance per process, engine thread only; it saves only under the writable folder and sends
+// nothing.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +45,8 @@ class ShareManager : public eng::Ref {
   static constexpr int kOverlayZOrder = 10000;
   static constexpr int kOverlayPriority = -10;
 
-  // Builds the full-size avatar node of an avatar string (the lobby's avatar widget); null draws none.
+  // Builds the full-size avatar node of an avatar string (the lobby's avatar widget); null draws
+  // none.
   using AvatarFactory = std::function<eng::Node*(const std::string& avatar)>;
   // Until one is installed the picture has no avatar. The factory outlives test resets.
   static void setAvatarFactory(AvatarFactory factory);

@@ -165,7 +165,8 @@ void StartScene::showUI() {
   addChild(menu, 1);
 
   const eng::MenuHandler click = eng::menuSelector(&StartScene::menuClickCallback);
-  playButton = eng::MenuItemImage::create("btn_play_d.png", "btn_play_h.png", "btn_play_h.png", this, click);
+  playButton =
+      eng::MenuItemImage::create("btn_play_d.png", "btn_play_h.png", "btn_play_h.png", this, click);
   if (playButton) {
     playButton->setPosition(w / 2, 100);
     playButton->setScale(0.7f);
@@ -184,14 +185,15 @@ void StartScene::showUI() {
     menu->addChild(exitButton, 1);
   }
 
-  if (eng::BitmapFontLabel* version =
-          eng::BitmapFontLabel::create("v" + store()->getString("appVer"), "rockwell_text_40.fnt")) {
+  if (eng::BitmapFontLabel* version = eng::BitmapFontLabel::create(
+          "v" + store()->getString("appVer"), "rockwell_text_40.fnt")) {
     version->setAnchorPoint(eng::Point{1, 0});
     version->setPosition(w, 0);
     addChild(version);
   }
 
-  if (eng::BitmapFontLabel* privacy = eng::BitmapFontLabel::create("Privacy Policy", "rockwell_text.fnt")) {
+  if (eng::BitmapFontLabel* privacy =
+          eng::BitmapFontLabel::create("Privacy Policy", "rockwell_text.fnt")) {
     // Coloured before the item takes it as its enabled colour.
     privacy->setColor(eng::Color3B{40, 40, 255});
     if (eng::MenuItemLabel* link = eng::MenuItemLabel::create(privacy, this, click)) {
@@ -304,13 +306,13 @@ void StartScene::onDownloadPromotionImageCompleted(int status, CCServerTask* tas
   // The lobby shows the file as a picture: a body that did not reach the file whole, or that is not
   // a picture, is no promotion.
   const std::vector<char>& body = task->response->getResponseData();
-  const std::vector<uint8_t> written =
-      eng::FileUtils::shared()->getFileData(eng::FileUtils::shared()->getWritablePath() + kPromotionFile);
+  const std::vector<uint8_t> written = eng::FileUtils::shared()->getFileData(
+      eng::FileUtils::shared()->getWritablePath() + kPromotionFile);
   eng::RefPtr<eng::Image> image(eng::Image::create());
   const bool whole = !body.empty() && written.size() == body.size();
   if (!whole || !image->initWithData(written.data(), written.size(), kPromotionFile)) {
-    eng::log("promotion.get - the reply is not a whole picture (%zu bytes received, %zu written)", body.size(),
-             written.size());
+    eng::log("promotion.get - the reply is not a whole picture (%zu bytes received, %zu written)",
+             body.size(), written.size());
     return;
   }
   accountManager->promotionReady = true;
@@ -336,8 +338,10 @@ void StartScene::onNotificationCallback(int, CCServerTask* task) {
 void StartScene::onEnter() {
   eng::Layer::onEnter();
   auto* center = eng::NotificationCenter::shared();
-  center->addObserver(this, eng::notifySelector(&StartScene::onNotifyCriticalError), "critical_error");
-  center->addObserver(this, [](eng::Ref*) {}, "get_price_complete");
+  center->addObserver(this, eng::notifySelector(&StartScene::onNotifyCriticalError),
+                      "critical_error");
+  center->addObserver(
+      this, [](eng::Ref*) {}, "get_price_complete");
   PurchaseManager::sharedPurchaseManager()->initProducts();
   scheduleOnce(eng::scheduleSelector(&StartScene::onGetPriceTimeout), kPlayDelay);
 
@@ -350,7 +354,8 @@ void StartScene::onEnter() {
       bar->setPosition(280, 100);
       bar->setScaleX(0.1f);
       bar->setScaleY(0.6f);
-      bar->runAction(eng::Sequence::createWith(eng::ScaleTo::create(kPlayDelay, 2, 0.6f), eng::RemoveSelf::create()));
+      bar->runAction(eng::Sequence::createWith(eng::ScaleTo::create(kPlayDelay, 2, 0.6f),
+                                               eng::RemoveSelf::create()));
       addChild(bar);
     }
   }
@@ -408,7 +413,8 @@ void StartScene::showUpgradePopup(const std::string& text, bool forced) {
   popup->setContentSize(eng::Size{1000, 400});
   popup->setPosition((w - 1000) / 2, (h - 400) / 2);
   if (!forced) {
-    popup->setCloseButton(0, 0, kUpgradeCloseTag, this, eng::menuSelector(&StartScene::menuClickCallback));
+    popup->setCloseButton(0, 0, kUpgradeCloseTag, this,
+                          eng::menuSelector(&StartScene::menuClickCallback));
   }
   popup->dimBackground(150);
   popup->setBorder("system_frame.png", 15, 0);
@@ -424,8 +430,9 @@ void StartScene::showUpgradePopup(const std::string& text, bool forced) {
     label->setScale(1.2f);
     popup->addChild(label);
   }
-  if (eng::MenuItemImage* download = eng::MenuItemImage::create(
-          "btn_download.png", "btn_download_h.png", this, eng::menuSelector(&StartScene::menuClickCallback))) {
+  if (eng::MenuItemImage* download =
+          eng::MenuItemImage::create("btn_download.png", "btn_download_h.png", this,
+                                     eng::menuSelector(&StartScene::menuClickCallback))) {
     download->setAnchorPoint(eng::Point{0.5f, 0});
     download->setPosition(500, 40);
     download->setTag(kDownloadTag);
@@ -436,10 +443,12 @@ void StartScene::showUpgradePopup(const std::string& text, bool forced) {
 std::string StartScene::getLoginPara() {
   AccountManager* account = AccountManager::sharedAccountManager();
   const auto stored = [](const char* key) { return eng::percentEncode(store()->getString(key)); };
-  return "instId=" + stored("instId") + "&platform=" + stored("platform") + "&appVer=" + stored("appVer") +
-         "&model=" + stored("device") + "&textureRender=" + (account->textureRenderOk ? "1" : "0") +
+  return "instId=" + stored("instId") + "&platform=" + stored("platform") +
+         "&appVer=" + stored("appVer") + "&model=" + stored("device") +
+         "&textureRender=" + (account->textureRenderOk ? "1" : "0") +
          "&res=" + std::to_string(account->resQuality) + "&notId=" + stored("notId") +
-         MessageManager::sharedMessageManager()->getRequestPara() + "&email=" + eng::percentEncode(account->userEmail);
+         MessageManager::sharedMessageManager()->getRequestPara() +
+         "&email=" + eng::percentEncode(account->userEmail);
 }
 
 void StartScene::loginServer(bool) {
@@ -457,7 +466,8 @@ void StartScene::loginServer(bool) {
 
 void StartScene::failLogin(const std::string& message) {
   hideLoading(this);
-  MessagePopup::sharedMessagePopup()->showErrorMessagePopup(this, message.empty() ? kServerErrorText : message);
+  MessagePopup::sharedMessagePopup()->showErrorMessagePopup(
+      this, message.empty() ? kServerErrorText : message);
 }
 
 void StartScene::onLoginServerCompleted(int, CCServerTask* task) {
@@ -515,8 +525,8 @@ void StartScene::applyLoginResponse(const Json::Value& r, const std::string& sto
   account->setEventInfo(JsonReader::member(r, "event"));
   MessageManager::sharedMessageManager()->setMessageInfo(JsonReader::member(r, "message"));
   const Json::Value& packages = JsonReader::member(r, "package");
-  PurchaseManager::sharedPurchaseManager()->setProductDesc(packages.isArray() ? packages
-                                                                              : Json::Value(Json::arrayValue));
+  PurchaseManager::sharedPurchaseManager()->setProductDesc(
+      packages.isArray() ? packages : Json::Value(Json::arrayValue));
   account->setConfigInfo(JsonReader::member(r, "config"));
 }
 

@@ -1,9 +1,9 @@
-// StartScene: the title screen the app opens on and the lobby's back button returns to. On the first
-// start of a process (and whenever no session token is held) it gathers what the login needs from the
-// host (app info, installation and push ids), empties the session token and asks for the promotion
-// picture; Play sends the login, whose reply fills the account and its managers and then offers an
-// upgrade or hands over to the lobby. Engine thread only. The session token it stores lives in memory
-// only, and no log line of this screen prints a request body or the token.
+// StartScene: the title screen the app opens on and the lobby's back button returns to. On the
+// first start of a process (and whenever no session token is held) it gathers what the login needs
+// from the host (app info, installation and push ids), empties the session token and asks for the
+// promotion picture; Play sends the login, whose reply fills the account and its managers and then
+// offers an upgrade or hands over to the lobby. Engine thread only. The session token it stores
+// lives in memory only, and no log line of this screen prints a request body or the token.
 #pragma once
 
 #include <functional>
@@ -65,8 +65,8 @@ class StartScene : public eng::Layer, public CCSlotBase {
   // True once a first-start sequence of this process ran to its end.
   static bool isAppStarted();
 
-  // Where the start scene hands over to the lobby. Until one is installed the hand-over is recorded,
-  // logged and the title screen stays.
+  // Where the start scene hands over to the lobby. Until one is installed the hand-over is
+  // recorded, logged and the title screen stays.
   using SceneFactory = std::function<eng::Scene*()>;
   static void setLobbySceneFactory(SceneFactory factory);
   // The address the privacy link opens.

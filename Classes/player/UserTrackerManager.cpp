@@ -6,7 +6,9 @@ namespace {
 constexpr int kSpinsBeforeAsking = 20;
 }  // namespace
 
-GamePlayStatObject* GamePlayStatObject::create() { return eng::autoreleased(new GamePlayStatObject()); }
+GamePlayStatObject* GamePlayStatObject::create() {
+  return eng::autoreleased(new GamePlayStatObject());
+}
 
 void GamePlayStatObject::logSpin(int64_t bet, int64_t win, int64_t /*balance*/, int /*kind*/) {
   if (bet == 0) return;
@@ -40,7 +42,9 @@ void UserTrackerManager::init() {
   playObject->clear(0);
 }
 
-void UserTrackerManager::setEnterGameRoom(int room, int64_t /*balance*/) { playObject->clear(room); }
+void UserTrackerManager::setEnterGameRoom(int room, int64_t /*balance*/) {
+  playObject->clear(room);
+}
 
 void UserTrackerManager::setExitGameRoom(int /*room*/, int64_t /*balance*/) {}
 

@@ -46,13 +46,15 @@ void HelpPopup::onExit() { CCLayerEx::onExit(); }
 
 void HelpPopup::menuClickCallback(eng::Ref* sender) { CCLayerEx::menuClickCallback(sender); }
 
-eng::NineSliceSprite* HelpPopup::drawGoldenFrame2(eng::Point position, eng::Size size, eng::Point anchor, int opacity) {
+eng::NineSliceSprite* HelpPopup::drawGoldenFrame2(eng::Point position, eng::Size size,
+                                                  eng::Point anchor, int opacity) {
   eng::Sprite* probe = eng::Sprite::create("golden_frame.png");
   if (!probe) return nullptr;
   const eng::Size pic = probe->getContentSize();
   eng::NineSliceSprite* frame = eng::NineSliceSprite::create(
       "golden_frame.png", eng::Rect{0, 0, pic.width, pic.height},
-      eng::Rect{kGoldenInset, kGoldenInset, pic.width - 2 * kGoldenInset, pic.height - 2 * kGoldenInset});
+      eng::Rect{kGoldenInset, kGoldenInset, pic.width - 2 * kGoldenInset,
+                pic.height - 2 * kGoldenInset});
   if (!frame) return nullptr;
   frame->setPreferredSize(size);
   frame->setAnchorPoint(anchor);
@@ -76,8 +78,9 @@ std::string HelpPopup::payText(int entry, const std::string& caption) {
   return text;
 }
 
-eng::Node* HelpPopup::symBlock(int entry, const std::string& symbol, float scale, eng::Point position,
-                               const std::string& caption, float captionScale, eng::Point anchor) {
+eng::Node* HelpPopup::symBlock(int entry, const std::string& symbol, float scale,
+                               eng::Point position, const std::string& caption, float captionScale,
+                               eng::Point anchor) {
   eng::Node* block = eng::Node::create();
   const std::string path = accountManager->getCurrGameRoomImagePath("slot-" + symbol + ".png");
   if (eng::Sprite* picture = path.empty() ? nullptr : eng::Sprite::create(path)) {
@@ -99,17 +102,20 @@ eng::Node* HelpPopup::symBlock(int entry, const std::string& symbol, float scale
   return block;
 }
 
-eng::Node* HelpPopup::createSymBlock(int entry, const std::string& symbol, float scale, eng::Point position,
-                                     const std::string& caption, float captionScale) {
+eng::Node* HelpPopup::createSymBlock(int entry, const std::string& symbol, float scale,
+                                     eng::Point position, const std::string& caption,
+                                     float captionScale) {
   return symBlock(entry, symbol, scale, position, caption, captionScale, eng::Point{0, 0.5f});
 }
 
-eng::Node* HelpPopup::createSymBlock2(int entry, const std::string& symbol, float scale, eng::Point position,
-                                      const std::string& caption, float captionScale) {
+eng::Node* HelpPopup::createSymBlock2(int entry, const std::string& symbol, float scale,
+                                      eng::Point position, const std::string& caption,
+                                      float captionScale) {
   return symBlock(entry, symbol, scale, position, caption, captionScale, eng::Point{0, 1});
 }
 
-eng::BitmapFontLabel* HelpPopup::text(const std::string& str, eng::Point position, float scale, eng::Point anchor) {
+eng::BitmapFontLabel* HelpPopup::text(const std::string& str, eng::Point position, float scale,
+                                      eng::Point anchor) {
   eng::BitmapFontLabel* label = eng::BitmapFontLabel::create(str, kFont);
   if (!label) return nullptr;
   label->setColor(kTextColor);
@@ -124,6 +130,7 @@ eng::BitmapFontLabel* HelpPopup::addText(const std::string& str, eng::Point posi
   return text(str, position, scale, eng::Point{0, 0.5f});
 }
 
-eng::BitmapFontLabel* HelpPopup::addText2(const std::string& str, eng::Point position, float scale) {
+eng::BitmapFontLabel* HelpPopup::addText2(const std::string& str, eng::Point position,
+                                          float scale) {
   return text(str, position, scale, eng::Point{0, 1});
 }

@@ -53,7 +53,8 @@ bool LineLayer::readLines() {
     return false;
   }
   if (entries.size() > kMaxLines) {
-    eng::log("LineLayer: lines.dat has %u lines; lines past %d are left out", entries.size(), kMaxLines);
+    eng::log("LineLayer: lines.dat has %u lines; lines past %d are left out", entries.size(),
+             kMaxLines);
   }
   for (Json::ArrayIndex k = 0; k < entries.size() && k < kMaxLines; ++k) {
     const Json::Value& entry = entries[k];
@@ -109,11 +110,13 @@ void LineLayer::redrawAllLines() {
     if (const LINE* line = getLine(id)) drawLineSegment(node, *line, id, false, kFaintAlpha);
   }
   if (highlightedLine != -1) {
-    if (const LINE* line = getLine(highlightedLine)) drawLineSegment(node, *line, highlightedLine, true, 255);
+    if (const LINE* line = getLine(highlightedLine))
+      drawLineSegment(node, *line, highlightedLine, true, 255);
   }
 }
 
-void LineLayer::drawLineSegment(eng::DrawNode* node, const LINE& line, int number, bool highlighted, int alpha) {
+void LineLayer::drawLineSegment(eng::DrawNode* node, const LINE& line, int number, bool highlighted,
+                                int alpha) {
   const std::vector<eng::Point>& v = line.vertices;
   // Without a point there is nothing to anchor the number box to.
   if (!node || v.empty()) return;
@@ -121,11 +124,12 @@ void LineLayer::drawLineSegment(eng::DrawNode* node, const LINE& line, int numbe
   if (highlighted) {
     const eng::Color4F shadow{0, 0, 0, unit(kShadowAlpha)};
     for (size_t i = 0; i + 1 < v.size(); ++i) {
-      node->drawSegment({v[i].x, v[i].y - kShadowDrop}, {v[i + 1].x, v[i + 1].y - kShadowDrop}, kSegmentRadius,
-                        shadow);
+      node->drawSegment({v[i].x, v[i].y - kShadowDrop}, {v[i + 1].x, v[i + 1].y - kShadowDrop},
+                        kSegmentRadius, shadow);
     }
   }
-  for (size_t i = 0; i + 1 < v.size(); ++i) node->drawSegment(v[i], v[i + 1], kSegmentRadius, color);
+  for (size_t i = 0; i + 1 < v.size(); ++i)
+    node->drawSegment(v[i], v[i + 1], kSegmentRadius, color);
 
   const bool left = line.align == 'L';
   const eng::Point p = left ? v.front() : v.back();
@@ -135,9 +139,11 @@ void LineLayer::drawLineSegment(eng::DrawNode* node, const LINE& line, int numbe
                              {x0 + kBoxWidth, p.y + kBoxHalfHeight},
                              {x0 + kBoxWidth, p.y - kBoxHalfHeight},
                              {x0, p.y - kBoxHalfHeight}};
-  node->drawPolygon(box, 4, {color.r, color.g, color.b, 1}, kBorderWidth, {0, 0, 0, unit(kBorderAlpha)});
+  node->drawPolygon(box, 4, {color.r, color.g, color.b, 1}, kBorderWidth,
+                    {0, 0, 0, unit(kBorderAlpha)});
 
-  if (eng::BitmapFontLabel* label = eng::BitmapFontLabel::create(eng::formatString("%d", number), kFont)) {
+  if (eng::BitmapFontLabel* label =
+          eng::BitmapFontLabel::create(eng::formatString("%d", number), kFont)) {
     label->setAnchorPoint({0.5f, 0.5f});
     label->setPosition({left ? p.x - kBoxWidth / 2 : p.x + kBoxWidth / 2, p.y});
     addChild(label, kLabelZ);

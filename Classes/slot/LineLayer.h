@@ -1,7 +1,8 @@
-// LineLayer: draws a spin's winning paylines over the reels, each a thick polyline in its own colour
-// with a numbered box at one end; every winning line faint, the one being announced bright with a
-// shadow. It owns the geometry of lines 1 to 50, read once from "lines.dat" when it is created. Engine
-// thread only. It never decides which lines won: the reel set hands it the reply's line numbers.
+// LineLayer: draws a spin's winning paylines over the reels, each a thick polyline in its own
+// colour with a numbered box at one end; every winning line faint, the one being announced bright
+// with a shadow. It owns the geometry of lines 1 to 50, read once from "lines.dat" when it is
+// created. Engine thread only. It never decides which lines won: the reel set hands it the reply's
+// line numbers.
 #pragma once
 
 #include <array>
@@ -42,7 +43,8 @@ class LineLayer : public eng::Layer {
   void highlightPayLine(int n);
   void redrawAllLines();
   // One line into `node` (its number label goes to the layer). Lines without points draw nothing.
-  void drawLineSegment(eng::DrawNode* node, const LINE& line, int number, bool highlighted, int alpha);
+  void drawLineSegment(eng::DrawNode* node, const LINE& line, int number, bool highlighted,
+                       int alpha);
 
   // The record of line `n`, or null outside 1 to 50; numbers the file leaves out have no points.
   const LINE* getLine(int n) const;

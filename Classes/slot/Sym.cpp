@@ -73,7 +73,8 @@ void Sym::showHighlight() {
   auto back = [](eng::ScaleBy* s) { return static_cast<eng::FiniteTimeAction*>(s->reverse()); };
   eng::ScaleBy* first = pulse();
   eng::ScaleBy* second = pulse();
-  faceSprite->runAction(eng::Sequence::createWith<eng::FiniteTimeAction>(first, back(first), second, back(second)));
+  faceSprite->runAction(
+      eng::Sequence::createWith<eng::FiniteTimeAction>(first, back(first), second, back(second)));
 }
 
 void Sym::resumeNormal() {

@@ -1,6 +1,7 @@
 // Sym: one cell of a reel, a node holding the face picture of one reel symbol taken from the room's
-// symbol sheet in the sprite-frame cache. It owns its face sprite and the face's base scales, and runs
-// the win pulse on it. Engine thread only. It never loads the sheet: the reel set does that first.
+// symbol sheet in the sprite-frame cache. It owns its face sprite and the face's base scales, and
+// runs the win pulse on it. Engine thread only. It never loads the sheet: the reel set does that
+// first.
 #pragma once
 
 #include <string>

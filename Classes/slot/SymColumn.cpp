@@ -34,7 +34,8 @@ char drawFrom(const std::string& text) {
 
 }  // namespace
 
-SymColumn* SymColumn::create(const std::string& folder, int columnIndex, int width, int height, int inset, int rows) {
+SymColumn* SymColumn::create(const std::string& folder, int columnIndex, int width, int height,
+                             int inset, int rows) {
   auto* reel = new SymColumn();
   if (!reel->init(folder, columnIndex, width, height, inset, rows)) {
     reel->release();
@@ -68,7 +69,8 @@ bool SymColumn::isReelSymbol(char c) {
   return upper != 0 && std::strchr(kSymbols, upper) != nullptr;
 }
 
-bool SymColumn::init(const std::string& folder, int column, int width, int height, int inset, int rowCount) {
+bool SymColumn::init(const std::string& folder, int column, int width, int height, int inset,
+                     int rowCount) {
   if (!eng::Node::init()) return false;
   // The ring holds at most five cells, and a row needs some height to scroll by.
   if (rowCount < 1 || rowCount > kMaxRows || width <= 0 || height < rowCount) {
@@ -93,7 +95,8 @@ bool SymColumn::init(const std::string& folder, int column, int width, int heigh
   faceAlphabet.clear();
   if (column >= 0 && column < PayTableManager::kReelCount) {
     for (char c : table->reels[static_cast<size_t>(column)]) {
-      if (isReelSymbol(c)) reelStrip += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (isReelSymbol(c))
+        reelStrip += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
   }
   if (reelStrip.empty()) {
@@ -129,7 +132,9 @@ bool SymColumn::init(const std::string& folder, int column, int width, int heigh
   return true;
 }
 
-Sym* SymColumn::createRandomSym(eng::Size size, int inset) { return createSpecificSym(drawFrom(faceAlphabet), size, inset); }
+Sym* SymColumn::createRandomSym(eng::Size size, int inset) {
+  return createSpecificSym(drawFrom(faceAlphabet), size, inset);
+}
 
 Sym* SymColumn::createSpecificSym(char face, eng::Size size, int inset) {
   Sym* cell = Sym::createWithSpriteFrameName(faceFrameName(face), size, inset);
@@ -144,7 +149,8 @@ Sym* SymColumn::cellAbove(int placesAbove) const {
 
 void SymColumn::updateRandomSym(Sym* cell) {
   while (eng::Node* overlay = cell->getChildByTag(kTagJackpot)) cell->removeChild(overlay);
-  const char face = static_cast<char>(std::toupper(static_cast<unsigned char>(drawFrom(reelStrip))));
+  const char face =
+      static_cast<char>(std::toupper(static_cast<unsigned char>(drawFrom(reelStrip))));
   const std::string name = faceFrameName(face);
   eng::SpriteFrame* frame = eng::SpriteFrameCache::shared()->spriteFrameByName(name);
   if (!frame) {
@@ -159,7 +165,8 @@ void SymColumn::updateFinalSym(Sym* cell, char face, bool mark) {
   const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(face)));
   // Only the reel symbols name frames; any other code from the server leaves the face as it is.
   const std::string name = isReelSymbol(upper) ? faceFrameName(upper) : "slot-?.png";
-  eng::SpriteFrame* frame = isReelSymbol(upper) ? eng::SpriteFrameCache::shared()->spriteFrameByName(name) : nullptr;
+  eng::SpriteFrame* frame =
+      isReelSymbol(upper) ? eng::SpriteFrameCache::shared()->spriteFrameByName(name) : nullptr;
   if (!frame) {
     eng::log("updateFinalSym::spriteFrameByName %s", name.c_str());
   } else {
@@ -176,14 +183,13 @@ void SymColumn::updateFinalSym(Sym* cell, char face, bool mark) {
   }
 }
 
-void SymColumn::recycleLowest() {
-  bottomIndex = bottomIndex == 0 ? rows : bottomIndex - 1;
-}
+void SymColumn::recycleLowest() { bottomIndex = bottomIndex == 0 ? rows : bottomIndex - 1; }
 
 void SymColumn::placeCells(float dy) {
   const float p = static_cast<float>(pitch());
   const eng::Point b = cellAbove(0)->getPosition();
-  for (int i = 0; i <= rows; ++i) cellAbove(i)->setPosition({b.x, b.y + static_cast<float>(i) * p + dy});
+  for (int i = 0; i <= rows; ++i)
+    cellAbove(i)->setPosition({b.x, b.y + static_cast<float>(i) * p + dy});
 }
 
 void SymColumn::update(float dt) {
@@ -291,7 +297,8 @@ void SymColumn::rollStartWild() {
   fire->setPosVar({0, 50});
   fire->setPosition({w / 2, h - 50});
   effectLayer->addChild(fire, kZWildFire, kTagWildFire);
-  // The fire may outlive the reel inside the action manager; the callbacks must not reach a dead reel.
+  // The fire may outlive the reel inside the action manager; the callbacks must not reach a dead
+  // reel.
   eng::WeakRef<SymColumn> self(this);
   fire->runAction(eng::Sequence::createWith<eng::FiniteTimeAction>(
       eng::MoveTo::create(kWildSweepDown, {w / 2, 0}), eng::CallFunc::create([self] {
@@ -305,7 +312,8 @@ void SymColumn::rollStartWild() {
 void SymColumn::onEffectFinish1() {
   reelState = kStateSettled;
   for (int i = 0; i <= rows; ++i) {
-    updateFinalSym(syms[static_cast<size_t>(i)], 'W', i < rows && jackpotMarks[static_cast<size_t>(i)]);
+    updateFinalSym(syms[static_cast<size_t>(i)], 'W',
+                   i < rows && jackpotMarks[static_cast<size_t>(i)]);
   }
   nextFinal = -1;
   bottomIndex = rows;
@@ -334,7 +342,8 @@ void SymColumn::onEffectFinish2() { effectLayer->removeChildByTag(kTagWildFire);
 Sym* SymColumn::setWildSym(int row) {
   if (row < 0 || row >= rows) return nullptr;
   const int p = pitch();
-  Sym* cell = createSpecificSym('W', {static_cast<float>(reelWidth), static_cast<float>(p)}, faceInset);
+  Sym* cell =
+      createSpecificSym('W', {static_cast<float>(reelWidth), static_cast<float>(p)}, faceInset);
   if (!cell) return nullptr;
   cell->setPosition({0, static_cast<float>((rows - row - 1) * p)});
   cell->setAnchorPoint({0, 0});
@@ -358,7 +367,8 @@ void SymColumn::setExpandableWild(int kind) {
   effectLayer->addChild(wild, kZWild);
   std::vector<eng::SpriteFrame*> frames;
   for (int n = 2;; ++n) {
-    eng::SpriteFrame* frame = cache->spriteFrameByName(eng::formatString("wild-%c%d.png", letter, n));
+    eng::SpriteFrame* frame =
+        cache->spriteFrameByName(eng::formatString("wild-%c%d.png", letter, n));
     if (!frame) break;
     frames.push_back(frame);
   }

@@ -1,8 +1,9 @@
 // SymColumn: one reel of the slot machine, a conveyor of rows + 1 cells that scrolls down while it
-// spins, recycles the cell leaving the bottom to the top with a new face, feeds in the server's faces
-// once told to stop, and posts "column_settled" with itself when it comes to rest. It also carries the
-// reel's wild effects (wild-column sweep, wild symbol, expanding wild) and the slow-down flash.
-// Engine thread only; the reel set drives it every frame. It never decides a result.
+// spins, recycles the cell leaving the bottom to the top with a new face, feeds in the server's
+// faces once told to stop, and posts "column_settled" with itself when it comes to rest. It also
+// carries the reel's wild effects (wild-column sweep, wild symbol, expanding wild) and the
+// slow-down flash. Engine thread only; the reel set drives it every frame. It never decides a
+// result.
 #pragma once
 
 #include <array>
@@ -41,15 +42,17 @@ class SymColumn : public eng::Node {
 
   // Null when the reel cannot be built: rows outside 1 to 4, no height per row, or a face of its
   // strip missing from the frame cache (logged).
-  static SymColumn* create(const std::string& folder, int columnIndex, int width, int height, int inset, int rows);
+  static SymColumn* create(const std::string& folder, int columnIndex, int width, int height,
+                           int inset, int rows);
   ~SymColumn() override;
-  virtual bool init(const std::string& folder, int columnIndex, int width, int height, int inset, int rows);
+  virtual bool init(const std::string& folder, int columnIndex, int width, int height, int inset,
+                    int rows);
 
   // One frame of scrolling; the reel set calls it from its own frame step.
   void update(float dt) override;
   void rollStart();
-  // The server's faces of this reel, row 0 first. Missing entries have no face (the cell keeps the face
-  // it shows); missing marks are false.
+  // The server's faces of this reel, row 0 first. Missing entries have no face (the cell keeps the
+  // face it shows); missing marks are false.
   void setFinalSym(const std::string& faces, const std::vector<bool>& marks);
   void rollStop();
   // The cell of row `row` (0 top) of a settled reel; null otherwise or outside the rows.

@@ -59,9 +59,9 @@ bool SymManager::init() {
   return true;
 }
 
-bool SymManager::initManager(eng::Node* parent, eng::Size areaSize, int gap, const std::string& roomFolder,
-                             int lineCount, eng::Color4B backdrop, int effect, const SFX_FILES& sounds,
-                             int columnCount, int rowCount) {
+bool SymManager::initManager(eng::Node* parent, eng::Size areaSize, int gap,
+                             const std::string& roomFolder, int lineCount, eng::Color4B backdrop,
+                             int effect, const SFX_FILES& sounds, int columnCount, int rowCount) {
   parentScene = parent;
   reelAreaSize = areaSize;
   columnGap = gap;
@@ -88,14 +88,15 @@ bool SymManager::initManager(eng::Node* parent, eng::Size areaSize, int gap, con
   sheetPath_ = accountManager->getCurrGameRoomImagePath("symbols.plist");
   sheetLoaded_ = eng::SpriteFrameCache::shared()->addSpriteFramesWithFile(
                      sheetPath_, accountManager->getCurrGameRoomImagePath("symbols.pvr.ccz")) > 0;
-  if (auto* batch = eng::SpriteBatchNode::create(accountManager->getCurrGameRoomImagePath("symbols.pvr.ccz"), 29)) {
+  if (auto* batch = eng::SpriteBatchNode::create(
+          accountManager->getCurrGameRoomImagePath("symbols.pvr.ccz"), 29)) {
     reelLayer->addChild(batch, 2);
   }
   const GameRoomObject* room = accountManager->getCurrGameRoom();
   const int inset = room ? room->symbolPadding : 0;
   for (int c = 0; c < columns; ++c) {
-    SymColumn* r = SymColumn::create(folder, c, static_cast<int>(cellWidth), static_cast<int>(areaSize.height),
-                                     inset, rows);
+    SymColumn* r = SymColumn::create(folder, c, static_cast<int>(cellWidth),
+                                     static_cast<int>(areaSize.height), inset, rows);
     if (!r) {
       eng::log("SymManager::initManager() - reel %d cannot be built", c);
       continue;
@@ -107,11 +108,13 @@ bool SymManager::initManager(eng::Node* parent, eng::Size areaSize, int gap, con
     reelLayer->addChild(r, 2);
   }
 
-  eng::ColorLayer* overlay = eng::ColorLayer::create(eng::Color4B{255, 0, 0, 0}, areaSize.width, areaSize.height);
+  eng::ColorLayer* overlay =
+      eng::ColorLayer::create(eng::Color4B{255, 0, 0, 0}, areaSize.width, areaSize.height);
   overlay->setPosition(centred);
   overlay->setTag(kTagOverlay);
   if (parent) parent->addChild(overlay, 5);
-  if (eng::Sprite* panel = eng::Sprite::create(accountManager->getCurrGameRoomImagePath("panel.png"))) {
+  if (eng::Sprite* panel =
+          eng::Sprite::create(accountManager->getCurrGameRoomImagePath("panel.png"))) {
     panel->setTag(kTagPanel);
     panel->setAnchorPoint(eng::Point(0.5f, 0.5f));
     panel->setPosition(eng::Point(areaSize.width / 2, areaSize.height / 2 + kPanelLift));
@@ -159,7 +162,8 @@ void SymManager::rollStart() {
 }
 
 void SymManager::setFinalSym(const std::string& symbols, const std::string& mask,
-                             const std::vector<LineResult>& payLines, const std::string& maxInARow) {
+                             const std::vector<LineResult>& payLines,
+                             const std::string& maxInARow) {
   inARowCount = 0;
   inARowSymbol = 0;
   if (maxInARow.size() == 3 && maxInARow[2] >= '0' && maxInARow[2] <= '9') {
@@ -171,7 +175,8 @@ void SymManager::setFinalSym(const std::string& symbols, const std::string& mask
     std::vector<bool> marks;
     for (int r = 0; r < rows; ++r) {
       const size_t at = static_cast<size_t>(10 * r + 2 * c);
-      // A grid shorter than the reels leaves those cells without a face: the reel keeps what it shows.
+      // A grid shorter than the reels leaves those cells without a face: the reel keeps what it
+      // shows.
       if (at >= symbols.size()) break;
       finalGrid[c][r] = symbols[at];
       jackpotGrid[c][r] = at < mask.size() && mask[at] == '1';
@@ -205,7 +210,8 @@ void SymManager::setPickAndWinInfo(bool awarded, const std::string& seq) {
 }
 
 char SymManager::markAt(int i) const {
-  return i >= 0 && static_cast<size_t>(i) < speedMarks.size() ? speedMarks[static_cast<size_t>(i)] : 0;
+  return i >= 0 && static_cast<size_t>(i) < speedMarks.size() ? speedMarks[static_cast<size_t>(i)]
+                                                              : 0;
 }
 
 void SymManager::resetStopSchedule() {
@@ -288,7 +294,8 @@ void SymManager::showResult() {
   if (!lineLayer->getParent()) linesNode->addChild(lineLayer, 10);
   if (paylines.empty()) return;
   onShowWinningPayline(0);
-  if (paylines.size() > 1) schedule([this](float dt) { onShowWinningPayline(dt); }, kPaylineKey, kPaylineInterval);
+  if (paylines.size() > 1)
+    schedule([this](float dt) { onShowWinningPayline(dt); }, kPaylineKey, kPaylineInterval);
 }
 
 void SymManager::onShowWinningPayline(float /*dt*/) {
@@ -326,7 +333,8 @@ void SymManager::showSpecialSymbols() {
       eng::log("showSpecialSymbols() - pSym missing");
       continue;
     }
-    const eng::Point at = r->getPosition() + cell->getPosition() + eng::Point(cellWidth / 2, cellHeight / 2);
+    const eng::Point at =
+        r->getPosition() + cell->getPosition() + eng::Point(cellWidth / 2, cellHeight / 2);
     if (eng::Node* effect = createEffect(at)) linesNode->addChild(effect, 20);
   }
 }
@@ -377,8 +385,8 @@ void SymManager::changeTheme(bool special) {
   eng::Node* overlay = parentScene->getChildByTag(kTagOverlay);
   const std::string specialPanel = accountManager->getCurrGameRoomImagePath("theme_sp/panel.png");
   if (!overlay || !eng::FileUtils::shared()->isFileExist(specialPanel)) return;
-  eng::Sprite* panel =
-      eng::Sprite::create(special ? specialPanel : accountManager->getCurrGameRoomImagePath("panel.png"));
+  eng::Sprite* panel = eng::Sprite::create(
+      special ? specialPanel : accountManager->getCurrGameRoomImagePath("panel.png"));
   if (!panel) return;
   int z = 1;
   if (eng::Node* old = overlay->getChildByTag(kTagPanel)) {

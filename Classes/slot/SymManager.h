@@ -1,8 +1,9 @@
-// SymManager: the reel set of a slot machine. It builds the reel area (backdrop, the room's symbol sheet,
-// five reels, frame picture, logo and a layer for paylines and effects), starts the reels together, stops
-// them one after another on the anticipation schedule, plays the landing sounds as they settle and posts
-// "slot_settled" once all five rest, then shows the winning paylines or the special-symbol effects.
-// Engine thread only. It never decides a result: the faces and lines are the server's.
+// SymManager: the reel set of a slot machine. It builds the reel area (backdrop, the room's symbol
+// sheet, five reels, frame picture, logo and a layer for paylines and effects), starts the reels
+// together, stops them one after another on the anticipation schedule, plays the landing sounds as
+// they settle and posts "slot_settled" once all five rest, then shows the winning paylines or the
+// special-symbol effects. Engine thread only. It never decides a result: the faces and lines are
+// the server's.
 #pragma once
 
 #include <array>
@@ -50,13 +51,14 @@ class SymManager : public eng::Node {
   static SymManager* create();
   ~SymManager() override;
   virtual bool init();
-  bool initManager(eng::Node* parent, eng::Size areaSize, int gap, const std::string& folder, int lineCount,
-                   eng::Color4B backdrop, int effect, const SFX_FILES& sounds, int columnCount, int rowCount);
+  bool initManager(eng::Node* parent, eng::Size areaSize, int gap, const std::string& folder,
+                   int lineCount, eng::Color4B backdrop, int effect, const SFX_FILES& sounds,
+                   int columnCount, int rowCount);
 
   void update(float dt) override;
   void rollStart();
-  void setFinalSym(const std::string& symbols, const std::string& mask, const std::vector<LineResult>& payLines,
-                   const std::string& maxInARow);
+  void setFinalSym(const std::string& symbols, const std::string& mask,
+                   const std::vector<LineResult>& payLines, const std::string& maxInARow);
   void setReelSpeed(const std::string& marks);
   void setBonusInfo(bool awarded, const std::string& seq = "");
   void setScatterInfo(bool awarded, const std::string& seq = "");

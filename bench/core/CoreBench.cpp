@@ -19,7 +19,8 @@ struct Stage {
       scene->addChild(n);
       if (withActions) {
         // Long enough that the benchmark never sees them end.
-        n->runAction(Sequence::createWith(MoveBy::create(1e6f, {100, 0}), ScaleTo::create(1e6f, 2)));
+        n->runAction(
+            Sequence::createWith(MoveBy::create(1e6f, {100, 0}), ScaleTo::create(1e6f, 2)));
       }
     }
     for (int i = 0; i < timers; ++i) {

@@ -39,9 +39,11 @@ struct PackFixture {
 void BM_UnzipPack(benchmark::State& state) {
   PackFixture pack;
   for (auto _ : state) {
-    if (!CCFileUtilsEx::unzipFileToFolder(pack.zip, 2, pack.writable)) state.SkipWithError("extraction failed");
+    if (!CCFileUtilsEx::unzipFileToFolder(pack.zip, 2, pack.writable))
+      state.SkipWithError("extraction failed");
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPackBytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kPackBytes));
 }
 BENCHMARK(BM_UnzipPack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -51,7 +53,8 @@ void BM_UnzipTool(benchmark::State& state) {
   for (auto _ : state) {
     if (!eng::test::runCommand(command)) state.SkipWithError("unzip failed");
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPackBytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kPackBytes));
 }
 BENCHMARK(BM_UnzipTool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -94,17 +97,20 @@ void BM_DownloadPack(benchmark::State& state) {
     manager->removeDownloadLink("5");
   }
   manager->shutdownWorkers();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kDownloadBytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kDownloadBytes));
 }
 BENCHMARK(BM_DownloadPack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DownloadCurlTool(benchmark::State& state) {
   ServerFixture fixture;
-  const std::string command = "curl -s -f -o '" + fixture.root + "dl_5.dat' '" + fixture.url() + "'";
+  const std::string command =
+      "curl -s -f -o '" + fixture.root + "dl_5.dat' '" + fixture.url() + "'";
   for (auto _ : state) {
     if (!eng::test::runCommand(command)) state.SkipWithError("curl failed");
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kDownloadBytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kDownloadBytes));
 }
 BENCHMARK(BM_DownloadCurlTool)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -5,9 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,8 +31,9 @@ RefPtr<Image> discImage() {
     for (int x = 0; x < kSide; ++x) {
       const float dx = (x + 0.5f) / kSide * 2 - 1, dy = (row + 0.5f) / kSide * 2 - 1;
       const float a = std::fmax(0.0f, 1 - std::sqrt(dx * dx + dy * dy) * 0.8f);
-      img->setPixel(x, row, {static_cast<uint8_t>(x * 4), static_cast<uint8_t>(row * 4), 180,
-                             static_cast<uint8_t>(a * 240)});
+      img->setPixel(x, row,
+                    {static_cast<uint8_t>(x * 4), static_cast<uint8_t>(row * 4), 180,
+                     static_cast<uint8_t>(a * 240)});
     }
   }
   return img;
@@ -49,7 +50,8 @@ std::vector<Quad> quads() {
   uint32_t r = 12345;
   auto next = [&r] { return r = r * 1103515245u + 12345u, (r >> 8) & 0xffff; };
   for (int i = 0; i < kSprites; ++i) {
-    const int x = static_cast<int>(next() % (kWidth - kSide)), y = static_cast<int>(next() % (kHeight - kSide));
+    const int x = static_cast<int>(next() % (kWidth - kSide)),
+              y = static_cast<int>(next() % (kHeight - kSide));
     out.push_back({x, y, i % 10 == 0 ? static_cast<float>(15 + (i * 7) % 60) : 0.0f, i % 5 == 1});
   }
   return out;
@@ -80,8 +82,10 @@ Frame buildFrame(bool withLabels) {
   }
   if (withLabels) {
     for (int i = 0; i < kLabels; ++i) {
-      BitmapFontLabel* label = BitmapFontLabel::create("Score " + std::to_string(i * 1234), dir + "/bench.fnt");
-      label->setPosition({static_cast<float>(40 + (i % 5) * 250), static_cast<float>(20 + (i / 5) * 70)});
+      BitmapFontLabel* label =
+          BitmapFontLabel::create("Score " + std::to_string(i * 1234), dir + "/bench.fnt");
+      label->setPosition(
+          {static_cast<float>(40 + (i % 5) * 250), static_cast<float>(20 + (i / 5) * 70)});
       f.root->addChild(label);
       f.labels.push_back(label);
     }
@@ -104,8 +108,9 @@ void drawFrame(benchmark::State& state, bool withLabels) {
   }
   const double pixels = static_cast<double>(kSprites) * kSide * kSide;
   state.counters["quad_px"] = pixels;
-  state.counters["s_per_quad_px"] = benchmark::Counter(pixels * static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["s_per_quad_px"] =
+      benchmark::Counter(pixels * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // 500 sprites (one in ten rotated, all blended, one in five tinted) and 50 labels, one changing.
@@ -117,7 +122,8 @@ void BM_CpuQuads(benchmark::State& state) { drawFrame(state, false); }
 BENCHMARK(BM_CpuQuads)->Unit(benchmark::kMillisecond);
 
 void BM_Sdl2SoftwareQuads(benchmark::State& state) {
-  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ABGR8888);
+  SDL_Surface* target =
+      SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ABGR8888);
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
   RefPtr<Image> disc = discImage();
   SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormatFrom(disc->data(), kSide, kSide, 32, kSide * 4,
@@ -145,8 +151,9 @@ void BM_Sdl2SoftwareQuads(benchmark::State& state) {
     benchmark::DoNotOptimize(target->pixels);
   }
   const double pixels = static_cast<double>(kSprites) * kSide * kSide;
-  state.counters["s_per_quad_px"] = benchmark::Counter(pixels * static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["s_per_quad_px"] =
+      benchmark::Counter(pixels * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   SDL_DestroyTexture(texture);
   SDL_FreeSurface(pic);
   SDL_DestroyRenderer(renderer);
@@ -165,8 +172,9 @@ void BM_PlainBlendPass(benchmark::State& state) {
   }
   const double pixels = static_cast<double>(kWidth) * kHeight;
   state.SetLabel(detail::blendKernelName());
-  state.counters["s_per_px"] = benchmark::Counter(pixels * static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["s_per_px"] =
+      benchmark::Counter(pixels * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlainBlendPass)->Unit(benchmark::kMillisecond);
 
@@ -190,7 +198,8 @@ void BM_LabelSetString(benchmark::State& state) {
 BENCHMARK(BM_LabelSetString);
 
 // The console output plus the two ratios the rasteriser is held to, per pixel of the same quads:
-// SDL2's software renderer over ours (goal: at least 10), ours over the plain blend pass (goal: at most 4).
+// SDL2's software renderer over ours (goal: at least 10), ours over the plain blend pass (goal: at
+// most 4).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(OO_None) {}
@@ -198,14 +207,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      seconds_[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      seconds_[r.run_name.function_name] =
+          r.real_accumulated_time / static_cast<double>(r.iterations);
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const double ours = get("BM_CpuQuads"), sdl = get("BM_Sdl2SoftwareQuads"), plain = get("BM_PlainBlendPass");
+    const double ours = get("BM_CpuQuads"), sdl = get("BM_Sdl2SoftwareQuads"),
+                 plain = get("BM_PlainBlendPass");
     if (ours <= 0 || sdl <= 0 || plain <= 0) return;
-    const double quadPixels = static_cast<double>(kSprites) * kSide * kSide, framePixels = double{kWidth} * kHeight;
+    const double quadPixels = static_cast<double>(kSprites) * kSide * kSide,
+                 framePixels = double{kWidth} * kHeight;
     std::printf("SDL2 software / CPU rasteriser, same quads: %.1fx (goal >= 10)\n", sdl / ours);
     std::printf("CPU rasteriser / plain blend pass, per pixel: %.2fx (goal <= 4)\n",
                 (ours / quadPixels) / (plain / framePixels));

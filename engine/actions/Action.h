@@ -27,7 +27,7 @@ class Action : public Ref {
 
  protected:
   Action() = default;
-  Node* target_ = nullptr;          // borrowed: the manager retains the target while the action runs
+  Node* target_ = nullptr;  // borrowed: the manager retains the target while the action runs
   Node* originalTarget_ = nullptr;
   int tag_ = -1;
 };

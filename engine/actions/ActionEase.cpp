@@ -22,7 +22,8 @@ float bounce(float t) {
 }
 }  // namespace
 
-ActionEase::ActionEase(ActionInterval* inner) : ActionInterval(inner->getDuration()), inner_(inner) {
+ActionEase::ActionEase(ActionInterval* inner)
+    : ActionInterval(inner->getDuration()), inner_(inner) {
   inner_->retain();
 }
 
@@ -49,17 +50,24 @@ float Ease::ease(float t) const {
   if (t <= 0) return 0;
   if (t >= 1) return 1;
   switch (kind_) {
-    case EaseKind::In: return std::pow(t, rate_);
-    case EaseKind::Out: return std::pow(t, 1 / rate_);
+    case EaseKind::In:
+      return std::pow(t, rate_);
+    case EaseKind::Out:
+      return std::pow(t, 1 / rate_);
     case EaseKind::InOut: {
       const float u = t * 2;
       return u < 1 ? 0.5f * std::pow(u, rate_) : 1 - 0.5f * std::pow(2 - u, rate_);
     }
-    case EaseKind::SineIn: return 1 - std::cos(t * kPi / 2);
-    case EaseKind::SineOut: return std::sin(t * kPi / 2);
-    case EaseKind::SineInOut: return -0.5f * (std::cos(kPi * t) - 1);
-    case EaseKind::ExponentialIn: return std::pow(2.0f, 10 * (t - 1)) - 0.001f;
-    case EaseKind::ExponentialOut: return 1 - std::pow(2.0f, -10 * t);
+    case EaseKind::SineIn:
+      return 1 - std::cos(t * kPi / 2);
+    case EaseKind::SineOut:
+      return std::sin(t * kPi / 2);
+    case EaseKind::SineInOut:
+      return -0.5f * (std::cos(kPi * t) - 1);
+    case EaseKind::ExponentialIn:
+      return std::pow(2.0f, 10 * (t - 1)) - 0.001f;
+    case EaseKind::ExponentialOut:
+      return 1 - std::pow(2.0f, -10 * t);
     case EaseKind::BackIn: {
       const float s = 1.70158f;
       return t * t * ((s + 1) * t - s);
@@ -73,7 +81,8 @@ float Ease::ease(float t) const {
       const float period = 0.3f;
       return std::pow(2.0f, -10 * t) * std::sin((t - period / 4) * kPi * 2 / period) + 1;
     }
-    case EaseKind::BounceOut: return bounce(t);
+    case EaseKind::BounceOut:
+      return bounce(t);
   }
   return t;
 }

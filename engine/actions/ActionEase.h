@@ -19,11 +19,17 @@ class ActionEase : public ActionInterval {
 };
 
 enum class EaseKind {
-  In, Out, InOut,              // polynomial with a rate
-  SineIn, SineOut, SineInOut,
-  ExponentialIn, ExponentialOut,
-  BackIn, BackOut,
-  ElasticOut,                  // period 0.3
+  In,
+  Out,
+  InOut,  // polynomial with a rate
+  SineIn,
+  SineOut,
+  SineInOut,
+  ExponentialIn,
+  ExponentialOut,
+  BackIn,
+  BackOut,
+  ElasticOut,  // period 0.3
   BounceOut,
 };
 
@@ -35,7 +41,8 @@ class Ease : public ActionEase {
   float ease(float t) const override;
 
  private:
-  Ease(EaseKind kind, ActionInterval* inner, float rate) : ActionEase(inner), kind_(kind), rate_(rate) {}
+  Ease(EaseKind kind, ActionInterval* inner, float rate)
+      : ActionEase(inner), kind_(kind), rate_(rate) {}
   EaseKind kind_;
   float rate_;
 };
@@ -43,6 +50,8 @@ class Ease : public ActionEase {
 // The names the game's code reads best with.
 inline Ease* EaseIn(ActionInterval* a, float rate) { return Ease::create(EaseKind::In, a, rate); }
 inline Ease* EaseOut(ActionInterval* a, float rate) { return Ease::create(EaseKind::Out, a, rate); }
-inline Ease* EaseInOut(ActionInterval* a, float rate) { return Ease::create(EaseKind::InOut, a, rate); }
+inline Ease* EaseInOut(ActionInterval* a, float rate) {
+  return Ease::create(EaseKind::InOut, a, rate);
+}
 
 }  // namespace eng

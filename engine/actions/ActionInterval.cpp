@@ -177,7 +177,8 @@ void TintTo::startWithTarget(Node* target) {
 }
 void TintTo::update(float t) {
   if (target_)
-    target_->setColor({lerpByte(from_.r, to_.r, t), lerpByte(from_.g, to_.g, t), lerpByte(from_.b, to_.b, t)});
+    target_->setColor(
+        {lerpByte(from_.r, to_.r, t), lerpByte(from_.g, to_.g, t), lerpByte(from_.b, to_.b, t)});
 }
 
 TintBy* TintBy::create(float duration, int16_t dr, int16_t dg, int16_t db) {
@@ -193,7 +194,8 @@ void TintBy::startWithTarget(Node* target) {
 }
 void TintBy::update(float t) {
   if (target_)
-    target_->setColor({clampByte(from_.r + dr_ * t), clampByte(from_.g + dg_ * t), clampByte(from_.b + db_ * t)});
+    target_->setColor(
+        {clampByte(from_.r + dr_ * t), clampByte(from_.g + dg_ * t), clampByte(from_.b + db_ * t)});
 }
 
 Blink* Blink::create(float duration, unsigned times) {

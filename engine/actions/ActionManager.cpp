@@ -41,7 +41,8 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
   } else {
     entry = it->second;
   }
-  if (std::find(entry->actions.begin(), entry->actions.end(), action) != entry->actions.end()) return;
+  if (std::find(entry->actions.begin(), entry->actions.end(), action) != entry->actions.end())
+    return;
   action->retain();
   entry->actions.push_back(action);
   ++entry->live;
@@ -64,14 +65,14 @@ void ActionManager::removeAction(Action* action) {
   auto it = index_.find(target);
   if (it == index_.end()) return;
   {
-  Busy busy(busy_);
-  Entry& e = *it->second;
-  for (size_t i = 0; i < e.actions.size(); ++i) {
-    if (e.actions[i] == action) {
-      stopAndDrop(e, i);
-      break;
+    Busy busy(busy_);
+    Entry& e = *it->second;
+    for (size_t i = 0; i < e.actions.size(); ++i) {
+      if (e.actions[i] == action) {
+        stopAndDrop(e, i);
+        break;
+      }
     }
-  }
   }
   compact();
 }

@@ -1,7 +1,7 @@
 // The audio engine: background music and sound effects, over a replaceable backend (null by
 // default; recording in tests; SDL2_mixer in the desktop runner, from the eng_audio_sdl library).
-// It owns its backend. Engine thread only. It never throws and never fails loudly: a file that cannot
-// be played is one log line in the backend and nothing else.
+// It owns its backend. Engine thread only. It never throws and never fails loudly: a file that
+// cannot be played is one log line in the backend and nothing else.
 #pragma once
 
 #include <memory>

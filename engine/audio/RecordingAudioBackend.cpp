@@ -4,7 +4,8 @@
 
 namespace eng {
 
-void RecordingAudioBackend::record(std::string op, std::string file, bool loop, float volume, unsigned id) {
+void RecordingAudioBackend::record(std::string op, std::string file, bool loop, float volume,
+                                   unsigned id) {
   calls_.push_back({std::move(op), std::move(file), loop, volume, id, EngineClock::now()});
 }
 

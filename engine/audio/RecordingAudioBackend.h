@@ -1,7 +1,7 @@
 // A backend for tests: it decodes and plays nothing, records every call with its file, loop flag,
-// volume, effect id and engine time, and keeps the state a player would have (current music, playing
-// or paused, volumes, live effects). Effects never end by themselves: they stay live until stopped,
-// unloaded or ended. Engine thread only.
+// volume, effect id and engine time, and keeps the state a player would have (current music,
+// playing or paused, volumes, live effects). Effects never end by themselves: they stay live until
+// stopped, unloaded or ended. Engine thread only.
 #pragma once
 
 #include <map>
@@ -33,7 +33,7 @@ class RecordingAudioBackend : public AudioBackend {
   const std::string& currentMusic() const { return music_; }  // kept after a stop, for reading
   PlayState musicState() const { return musicState_; }
   bool musicLoops() const { return musicLoop_; }
-  PlayState effectState(unsigned id) const;  // Stopped for unknown or finished ids
+  PlayState effectState(unsigned id) const;   // Stopped for unknown or finished ids
   std::vector<unsigned> liveEffects() const;  // playing or paused, by id
   std::string effectFile(unsigned id) const;
   const std::set<std::string>& preloadedEffects() const { return preloadedEffects_; }
@@ -70,7 +70,8 @@ class RecordingAudioBackend : public AudioBackend {
     bool loop;
     PlayState state;
   };
-  void record(std::string op, std::string file = {}, bool loop = false, float volume = 0, unsigned id = 0);
+  void record(std::string op, std::string file = {}, bool loop = false, float volume = 0,
+              unsigned id = 0);
 
   std::vector<AudioCall> calls_;
   std::string music_;

@@ -15,7 +15,9 @@ constexpr int kChannels = 32;
 
 int mixVolume(float v) { return static_cast<int>(std::lround(v * MIX_MAX_VOLUME)); }
 
-std::string resolve(const std::string& file) { return FileUtils::shared()->fullPathForFilename(file); }
+std::string resolve(const std::string& file) {
+  return FileUtils::shared()->fullPathForFilename(file);
+}
 
 }  // namespace
 
@@ -106,7 +108,9 @@ void SdlAudioBackend::rewindMusic() {
   }
 }
 
-bool SdlAudioBackend::isMusicPlaying() const { return open_ && Mix_PlayingMusic() && !Mix_PausedMusic(); }
+bool SdlAudioBackend::isMusicPlaying() const {
+  return open_ && Mix_PlayingMusic() && !Mix_PausedMusic();
+}
 
 void SdlAudioBackend::setMusicVolume(float volume) {
   musicVolume_ = volume;

@@ -1,7 +1,7 @@
 // The SDL2_mixer backend of the desktop runner: music through Mix_Music, effects on mixer channels.
 // It owns the decoded sounds (cached by resolved path) and the audio device while it lives. Engine
-// thread only. A file that is missing or cannot be decoded is one log line and a no-op; when no audio
-// device can be opened it logs once and behaves like the null backend.
+// thread only. A file that is missing or cannot be decoded is one log line and a no-op; when no
+// audio device can be opened it logs once and behaves like the null backend.
 #pragma once
 
 #include <map>

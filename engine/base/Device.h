@@ -1,5 +1,5 @@
-// Seams for what the device gives outside the engine clock: wall-clock time, the C random source and
-// a blocking sleep. Tests fix them; the running game uses the real ones. Engine thread only.
+// Seams for what the device gives outside the engine clock: wall-clock time, the C random source
+// and a blocking sleep. Tests fix them; the running game uses the real ones. Engine thread only.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,8 @@
 namespace eng {
 
 struct DeviceClock {
-  static time_t now();          // the device's time(), or the fixed test time
-  static std::tm localNow();    // localtime() of now()
+  static time_t now();        // the device's time(), or the fixed test time
+  static std::tm localNow();  // localtime() of now()
   static std::tm local(time_t t);
   static void setForTests(time_t t);  // fixes now(); 0 returns to the real clock
   static void advanceForTests(time_t seconds);

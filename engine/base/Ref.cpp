@@ -48,8 +48,8 @@ std::shared_ptr<detail::WeakControl> Ref::weakControl() {
 void AutoreleasePool::add(Ref* object) { pool().push_back(object); }
 
 void AutoreleasePool::drain() {
-  // Releasing can autorelease more objects (a destructor dropping its children); those go to the next
-  // frame's drain, as they would in a fresh pool.
+  // Releasing can autorelease more objects (a destructor dropping its children); those go to the
+  // next frame's drain, as they would in a fresh pool.
   std::vector<Ref*> batch;
   batch.swap(pool());
   for (Ref* object : batch) object->release();

@@ -1,6 +1,7 @@
-// Reference-counted base of every engine object, the per-frame autorelease pool and weak references.
-// Counts are atomic because download workers share records with the engine thread; the pool itself is
-// engine-thread only. An object starts with a count of 1 and is deleted the moment the count reaches 0.
+// Reference-counted base of every engine object, the per-frame autorelease pool and weak
+// references. Counts are atomic because download workers share records with the engine thread; the
+// pool itself is engine-thread only. An object starts with a count of 1 and is deleted the moment
+// the count reaches 0.
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,5 @@
-// Hit testing shared by the touch widgets: whether a world point falls on a rectangle of a node's own
-// space from (0, 0) to `size`, whatever the node's scale and rotation.
+// Hit testing shared by the touch widgets: whether a world point falls on a rectangle of a node's
+// own space from (0, 0) to `size`, whatever the node's scale and rotation.
 #pragma once
 
 #include "scene/Node.h"

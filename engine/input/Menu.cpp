@@ -34,7 +34,8 @@ bool Menu::initWithItems(const std::vector<MenuItem*>& items) {
 
 void Menu::alignItemsVertically(float padding) {
   float height = -padding;
-  for (Node* child : children_) height += child->getContentSize().height * child->getScaleY() + padding;
+  for (Node* child : children_)
+    height += child->getContentSize().height * child->getScaleY() + padding;
   float y = height / 2;
   for (Node* child : children_) {
     const float h = child->getContentSize().height * child->getScaleY();
@@ -45,7 +46,8 @@ void Menu::alignItemsVertically(float padding) {
 
 void Menu::alignItemsHorizontally(float padding) {
   float width = -padding;
-  for (Node* child : children_) width += child->getContentSize().width * child->getScaleX() + padding;
+  for (Node* child : children_)
+    width += child->getContentSize().width * child->getScaleX() + padding;
   float x = -width / 2;
   for (Node* child : children_) {
     const float w = child->getContentSize().width * child->getScaleX();
@@ -58,14 +60,15 @@ MenuItem* Menu::itemAt(Point world) const {
   // Reverse child order: what is drawn on top is hit first.
   for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
     auto* item = dynamic_cast<MenuItem*>(*it);
-    if (item && item->isVisible() && item->isEnabled() && item->containsWorldPoint(world)) return item;
+    if (item && item->isVisible() && item->isEnabled() && item->containsWorldPoint(world))
+      return item;
   }
   return nullptr;
 }
 
 void Menu::registerWithTouchDispatcher() {
-  Director::shared()->getTouchDispatcher()->addTargetedDelegate(static_cast<TargetedTouchDelegate*>(this),
-                                                                touchPriority_, true);
+  Director::shared()->getTouchDispatcher()->addTargetedDelegate(
+      static_cast<TargetedTouchDelegate*>(this), touchPriority_, true);
   registered_ = true;
 }
 

@@ -72,11 +72,12 @@ bool MenuItem::containsWorldPoint(Point world) const {
 // ---------- MenuItemSprite ----------
 
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled) {
-  return makeItem<MenuItemSprite, Node*, Node*, Node*>(&MenuItemSprite::initWithNodes, normal, selected,
-                                                        disabled);
+  return makeItem<MenuItemSprite, Node*, Node*, Node*>(&MenuItemSprite::initWithNodes, normal,
+                                                       selected, disabled);
 }
 
-MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Ref* target, MenuHandler handler) {
+MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Ref* target,
+                                       MenuHandler handler) {
   return create(normal, selected, nullptr, target, handler);
 }
 
@@ -87,7 +88,8 @@ MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disab
   return item;
 }
 
-MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, Callback callback) {
+MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled,
+                                       Callback callback) {
   MenuItemSprite* item = create(normal, selected, disabled);
   if (item) item->setCallback(std::move(callback));
   return item;
@@ -205,16 +207,17 @@ void MenuItemLabel::setEnabled(bool enabled) {
 
 // ---------- MenuItemToggle ----------
 
-MenuItemToggle* MenuItemToggle::create(std::vector<MenuItem*> items, Ref* target, MenuHandler handler) {
-  MenuItemToggle* item = makeItem<MenuItemToggle, std::vector<MenuItem*>>(&MenuItemToggle::initWithItems,
-                                                                          std::move(items));
+MenuItemToggle* MenuItemToggle::create(std::vector<MenuItem*> items, Ref* target,
+                                       MenuHandler handler) {
+  MenuItemToggle* item = makeItem<MenuItemToggle, std::vector<MenuItem*>>(
+      &MenuItemToggle::initWithItems, std::move(items));
   if (item) item->setTarget(target, handler);
   return item;
 }
 
 MenuItemToggle* MenuItemToggle::create(std::vector<MenuItem*> items, Callback callback) {
-  MenuItemToggle* item = makeItem<MenuItemToggle, std::vector<MenuItem*>>(&MenuItemToggle::initWithItems,
-                                                                          std::move(items));
+  MenuItemToggle* item = makeItem<MenuItemToggle, std::vector<MenuItem*>>(
+      &MenuItemToggle::initWithItems, std::move(items));
   if (item) item->setCallback(std::move(callback));
   return item;
 }

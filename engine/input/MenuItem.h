@@ -1,6 +1,7 @@
-// Menu items: the buttons a Menu hit-tests and activates. An item shows a normal, selected or disabled
-// look and calls its handler with itself as the sender when activated. The member-function target is
-// watched, not owned: a target destroyed before the click is simply not called. Engine thread only.
+// Menu items: the buttons a Menu hit-tests and activates. An item shows a normal, selected or
+// disabled look and calls its handler with itself as the sender when activated. The member-function
+// target is watched, not owned: a target destroyed before the click is simply not called. Engine
+// thread only.
 #pragma once
 
 #include <functional>
@@ -49,8 +50,9 @@ class MenuItem : public Node {
   Callback callback_;
 };
 
-// An item drawn with up to three nodes (children of the item): the normal look, and optional selected
-// and disabled looks that replace it while selected or disabled. The item takes the normal look's size.
+// An item drawn with up to three nodes (children of the item): the normal look, and optional
+// selected and disabled looks that replace it while selected or disabled. The item takes the normal
+// look's size.
 class MenuItemSprite : public MenuItem {
  public:
   static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled = nullptr);
@@ -85,8 +87,8 @@ class MenuItemSprite : public MenuItem {
 };
 
 // An item around a text node (any node; usually a bitmap-font label). Its size follows the node's
-// current size, so changing the text needs no extra call. Selected, the item grows by a fifth about its
-// centre; disabled, the node takes the disabled colour.
+// current size, so changing the text needs no extra call. Selected, the item grows by a fifth about
+// its centre; disabled, the node takes the disabled colour.
 class MenuItemLabel : public MenuItem {
  public:
   static MenuItemLabel* create(Node* label);

@@ -10,13 +10,14 @@ MenuItemImage* MenuItemImage::create(const std::string& normal, const std::strin
   return create(normal, selected, std::string(), Callback());
 }
 
-MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected, Ref* target,
-                                     MenuHandler handler) {
+MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected,
+                                     Ref* target, MenuHandler handler) {
   return create(normal, selected, std::string(), target, handler);
 }
 
 MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected,
-                                     const std::string& disabled, Ref* target, MenuHandler handler) {
+                                     const std::string& disabled, Ref* target,
+                                     MenuHandler handler) {
   MenuItemImage* item = create(normal, selected, disabled, Callback());
   if (item) item->setTarget(target, handler);
   return item;

@@ -1,6 +1,6 @@
-// A sprite item made from picture files: normal, selected and an optional disabled picture. An empty
-// name means no such look; a named picture that does not load makes create() return null (the texture
-// cache logs the missing file). Engine thread only.
+// A sprite item made from picture files: normal, selected and an optional disabled picture. An
+// empty name means no such look; a named picture that does not load makes create() return null (the
+// texture cache logs the missing file). Engine thread only.
 #pragma once
 
 #include <string>
@@ -16,10 +16,12 @@ class MenuItemImage : public MenuItemSprite {
                                MenuHandler handler);
   static MenuItemImage* create(const std::string& normal, const std::string& selected,
                                const std::string& disabled, Ref* target, MenuHandler handler);
-  static MenuItemImage* create(const std::string& normal, const std::string& selected, Callback callback);
+  static MenuItemImage* create(const std::string& normal, const std::string& selected,
+                               Callback callback);
   static MenuItemImage* create(const std::string& normal, const std::string& selected,
                                const std::string& disabled, Callback callback);
-  bool initWithFiles(const std::string& normal, const std::string& selected, const std::string& disabled);
+  bool initWithFiles(const std::string& normal, const std::string& selected,
+                     const std::string& disabled);
   const char* typeName() const override { return "MenuItemImage"; }
 
  public:

@@ -10,7 +10,8 @@ namespace {
 
 std::atomic<JavaVM*> g_vm{nullptr};
 
-// Detaches, when the thread ends, a thread that getEnv() attached; threads the VM made stay attached.
+// Detaches, when the thread ends, a thread that getEnv() attached; threads the VM made stay
+// attached.
 struct Attachment {
   JavaVM* vm = nullptr;
   ~Attachment() {
@@ -94,7 +95,8 @@ std::string utf16ToUtf8(std::u16string_view in) {
   out.reserve(in.size());
   for (size_t i = 0; i < in.size(); ++i) {
     const char16_t u = in[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
+        in[i + 1] <= 0xDFFF) {
       appendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (in[i + 1] - 0xDC00));
       ++i;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
@@ -139,7 +141,8 @@ bool Jni::clearException(JNIEnv* env) {
   std::string text = "(no description)";
   LocalRef<jclass> throwable(env, env->FindClass("java/lang/Throwable"));
   const jmethodID toString =
-      throwable.get() ? env->GetMethodID(throwable.get(), "toString", "()Ljava/lang/String;") : nullptr;
+      throwable.get() ? env->GetMethodID(throwable.get(), "toString", "()Ljava/lang/String;")
+                      : nullptr;
   if (toString) {
     LocalRef<jobject> description(env, env->CallObjectMethod(thrown.get(), toString));
     if (!env->ExceptionCheck()) text = toUtf8(env, static_cast<jstring>(description.get()));
@@ -183,7 +186,8 @@ std::string Jni::toUtf8(JNIEnv* env, jstring s) {
 jstring Jni::newString(JNIEnv* env, std::string_view utf8) {
   if (!env) return nullptr;
   const std::u16string units = utf8ToUtf16(utf8);
-  return env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
+  return env->NewString(reinterpret_cast<const jchar*>(units.data()),
+                        static_cast<jsize>(units.size()));
 }
 
 Jni::ArgHolder::~ArgHolder() {

@@ -1,5 +1,5 @@
-// Java support: keeps the Java VM, gives each thread its JNI environment (attaching native threads on
-// first use and detaching them when they end), looks up static methods, calls them with pending
+// Java support: keeps the Java VM, gives each thread its JNI environment (attaching native threads
+// on first use and detaching them when they end), looks up static methods, calls them with pending
 // exceptions cleared, and converts strings. Strings always cross as UTF-16 (NewString /
 // GetStringRegion), never through modified UTF-8, so supplementary characters and NUL survive.
 // Works on any thread the VM may attach; owns no Java object beyond a call.
@@ -53,7 +53,7 @@ class Jni {
   // Clears a pending exception (logging its description); true when there was one.
   static bool clearException(JNIEnv* env);
 
-  static std::string toUtf8(JNIEnv* env, jstring s);  // null gives ""
+  static std::string toUtf8(JNIEnv* env, jstring s);             // null gives ""
   static jstring newString(JNIEnv* env, std::string_view utf8);  // a new local reference
 
   // Calls a static method; text arguments (std::string, const char*) become Java strings that are
@@ -63,8 +63,8 @@ class Jni {
   static bool callStaticVoid(const char* className, const char* method, const char* signature,
                              const Args&... args);
   template <class... Args>
-  static std::string callStaticString(const char* className, const char* method, const char* signature,
-                                      const Args&... args);
+  static std::string callStaticString(const char* className, const char* method,
+                                      const char* signature, const Args&... args);
   template <class... Args>
   static int callStaticInt(const char* className, const char* method, const char* signature,
                            const Args&... args);
@@ -95,7 +95,8 @@ class Jni {
     std::vector<jobject> locals_;
   };
 
-  // Looks up, runs `call(env, class, method, args)`, clears an exception, deletes the class reference.
+  // Looks up, runs `call(env, class, method, args)`, clears an exception, deletes the class
+  // reference.
   template <class Call, class... A>
   static bool invoke(const char* className, const char* method, const char* signature, Call&& call,
                      const A&... args) {
@@ -109,10 +110,12 @@ class Jni {
 };
 
 template <class... Args>
-bool Jni::callStaticVoid(const char* className, const char* method, const char* signature, const Args&... args) {
+bool Jni::callStaticVoid(const char* className, const char* method, const char* signature,
+                         const Args&... args) {
   return invoke(
       className, method, signature,
-      [](JNIEnv* env, jclass c, jmethodID m, auto... a) { env->CallStaticVoidMethod(c, m, a...); }, args...);
+      [](JNIEnv* env, jclass c, jmethodID m, auto... a) { env->CallStaticVoidMethod(c, m, a...); },
+      args...);
 }
 
 template <class... Args>
@@ -130,16 +133,20 @@ std::string Jni::callStaticString(const char* className, const char* method, con
 }
 
 template <class... Args>
-int Jni::callStaticInt(const char* className, const char* method, const char* signature, const Args&... args) {
+int Jni::callStaticInt(const char* className, const char* method, const char* signature,
+                       const Args&... args) {
   jint out = 0;
   invoke(
       className, method, signature,
-      [&out](JNIEnv* env, jclass c, jmethodID m, auto... a) { out = env->CallStaticIntMethod(c, m, a...); },
+      [&out](JNIEnv* env, jclass c, jmethodID m, auto... a) {
+        out = env->CallStaticIntMethod(c, m, a...);
+      },
       args...);
   return out;
 }
 
-// The conversions themselves, free of any VM. Ill-formed input becomes U+FFFD; a lone surrogate too.
+// The conversions themselves, free of any VM. Ill-formed input becomes U+FFFD; a lone surrogate
+// too.
 std::u16string utf8ToUtf16(std::string_view utf8);
 std::string utf16ToUtf8(std::u16string_view utf16);
 

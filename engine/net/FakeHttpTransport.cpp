@@ -33,7 +33,8 @@ void FakeHttpTransport::clearRequests() {
 FakeHttpTransport::Entry* FakeHttpTransport::match(const std::string& url) {
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
     const std::string& key = it->key;
-    if (url.size() >= key.size() && url.compare(url.size() - key.size(), key.size(), key) == 0) return &*it;
+    if (url.size() >= key.size() && url.compare(url.size() - key.size(), key.size(), key) == 0)
+      return &*it;
   }
   return nullptr;
 }
@@ -58,7 +59,8 @@ HttpResult FakeHttpTransport::perform(const HttpRequest& request, const HttpTime
   result.status = reply.completed ? reply.status : 0;
   result.body.assign(reply.body.begin(), reply.body.end());
   result.headers = reply.headers;
-  result.error = reply.completed ? std::string() : (reply.error.empty() ? "transfer failed" : reply.error);
+  result.error =
+      reply.completed ? std::string() : (reply.error.empty() ? "transfer failed" : reply.error);
   return result;
 }
 

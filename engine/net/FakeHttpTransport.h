@@ -1,7 +1,7 @@
 // A scripted transport for tests of the code above the HTTP client: replies per URL, each with a
 // status, a body and a delay in frames, and a record of every request performed (URL, body, tag,
-// frame). Used with the client's inline mode it involves no thread at all. Thread-safe; create it on
-// the engine thread.
+// frame). Used with the client's inline mode it involves no thread at all. Thread-safe; create it
+// on the engine thread.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,9 @@ namespace eng {
 struct FakeReply {
   int status = 200;
   std::string body{};
-  int delayFrames = 0;     // dispatched this many frames after the transfer would have ended
-  bool completed = true;   // false: a transfer that did not complete (status reads 0)
-  std::string error{};     // error text of a transfer that did not complete
+  int delayFrames = 0;    // dispatched this many frames after the transfer would have ended
+  bool completed = true;  // false: a transfer that did not complete (status reads 0)
+  std::string error{};    // error text of a transfer that did not complete
   std::string headers{};
 };
 
@@ -28,7 +28,8 @@ struct FakeRequestRecord {
   std::string url;
   std::string body;
   std::string tag;
-  uint64_t frame;  // the director's frame count at the transfer (0 when performed off the engine thread)
+  uint64_t
+      frame;  // the director's frame count at the transfer (0 when performed off the engine thread)
 };
 
 class FakeHttpTransport : public HttpTransport {

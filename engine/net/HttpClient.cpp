@@ -27,13 +27,12 @@ HttpClient* HttpClient::shared() {
   return g_shared;
 }
 
-void HttpClient::destroyShared() {
-  delete std::exchange(g_shared, nullptr);
-}
+void HttpClient::destroyShared() { delete std::exchange(g_shared, nullptr); }
 
 HttpClient::HttpClient() : HttpClient(std::make_unique<CurlTransport>()) {}
 
-HttpClient::HttpClient(std::unique_ptr<HttpTransport> transport) : transport_(std::move(transport)) {
+HttpClient::HttpClient(std::unique_ptr<HttpTransport> transport)
+    : transport_(std::move(transport)) {
   hookId_ = Director::shared()->addFrameHook(FramePhase::Network, [this] { dispatch(); });
 }
 
@@ -157,7 +156,8 @@ void HttpClient::runInline() {
       Queued next{};
       {
         std::lock_guard lock(mutex_);
-        // Requests sent by this run's handlers wait for the next frame, so a retry loop cannot spin.
+        // Requests sent by this run's handlers wait for the next frame, so a retry loop cannot
+        // spin.
         if (queue_.empty() || queue_.front().sentAtRun >= networkRuns_) break;
         next = queue_.front();
         queue_.pop_front();

@@ -1,8 +1,9 @@
 // The HTTP client: requests are performed one at a time, in the order sent, on one worker thread it
 // owns; completions queue up and are dispatched on the engine thread at the frame's network point
 // (FramePhase::Network), in completion order. It holds each request, and so its target and user
-// object, from send until dispatch. It never calls a handler off the engine thread and never follows
-// redirects. The shared client lives until resetAllForTests() or process end, which join the worker.
+// object, from send until dispatch. It never calls a handler off the engine thread and never
+// follows redirects. The shared client lives until resetAllForTests() or process end, which join
+// the worker.
 #pragma once
 
 #include <atomic>
@@ -46,18 +47,19 @@ class HttpClient {
 
   // Lets the transfer in progress finish, then uses the new transport for what follows.
   void setTransport(std::unique_ptr<HttpTransport> transport);
-  // Installs a fresh scripted transport and turns the inline mode on. The client owns it; the pointer
-  // is valid until the transport is replaced or the client is destroyed.
+  // Installs a fresh scripted transport and turns the inline mode on. The client owns it; the
+  // pointer is valid until the transport is replaced or the client is destroyed.
   FakeHttpTransport* installFakeTransport();
-  // Inline mode: no worker; each frame's network point performs the requests sent before it, one at a
-  // time, honouring a result's delayFrames, and dispatches them. Fully deterministic.
+  // Inline mode: no worker; each frame's network point performs the requests sent before it, one at
+  // a time, honouring a result's delayFrames, and dispatches them. Fully deterministic.
   void setInlineMode(bool on);
   bool isInlineMode() const { return inline_; }
 
-  // Requests sent and not yet dispatched (queued, in transfer, or completed and waiting for a frame).
+  // Requests sent and not yet dispatched (queued, in transfer, or completed and waiting for a
+  // frame).
   size_t pendingCount() const;
-  // Blocks until no request is queued or in transfer (completions may still wait for a frame); false
-  // when `max` ran out first. Immediate in inline mode.
+  // Blocks until no request is queued or in transfer (completions may still wait for a frame);
+  // false when `max` ran out first. Immediate in inline mode.
   bool waitIdle(std::chrono::milliseconds max = std::chrono::seconds(30));
   // Cancels the transfer in progress, joins the worker and drops every request not yet dispatched
   // (their handlers are not called). A later send starts a new worker. Engine thread.
@@ -76,8 +78,8 @@ class HttpClient {
   void dispatch();  // the frame hook
   void runInline();
   void workerLoop();
-  void ensureWorker();             // with mutex_ held
-  void stopWorker(bool cancel);    // joins; keeps the queue
+  void ensureWorker();           // with mutex_ held
+  void stopWorker(bool cancel);  // joins; keeps the queue
   void deliver(Completed& done);
 
   std::unique_ptr<HttpTransport> transport_;

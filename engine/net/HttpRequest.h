@@ -1,7 +1,7 @@
 // HttpRequest and HttpResponse: what the game hands to the HTTP client and what comes back to it.
-// A request keeps its completion target and user object alive until its reply is dispatched (the client
-// holds the request until then). Fill a request in on the engine thread before sending it; once sent it
-// must not change, because the worker thread reads it during the transfer.
+// A request keeps its completion target and user object alive until its reply is dispatched (the
+// client holds the request until then). Fill a request in on the engine thread before sending it;
+// once sent it must not change, because the worker thread reads it during the transfer.
 #pragma once
 
 #include <functional>
@@ -45,7 +45,9 @@ class HttpRequest : public Ref {
 
   // Both retained by the request.
   void setResponseCallback(Ref* target, HttpHandler handler);
-  void setResponseCallback(std::function<void(HttpResponse*)> callback) { callback_ = std::move(callback); }
+  void setResponseCallback(std::function<void(HttpResponse*)> callback) {
+    callback_ = std::move(callback);
+  }
   void setUserObject(Ref* object) { userObject_ = object; }
   Ref* getUserObject() const { return userObject_.get(); }
   Ref* getTarget() const { return target_.get(); }
@@ -89,7 +91,8 @@ class HttpResponse : public Ref {
   const std::string& getErrorBuffer() const { return result_.error; }
 
  private:
-  HttpResponse(HttpRequest* request, HttpResult result) : request_(request), result_(std::move(result)) {}
+  HttpResponse(HttpRequest* request, HttpResult result)
+      : request_(request), result_(std::move(result)) {}
 
   RefPtr<HttpRequest> request_;
   HttpResult result_;

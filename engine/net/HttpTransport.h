@@ -1,6 +1,6 @@
-// The seam under the HTTP client: one transfer at a time, given a request and the client's time-outs.
-// CurlTransport is the real one (net/CurlTransport.h); FakeHttpTransport (net/FakeHttpTransport.h)
-// answers from a script for tests of the code above the client.
+// The seam under the HTTP client: one transfer at a time, given a request and the client's
+// time-outs. CurlTransport is the real one (net/CurlTransport.h); FakeHttpTransport
+// (net/FakeHttpTransport.h) answers from a script for tests of the code above the client.
 #pragma once
 
 #include <atomic>
@@ -17,8 +17,8 @@ struct HttpTimeouts {
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
-  // Runs on the client's worker thread (or on the engine thread in inline mode). `cancel` turns true
-  // when the client shuts down; a transfer in progress should then end soon, as not completed.
+  // Runs on the client's worker thread (or on the engine thread in inline mode). `cancel` turns
+  // true when the client shuts down; a transfer in progress should then end soon, as not completed.
   virtual HttpResult perform(const HttpRequest& request, const HttpTimeouts& timeouts,
                              const std::atomic<bool>& cancel) = 0;
 };

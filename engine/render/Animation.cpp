@@ -11,7 +11,8 @@ namespace eng {
 
 Animation* Animation::create() { return autoreleased(new Animation()); }
 
-Animation* Animation::create(const std::vector<SpriteFrame*>& frames, float delayPerUnit, unsigned loops) {
+Animation* Animation::create(const std::vector<SpriteFrame*>& frames, float delayPerUnit,
+                             unsigned loops) {
   Animation* a = create();
   for (SpriteFrame* f : frames) a->addSpriteFrame(f);
   a->delay_ = delayPerUnit;
@@ -91,8 +92,8 @@ void Animate::startWithTarget(Node* target) {
   auto* sprite = dynamic_cast<Sprite*>(target);
   if (sprite && animation_->getRestoreOriginalFrame()) {
     // A frame standing for what the sprite shows now.
-    original_ = SpriteFrame::create(sprite->getTexture(), sprite->getTextureRect(), sprite->isTextureRectRotated(),
-                                    {}, sprite->getContentSize());
+    original_ = SpriteFrame::create(sprite->getTexture(), sprite->getTextureRect(),
+                                    sprite->isTextureRectRotated(), {}, sprite->getContentSize());
     if (original_) original_->retain();
   }
 }
@@ -105,7 +106,8 @@ void Animate::update(float t) {
   const unsigned loops = std::max(1u, animation_->getLoops());
   int index = static_cast<int>(n) - 1;
   if (t < 1) {
-    const double pos = static_cast<double>(t) * loops * n + 1e-4;  // float time must not lag a frame
+    const double pos =
+        static_cast<double>(t) * loops * n + 1e-4;  // float time must not lag a frame
     index = static_cast<int>(static_cast<size_t>(std::floor(pos)) % n);
   }
   if (index != shown_) {
@@ -124,7 +126,8 @@ void Animate::stop() {
 }
 
 Action* Animate::reverse() const {
-  std::vector<SpriteFrame*> frames(animation_->getFrames().rbegin(), animation_->getFrames().rend());
+  std::vector<SpriteFrame*> frames(animation_->getFrames().rbegin(),
+                                   animation_->getFrames().rend());
   Animation* a = Animation::create(frames, animation_->getDelayPerUnit(), animation_->getLoops());
   a->setRestoreOriginalFrame(animation_->getRestoreOriginalFrame());
   return Animate::create(a);

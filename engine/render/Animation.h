@@ -1,6 +1,7 @@
-// Frame animations: an Animation is a list of sprite frames with a delay per frame and a loop count;
-// the cache keeps animations by name; Animate plays one on a sprite as an interval action. By
-// default the sprite keeps the last frame shown (no restore of the original frame). Engine thread only.
+// Frame animations: an Animation is a list of sprite frames with a delay per frame and a loop
+// count; the cache keeps animations by name; Animate plays one on a sprite as an interval action.
+// By default the sprite keeps the last frame shown (no restore of the original frame). Engine
+// thread only.
 #pragma once
 
 #include <string>
@@ -15,7 +16,8 @@ namespace eng {
 class Animation : public Ref {
  public:
   static Animation* create();
-  static Animation* create(const std::vector<SpriteFrame*>& frames, float delayPerUnit, unsigned loops = 1);
+  static Animation* create(const std::vector<SpriteFrame*>& frames, float delayPerUnit,
+                           unsigned loops = 1);
   ~Animation() override;
 
   void addSpriteFrame(SpriteFrame* frame);
@@ -27,7 +29,9 @@ class Animation : public Ref {
   unsigned getLoops() const { return loops_; }
   void setRestoreOriginalFrame(bool restore) { restore_ = restore; }
   bool getRestoreOriginalFrame() const { return restore_; }
-  float getDuration() const { return delay_ * static_cast<float>(frames_.size()) * static_cast<float>(loops_); }
+  float getDuration() const {
+    return delay_ * static_cast<float>(frames_.size()) * static_cast<float>(loops_);
+  }
 
  private:
   Animation() = default;
@@ -66,7 +70,7 @@ class Animate : public ActionInterval {
 
  private:
   explicit Animate(float d) : ActionInterval(d) {}
-  Animation* animation_ = nullptr;  // retained
+  Animation* animation_ = nullptr;   // retained
   SpriteFrame* original_ = nullptr;  // retained while running
   int shown_ = -1;
 };

@@ -59,7 +59,8 @@ bool splitLine(const std::string& line, Fields& f) {
     skipSpace();
     if (i >= n) return true;
     std::string key, value;
-    while (i < n && line[i] != '=' && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') key += line[i++];
+    while (i < n && line[i] != '=' && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+      key += line[i++];
     if (i >= n || line[i] != '=') {
       f.kv.emplace_back(key, "");
       continue;
@@ -179,7 +180,8 @@ bool BitmapFont::parse(const std::string& text, const std::string& folder, std::
         error = "a page without id or file";
         return false;
       }
-      Texture2D* t = TextureCache::shared()->addImage(FileUtils::isAbsolutePath(*file) ? *file : folder + *file);
+      Texture2D* t = TextureCache::shared()->addImage(
+          FileUtils::isAbsolutePath(*file) ? *file : folder + *file);
       if (!t) {
         error.clear();  // the picture's own failure is the one log line
         return false;
@@ -197,8 +199,9 @@ bool BitmapFont::parse(const std::string& text, const std::string& folder, std::
       int id = 0;
       Glyph g;
       if (!f.integer("id", id) || id < 0 || !f.integer("x", g.x) || !f.integer("y", g.y) ||
-          !f.integer("width", g.width) || !f.integer("height", g.height) || !f.integer("xoffset", g.xoffset) ||
-          !f.integer("yoffset", g.yoffset) || !f.integer("xadvance", g.xadvance)) {
+          !f.integer("width", g.width) || !f.integer("height", g.height) ||
+          !f.integer("xoffset", g.xoffset) || !f.integer("yoffset", g.yoffset) ||
+          !f.integer("xadvance", g.xadvance)) {
         error = "char line " + std::to_string(chars + 1) + " is incomplete";
         return false;
       }
@@ -215,12 +218,14 @@ bool BitmapFont::parse(const std::string& text, const std::string& folder, std::
       }
     } else if (f.tag == "kerning") {
       int first = 0, second = 0, amount = 0;
-      if (!f.integer("first", first) || !f.integer("second", second) || !f.integer("amount", amount)) {
+      if (!f.integer("first", first) || !f.integer("second", second) ||
+          !f.integer("amount", amount)) {
         error = "kerning line " + std::to_string(kernings + 1) + " is incomplete";
         return false;
       }
       ++kernings;
-      kernings_[(static_cast<uint64_t>(static_cast<uint32_t>(first)) << 32) | static_cast<uint32_t>(second)] = amount;
+      kernings_[(static_cast<uint64_t>(static_cast<uint32_t>(first)) << 32) |
+                static_cast<uint32_t>(second)] = amount;
     }
   }
   if (!haveCommon) {
@@ -242,15 +247,16 @@ bool BitmapFont::parse(const std::string& text, const std::string& folder, std::
   fast_.assign(256, nullptr);
   for (auto& [code, g] : glyphs) {
     Texture2D* page = this->page(g.page);
-    if (!page || g.x < 0 || g.y < 0 || g.width < 0 || g.height < 0 || g.x + g.width > page->pixelsWide() ||
-        g.y + g.height > page->pixelsHigh()) {
+    if (!page || g.x < 0 || g.y < 0 || g.width < 0 || g.height < 0 ||
+        g.x + g.width > page->pixelsWide() || g.y + g.height > page->pixelsHigh()) {
       ++orphans;
       continue;
     }
     (code < 256 ? ascii_ : others_)[code] = g;
   }
   for (auto& [code, g] : ascii_) fast_[code] = &g;
-  if (orphans > 0) log("BitmapFont: %d glyph(s) without a page or outside it were skipped", orphans);
+  if (orphans > 0)
+    log("BitmapFont: %d glyph(s) without a page or outside it were skipped", orphans);
   return true;
 }
 
@@ -272,8 +278,8 @@ BitmapFontLabel::~BitmapFontLabel() {
   if (font_) font_->release();
 }
 
-BitmapFontLabel* BitmapFontLabel::create(const std::string& text, const std::string& fntFile, float width,
-                                         TextAlign align, Point imageOffset) {
+BitmapFontLabel* BitmapFontLabel::create(const std::string& text, const std::string& fntFile,
+                                         float width, TextAlign align, Point imageOffset) {
   auto* label = new BitmapFontLabel();
   if (!label->initWithString(text, fntFile, width, align, imageOffset)) {
     label->release();
@@ -282,8 +288,8 @@ BitmapFontLabel* BitmapFontLabel::create(const std::string& text, const std::str
   return autoreleased(label);
 }
 
-bool BitmapFontLabel::initWithString(const std::string& text, const std::string& fntFile, float width,
-                                     TextAlign align, Point imageOffset) {
+bool BitmapFontLabel::initWithString(const std::string& text, const std::string& fntFile,
+                                     float width, TextAlign align, Point imageOffset) {
   (void)imageOffset;
   if (!setFntFile(fntFile)) return false;
   width_ = width;
@@ -320,8 +326,8 @@ void BitmapFontLabel::setAlignment(TextAlign align) {
 }
 
 float BitmapFontLabel::measure(size_t from, size_t to) const {
-  // The advances, or further where a glyph's picture reaches past its advance (outlined fonts), so a
-  // right-aligned line keeps its last glyph whole.
+  // The advances, or further where a glyph's picture reaches past its advance (outlined fonts), so
+  // a right-aligned line keeps its last glyph whole.
   float pen = 0, extent = 0;
   uint32_t prev = 0;
   for (size_t i = from; i < to; ++i) {
@@ -397,8 +403,9 @@ void BitmapFontLabel::layout() {
       if (!g) continue;
       if (prev) pen += static_cast<float>(font_->kerning(prev, codes_[i]));
       if (g->width > 0 && g->height > 0) {
-        const Rect r{pen + static_cast<float>(g->xoffset), top - static_cast<float>(g->yoffset + g->height),
-                     static_cast<float>(g->width), static_cast<float>(g->height)};
+        const Rect r{pen + static_cast<float>(g->xoffset),
+                     top - static_cast<float>(g->yoffset + g->height), static_cast<float>(g->width),
+                     static_cast<float>(g->height)};
         placed_.push_back({codes_[i], r, g});
       }
       pen += static_cast<float>(g->xadvance);

@@ -36,7 +36,9 @@ class BitmapFont : public Ref {
   int base() const { return base_; }
   const Glyph* glyph(uint32_t code) const;  // null when the font lacks it
   int kerning(uint32_t first, uint32_t second) const;
-  Texture2D* page(int id) const { return id >= 0 && id < static_cast<int>(pages_.size()) ? pages_[id] : nullptr; }
+  Texture2D* page(int id) const {
+    return id >= 0 && id < static_cast<int>(pages_.size()) ? pages_[id] : nullptr;
+  }
   size_t glyphCount() const { return ascii_.size() + others_.size(); }
 
   // Parses .fnt text; pages are loaded relative to `folder`. False with `error` set when corrupt
@@ -46,10 +48,10 @@ class BitmapFont : public Ref {
  private:
   BitmapFont() = default;
   int lineHeight_ = 0, base_ = 0;
-  std::vector<Texture2D*> pages_;                // retained
-  std::unordered_map<uint32_t, Glyph> ascii_;    // codes below 256
+  std::vector<Texture2D*> pages_;              // retained
+  std::unordered_map<uint32_t, Glyph> ascii_;  // codes below 256
   std::unordered_map<uint32_t, Glyph> others_;
-  std::vector<const Glyph*> fast_;               // codes below 256, null when absent
+  std::vector<const Glyph*> fast_;  // codes below 256, null when absent
   std::unordered_map<uint64_t, int> kernings_;
 };
 
@@ -57,8 +59,9 @@ class BitmapFontLabel : public Node {
  public:
   // Null when the font cannot be loaded. A width above 0 wraps lines at spaces (a word wider than
   // the width breaks between letters). The image offset is accepted and has no effect.
-  static BitmapFontLabel* create(const std::string& text, const std::string& fntFile, float width = -1,
-                                 TextAlign align = TextAlign::Left, Point imageOffset = {});
+  static BitmapFontLabel* create(const std::string& text, const std::string& fntFile,
+                                 float width = -1, TextAlign align = TextAlign::Left,
+                                 Point imageOffset = {});
   ~BitmapFontLabel() override;
   bool initWithString(const std::string& text, const std::string& fntFile, float width = -1,
                       TextAlign align = TextAlign::Left, Point imageOffset = {});

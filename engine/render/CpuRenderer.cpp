@@ -16,16 +16,26 @@ using detail::div255;
 
 uint32_t factor(BlendFactor f, const uint32_t* s, const uint32_t* d, int ch) {
   switch (f) {
-    case BlendFactor::Zero: return 0;
-    case BlendFactor::One: return 255;
-    case BlendFactor::SrcAlpha: return s[3];
-    case BlendFactor::OneMinusSrcAlpha: return 255 - s[3];
-    case BlendFactor::DstAlpha: return d[3];
-    case BlendFactor::OneMinusDstAlpha: return 255 - d[3];
-    case BlendFactor::SrcColor: return s[ch];
-    case BlendFactor::OneMinusSrcColor: return 255 - s[ch];
-    case BlendFactor::DstColor: return d[ch];
-    case BlendFactor::OneMinusDstColor: return 255 - d[ch];
+    case BlendFactor::Zero:
+      return 0;
+    case BlendFactor::One:
+      return 255;
+    case BlendFactor::SrcAlpha:
+      return s[3];
+    case BlendFactor::OneMinusSrcAlpha:
+      return 255 - s[3];
+    case BlendFactor::DstAlpha:
+      return d[3];
+    case BlendFactor::OneMinusDstAlpha:
+      return 255 - d[3];
+    case BlendFactor::SrcColor:
+      return s[ch];
+    case BlendFactor::OneMinusSrcColor:
+      return 255 - s[ch];
+    case BlendFactor::DstColor:
+      return d[ch];
+    case BlendFactor::OneMinusDstColor:
+      return 255 - d[ch];
   }
   return 0;
 }
@@ -35,7 +45,8 @@ inline void blendPixel(uint8_t* out, const uint32_t* s, BlendFunc blend, ColorMa
   const uint32_t d[4] = {out[0], out[1], out[2], out[3]};
   uint32_t r[4];
   for (int ch = 0; ch < 4; ++ch) {
-    r[ch] = std::min<uint32_t>(255, div255(s[ch] * factor(blend.src, s, d, ch) + d[ch] * factor(blend.dst, s, d, ch)));
+    r[ch] = std::min<uint32_t>(
+        255, div255(s[ch] * factor(blend.src, s, d, ch) + d[ch] * factor(blend.dst, s, d, ch)));
   }
   if (blend == BlendFunc::normal()) r[3] = div255(s[3] * 255 + d[3] * (255 - s[3]));
   if (mask.r) out[0] = static_cast<uint8_t>(r[0]);
@@ -146,11 +157,18 @@ void CpuRenderer::endFrame() {
       }
       if (c.maxY < static_cast<float>(y0) || c.minY > static_cast<float>(y1)) continue;
       switch (c.kind) {
-        case Command::Kind::Quad: drawQuadNow(c.quad); break;
-        case Command::Kind::Rect: fillRectNow(c.quad.transform, c.rect, c.quad.color, c.quad.blend); break;
-        case Command::Kind::Polygon: fillPolygonNow(&points_[c.first], c.count, c.quad.color, c.quad.blend); break;
+        case Command::Kind::Quad:
+          drawQuadNow(c.quad);
+          break;
+        case Command::Kind::Rect:
+          fillRectNow(c.quad.transform, c.rect, c.quad.color, c.quad.blend);
+          break;
+        case Command::Kind::Polygon:
+          fillPolygonNow(&points_[c.first], c.count, c.quad.color, c.quad.blend);
+          break;
         case Command::Kind::Mask:
-        case Command::Kind::Clip: break;
+        case Command::Kind::Clip:
+          break;
       }
     }
   }
@@ -186,7 +204,8 @@ void CpuRenderer::drawQuad(const TexturedQuad& q) {
   commands_.push_back({Command::Kind::Quad, q, {}, 0, 0, {}, b.minY(), b.maxY(), {}});
 }
 
-void CpuRenderer::fillRect(const AffineTransform& m, const Rect& rect, Color4B color, BlendFunc blend) {
+void CpuRenderer::fillRect(const AffineTransform& m, const Rect& rect, Color4B color,
+                           BlendFunc blend) {
   if (!recording()) {
     fillRectNow(m, rect, color, blend);
     return;
@@ -213,8 +232,10 @@ void CpuRenderer::fillPolygon(const Point* world, size_t count, Color4B color, B
   carrier.color = color;
   carrier.blend = blend;
   float minY = world[0].y, maxY = world[0].y;
-  for (size_t i = 1; i < count; ++i) minY = std::min(minY, world[i].y), maxY = std::max(maxY, world[i].y);
-  commands_.push_back({Command::Kind::Polygon, carrier, {}, points_.size(), count, {}, minY, maxY, {}});
+  for (size_t i = 1; i < count; ++i)
+    minY = std::min(minY, world[i].y), maxY = std::max(maxY, world[i].y);
+  commands_.push_back(
+      {Command::Kind::Polygon, carrier, {}, points_.size(), count, {}, minY, maxY, {}});
   points_.insert(points_.end(), world, world + count);
 }
 
@@ -234,11 +255,12 @@ bool CpuRenderer::drawQuadFast(const TexturedQuad& q, Image& dst, const Image& s
   const Point* uv = q.uv;
   const float w = q.rect.size.width, h = q.rect.size.height;
   // Axis-aligned, not mirrored in x, one texel per pixel, on whole pixels.
-  if (uv[0].x != uv[2].x || uv[1].x != uv[3].x || uv[0].y != uv[1].y || uv[2].y != uv[3].y) return false;
+  if (uv[0].x != uv[2].x || uv[1].x != uv[3].x || uv[0].y != uv[1].y || uv[2].y != uv[3].y)
+    return false;
   if (uv[1].x - uv[0].x != w || std::fabs(uv[0].y - uv[2].y) != h) return false;
   const float x0f = q.rect.origin.x + m.tx, y0f = q.rect.origin.y + m.ty;
-  if (!isIntegral(x0f) || !isIntegral(y0f) || !isIntegral(w) || !isIntegral(h) || !isIntegral(uv[0].x) ||
-      !isIntegral(uv[0].y) || !isIntegral(uv[2].y)) {
+  if (!isIntegral(x0f) || !isIntegral(y0f) || !isIntegral(w) || !isIntegral(h) ||
+      !isIntegral(uv[0].x) || !isIntegral(uv[0].y) || !isIntegral(uv[2].y)) {
     return false;
   }
   const int x0 = static_cast<int>(std::nearbyint(x0f)), y0 = static_cast<int>(std::nearbyint(y0f));
@@ -247,7 +269,8 @@ bool CpuRenderer::drawQuadFast(const TexturedQuad& q, Image& dst, const Image& s
   const int vBottom = static_cast<int>(std::nearbyint(uv[0].y));
   const int vTop = static_cast<int>(std::nearbyint(uv[2].y));
   const bool upright = vBottom > vTop;  // the usual case: the bottom edge samples the later rows
-  if (u0 < 0 || u0 + iw > src.width() || std::min(vBottom, vTop) < 0 || std::max(vBottom, vTop) > src.height()) {
+  if (u0 < 0 || u0 + iw > src.width() || std::min(vBottom, vTop) < 0 ||
+      std::max(vBottom, vTop) > src.height()) {
     return false;
   }
   const int cx0 = std::max({0, x0, clipX0_}), cx1 = std::min({dst.width(), x0 + iw, clipX1_});
@@ -255,12 +278,16 @@ bool CpuRenderer::drawQuadFast(const TexturedQuad& q, Image& dst, const Image& s
   if (cx0 >= cx1 || cy0 >= cy1) return true;
   const Color4B c = q.color;
   const int n = cx1 - cx0;
-  const size_t dstStride = static_cast<size_t>(dst.width()) * 4, srcStride = static_cast<size_t>(src.width()) * 4;
+  const size_t dstStride = static_cast<size_t>(dst.width()) * 4,
+               srcStride = static_cast<size_t>(src.width()) * 4;
   const int firstRow = upright ? vBottom - 1 - (cy0 - y0) : vBottom + (cy0 - y0);
-  const ptrdiff_t rowStep = upright ? -static_cast<ptrdiff_t>(srcStride) : static_cast<ptrdiff_t>(srcStride);
+  const ptrdiff_t rowStep =
+      upright ? -static_cast<ptrdiff_t>(srcStride) : static_cast<ptrdiff_t>(srcStride);
   detail::blendRect(additive ? detail::SpanBlend::Additive : detail::SpanBlend::Normal,
-                    dst.data() + cy0 * dstStride + static_cast<size_t>(cx0) * 4, static_cast<ptrdiff_t>(dstStride),
-                    src.data() + firstRow * srcStride + static_cast<size_t>(u0 + cx0 - x0) * 4, rowStep, n, cy1 - cy0, c);
+                    dst.data() + cy0 * dstStride + static_cast<size_t>(cx0) * 4,
+                    static_cast<ptrdiff_t>(dstStride),
+                    src.data() + firstRow * srcStride + static_cast<size_t>(u0 + cx0 - x0) * 4,
+                    rowStep, n, cy1 - cy0, c);
   return true;
 }
 
@@ -276,7 +303,8 @@ void CpuRenderer::drawQuadNow(const TexturedQuad& q) {
   const float det = m.a * m.d - m.b * m.c;
   if (std::fabs(det) < 1e-9f) return;
   const AffineTransform inv = m.inverted();
-  const double rx = q.rect.origin.x, ry = q.rect.origin.y, rw = q.rect.size.width, rh = q.rect.size.height;
+  const double rx = q.rect.origin.x, ry = q.rect.origin.y, rw = q.rect.size.width,
+               rh = q.rect.size.height;
   // s and t (0..1 across the quad) as affine functions of the world point.
   const double sA = inv.a / rw, sC = inv.c / rw, sT = (inv.tx - rx) / rw;
   const double tB = inv.b / rh, tD = inv.d / rh, tT = (inv.ty - ry) / rh;
@@ -300,15 +328,19 @@ void CpuRenderer::drawQuadNow(const TexturedQuad& q) {
   rowFirst = std::max(rowFirst, clipY0_);
   rowEnd = std::min(rowEnd, clipY1_);
   const Color4B c = q.color;
-  const bool spanBlend = (q.blend == BlendFunc::normal() || q.blend == BlendFunc::additive()) && mask_ == ColorMask::all();
+  const bool spanBlend = (q.blend == BlendFunc::normal() || q.blend == BlendFunc::additive()) &&
+                         mask_ == ColorMask::all();
   const bool additive = q.blend == BlendFunc::additive();
   // Per row, s and t are affine in X: the pixels inside the quad are where both lie in [0, 1).
   const bool sFlat = std::fabs(sA) < 1e-12, tFlat = std::fabs(tB) < 1e-12;
   const double sInv = sFlat ? 0 : 1 / sA, tInv = tFlat ? 0 : 1 / tB;
   const double duX = sA * duS + tB * duT, dvX = sA * dvS + tB * dvT;
-  const auto fixed = [](double x) { return static_cast<int32_t>(x * 65536.0 + (x >= 0 ? 0.5 : -0.5)); };
+  const auto fixed = [](double x) {
+    return static_cast<int32_t>(x * 65536.0 + (x >= 0 ? 0.5 : -0.5));
+  };
   const int32_t du = fixed(duX), dv = fixed(dvX);
-  const double xMin = static_cast<double>(bounds.minX()) - 1, xMax = static_cast<double>(bounds.maxX()) + 1;
+  const double xMin = static_cast<double>(bounds.minX()) - 1,
+               xMax = static_cast<double>(bounds.maxX()) + 1;
   for (int py = rowFirst; py < rowEnd; ++py) {
     const double Y = py + 0.5;
     const double cs = sC * Y + sT, ct = tD * Y + tT;
@@ -334,17 +366,18 @@ void CpuRenderer::drawQuadNow(const TexturedQuad& q) {
     const auto* texels = reinterpret_cast<const uint32_t*>(src.data());
     uint8_t* d = dst.data() + (static_cast<size_t>(py) * dst.width() + first) * 4;
     if (spanBlend) {
-      detail::blendSampledSpan(additive ? detail::SpanBlend::Additive : detail::SpanBlend::Normal, d, texels,
-                               src.width(), u0, v0, du, dv, n, texMinX, texMaxX, texMinY, texMaxY, c);
+      detail::blendSampledSpan(additive ? detail::SpanBlend::Additive : detail::SpanBlend::Normal,
+                               d, texels, src.width(), u0, v0, du, dv, n, texMinX, texMaxX, texMinY,
+                               texMaxY, c);
       continue;
     }
     row_.resize(static_cast<size_t>(n) * 4);
-    detail::sampleSpan(reinterpret_cast<uint32_t*>(row_.data()), texels, src.width(), u0, v0, du, dv, n, texMinX,
-                       texMaxX, texMinY, texMaxY);
+    detail::sampleSpan(reinterpret_cast<uint32_t*>(row_.data()), texels, src.width(), u0, v0, du,
+                       dv, n, texMinX, texMaxX, texMinY, texMaxY);
     for (int k = 0; k < n; ++k, d += 4) {
       const uint8_t* p = row_.data() + k * 4;
-      const uint32_t sp[4] = {div255(p[0] * uint32_t{c.r}), div255(p[1] * uint32_t{c.g}), div255(p[2] * uint32_t{c.b}),
-                              div255(p[3] * uint32_t{c.a})};
+      const uint32_t sp[4] = {div255(p[0] * uint32_t{c.r}), div255(p[1] * uint32_t{c.g}),
+                              div255(p[2] * uint32_t{c.b}), div255(p[3] * uint32_t{c.a})};
       blendPixel(d, sp, q.blend, mask_);
     }
   }
@@ -367,12 +400,14 @@ void CpuRenderer::fillSpan(uint8_t* row, int x0, int x1, Color4B color, BlendFun
   for (int x = x0; x < x1; ++x, d += 4) blendPixel(d, s, blend, mask_);
 }
 
-void CpuRenderer::fillRectNow(const AffineTransform& m, const Rect& rect, Color4B color, BlendFunc blend) {
+void CpuRenderer::fillRectNow(const AffineTransform& m, const Rect& rect, Color4B color,
+                              BlendFunc blend) {
   Image* dst = surface();
   if (!dst || dst->isEmpty() || rect.size.width <= 0 || rect.size.height <= 0) return;
   if (m.b != 0 || m.c != 0) {
-    const Point pts[4] = {m.apply(Point{rect.minX(), rect.minY()}), m.apply(Point{rect.maxX(), rect.minY()}),
-                          m.apply(Point{rect.maxX(), rect.maxY()}), m.apply(Point{rect.minX(), rect.maxY()})};
+    const Point pts[4] = {
+        m.apply(Point{rect.minX(), rect.minY()}), m.apply(Point{rect.maxX(), rect.minY()}),
+        m.apply(Point{rect.maxX(), rect.maxY()}), m.apply(Point{rect.minX(), rect.maxY()})};
     fillPolygonNow(pts, 4, color, blend);
     return;
   }
@@ -394,7 +429,8 @@ void CpuRenderer::fillPolygonNow(const Point* world, size_t count, Color4B color
   Image* dst = surface();
   if (!dst || dst->isEmpty() || count < 3 || (color.a == 0 && blend == BlendFunc::normal())) return;
   float minY = world[0].y, maxY = world[0].y;
-  for (size_t i = 1; i < count; ++i) minY = std::min(minY, world[i].y), maxY = std::max(maxY, world[i].y);
+  for (size_t i = 1; i < count; ++i)
+    minY = std::min(minY, world[i].y), maxY = std::max(maxY, world[i].y);
   int y0, y1;
   pixelRange(minY, maxY, dst->height(), y0, y1);
   y0 = std::max(y0, clipY0_);
@@ -405,7 +441,8 @@ void CpuRenderer::fillPolygonNow(const Point* world, size_t count, Color4B color
     xs.clear();
     for (size_t i = 0; i < count; ++i) {
       const Point a = world[i], b = world[(i + 1) % count];
-      if ((a.y <= Y && Y < b.y) || (b.y <= Y && Y < a.y)) xs.push_back(a.x + (Y - a.y) * (b.x - a.x) / (b.y - a.y));
+      if ((a.y <= Y && Y < b.y) || (b.y <= Y && Y < a.y))
+        xs.push_back(a.x + (Y - a.y) * (b.x - a.x) / (b.y - a.y));
     }
     std::sort(xs.begin(), xs.end());
     uint8_t* row = dst->data() + static_cast<size_t>(py) * dst->width() * 4;

@@ -3,7 +3,8 @@
 // into its own frame (the design size, for screenshots) or into a target picture (render textures).
 // One design point is one pixel; a target's row 0 is y = 0 (bottom up). Into its own frame it
 // records the frame's draw calls and replays them at endFrame() band by band, so the rows being
-// drawn stay in the cache; textures must live until then. Targets are drawn at once. Engine thread only.
+// drawn stay in the cache; textures must live until then. Targets are drawn at once. Engine thread
+// only.
 #pragma once
 
 #include <vector>
@@ -33,7 +34,8 @@ class CpuRenderer : public Renderer {
   void beginFrame(Size designSize) override;
   void endFrame() override;
   void drawQuad(const TexturedQuad& quad) override;
-  void fillRect(const AffineTransform& transform, const Rect& rect, Color4B color, BlendFunc blend) override;
+  void fillRect(const AffineTransform& transform, const Rect& rect, Color4B color,
+                BlendFunc blend) override;
   void fillPolygon(const Point* world, size_t count, Color4B color) override;
   void setColorMask(ColorMask mask) override;
   ColorMask getColorMask() const { return mask_; }
@@ -47,7 +49,8 @@ class CpuRenderer : public Renderer {
   Image* surface() const { return target_ ? target_.get() : frame_.get(); }
   bool recording() const { return recording_ && !target_; }
   void drawQuadNow(const TexturedQuad& q);
-  void fillRectNow(const AffineTransform& transform, const Rect& rect, Color4B color, BlendFunc blend);
+  void fillRectNow(const AffineTransform& transform, const Rect& rect, Color4B color,
+                   BlendFunc blend);
   void fillPolygonNow(const Point* world, size_t count, Color4B color, BlendFunc blend);
   bool drawQuadFast(const TexturedQuad& q, Image& dst, const Image& src);
   void fillPolygon(const Point* world, size_t count, Color4B color, BlendFunc blend);
@@ -58,7 +61,8 @@ class CpuRenderer : public Renderer {
   Color4B clear_{0, 0, 0, 255};
   ColorMask mask_;
   uint64_t quads_ = 0;
-  // What a draw call may touch: the band being replayed (rows) within the scissor of the clip stack.
+  // What a draw call may touch: the band being replayed (rows) within the scissor of the clip
+  // stack.
   struct Scissor {
     int x0 = 0, y0 = 0, x1 = 1 << 30, y1 = 1 << 30;
   };
@@ -73,8 +77,8 @@ class CpuRenderer : public Renderer {
     Rect rect;
     size_t first = 0, count = 0;  // polygon points in points_
     ColorMask mask;
-    float minY = 0, maxY = 0;     // world rows it covers
-    Scissor scissor;              // Clip: the scissor from here on
+    float minY = 0, maxY = 0;  // world rows it covers
+    Scissor scissor;           // Clip: the scissor from here on
   };
   bool recording_ = false;
   std::vector<Command> commands_;

@@ -41,11 +41,13 @@ void DrawNode::drawSegment(Point from, Point to, float radius, Color4F color) {
   shapes_.push_back(std::move(s));
 }
 
-void DrawNode::drawPolygon(const Point* vertices, int count, Color4F fill, float borderWidth, Color4F borderColor) {
+void DrawNode::drawPolygon(const Point* vertices, int count, Color4F fill, float borderWidth,
+                           Color4F borderColor) {
   if (!vertices || count < 3) return;
   if (fill.a > 0) shapes_.push_back({std::vector<Point>(vertices, vertices + count), fill});
   if (borderWidth > 0 && borderColor.a > 0) {
-    for (int i = 0; i < count; ++i) drawSegment(vertices[i], vertices[(i + 1) % count], borderWidth, borderColor);
+    for (int i = 0; i < count; ++i)
+      drawSegment(vertices[i], vertices[(i + 1) % count], borderWidth, borderColor);
   }
 }
 

@@ -16,10 +16,12 @@ class DrawNode : public Node {
   void drawDot(Point centre, float radius, Color4F color);
   // A radius below half a point still draws a line one point wide.
   void drawSegment(Point from, Point to, float radius, Color4F color);
-  // Any simple polygon; the border (when its width is above 0) is centred on the edges, `borderWidth`
-  // on each side.
-  void drawPolygon(const Point* vertices, int count, Color4F fill, float borderWidth, Color4F borderColor);
-  void drawPolygon(const std::vector<Point>& vertices, Color4F fill, float borderWidth, Color4F borderColor) {
+  // Any simple polygon; the border (when its width is above 0) is centred on the edges,
+  // `borderWidth` on each side.
+  void drawPolygon(const Point* vertices, int count, Color4F fill, float borderWidth,
+                   Color4F borderColor);
+  void drawPolygon(const std::vector<Point>& vertices, Color4F fill, float borderWidth,
+                   Color4F borderColor) {
     drawPolygon(vertices.data(), static_cast<int>(vertices.size()), fill, borderWidth, borderColor);
   }
   void clear() { shapes_.clear(); }

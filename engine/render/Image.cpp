@@ -155,7 +155,8 @@ void Image::fill(Color4B c) {
 ImageFormat Image::detectFormat(const uint8_t* data, size_t size) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (data && size >= 8 && std::memcmp(data, kPng, 8) == 0) return ImageFormat::Png;
-  if (data && size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) return ImageFormat::Jpeg;
+  if (data && size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff)
+    return ImageFormat::Jpeg;
   return ImageFormat::Unknown;
 }
 
@@ -173,7 +174,8 @@ bool Image::decodePng(const uint8_t* data, size_t size, const std::string& name)
     png_image_free(&png);
     return false;
   }
-  if (png.width == 0 || png.height == 0 || png.width > kMaxDimension || png.height > kMaxDimension) {
+  if (png.width == 0 || png.height == 0 || png.width > kMaxDimension ||
+      png.height > kMaxDimension) {
     log("Image: PNG \"%s\" has an unusable size %u x %u", name.c_str(), png.width, png.height);
     png_image_free(&png);
     return false;
@@ -252,7 +254,8 @@ std::vector<uint8_t> Image::encodePng(bool rgbOnly) const {
   if (rgbOnly) {
     png.format = PNG_FORMAT_RGB;
     rgb.resize(static_cast<size_t>(width_) * height_ * 3);
-    for (size_t i = 0, j = 0; i < pixels_.size(); i += 4, j += 3) std::memcpy(&rgb[j], &pixels_[i], 3);
+    for (size_t i = 0, j = 0; i < pixels_.size(); i += 4, j += 3)
+      std::memcpy(&rgb[j], &pixels_[i], 3);
     source = rgb.data();
   }
   png_alloc_size_t size = 0;

@@ -1,6 +1,7 @@
 // A picture in memory: straight RGBA, 8 bits a channel, rows from the first (top) row of the file.
-// Decodes PNG and JPEG from files and memory and encodes both; a truncated or corrupt file is one log
-// line and a failed init, never a crash. Owns its pixels. Engine thread (any thread for a private one).
+// Decodes PNG and JPEG from files and memory and encodes both; a truncated or corrupt file is one
+// log line and a failed init, never a crash. Owns its pixels. Engine thread (any thread for a
+// private one).
 #pragma once
 
 #include <cstdint>
@@ -16,12 +17,14 @@ enum class ImageFormat { Png, Jpeg, Unknown };
 
 class Image : public Ref {
  public:
-  static Image* create();                           // empty (0 x 0)
+  static Image* create();                                 // empty (0 x 0)
   static Image* createWithFile(const std::string& path);  // null when it cannot be read (logged)
-  static Image* createBlank(int width, int height);  // transparent black
+  static Image* createBlank(int width, int height);       // transparent black
 
-  [[nodiscard]] bool initWithFile(const std::string& path);  // a relative name goes through FileUtils
-  [[nodiscard]] bool initWithData(const uint8_t* data, size_t size, const std::string& nameForLog = "");
+  [[nodiscard]] bool initWithFile(
+      const std::string& path);  // a relative name goes through FileUtils
+  [[nodiscard]] bool initWithData(const uint8_t* data, size_t size,
+                                  const std::string& nameForLog = "");
   [[nodiscard]] bool initWithRawRGBA(const uint8_t* rgba, int width, int height);
   [[nodiscard]] bool initBlank(int width, int height);
 

@@ -24,7 +24,8 @@ NineSliceSprite* make(NineSliceSprite* s, bool ok) {
 }
 }  // namespace
 
-NineSliceSprite* NineSliceSprite::create(const std::string& file, const Rect& rect, const Rect& capInsets) {
+NineSliceSprite* NineSliceSprite::create(const std::string& file, const Rect& rect,
+                                         const Rect& capInsets) {
   Texture2D* t = TextureCache::shared()->addImage(file);  // a missing picture is logged there
   if (!t) return nullptr;
   auto* s = new NineSliceSprite();
@@ -42,7 +43,8 @@ NineSliceSprite* NineSliceSprite::createWithSpriteFrame(SpriteFrame* frame, cons
   return make(s, s->initWithTexture(frame->getTexture(), frame->getRect(), capInsets));
 }
 
-NineSliceSprite* NineSliceSprite::createWithSpriteFrameName(const std::string& name, const Rect& capInsets) {
+NineSliceSprite* NineSliceSprite::createWithSpriteFrameName(const std::string& name,
+                                                            const Rect& capInsets) {
   SpriteFrame* frame = SpriteFrameCache::shared()->spriteFrameByName(name);
   if (!frame) {
     log("NineSliceSprite: no sprite frame \"%s\"", name.c_str());
@@ -70,17 +72,21 @@ void NineSliceSprite::setCapInsets(const Rect& capInsets) {
     return;
   }
   // Keep the centre inside the rectangle whatever the caller passed.
-  const float x = std::clamp(capInsets.origin.x, 0.0f, w), y = std::clamp(capInsets.origin.y, 0.0f, h);
-  insets_ = Rect{x, y, std::clamp(capInsets.size.width, 0.0f, w - x), std::clamp(capInsets.size.height, 0.0f, h - y)};
+  const float x = std::clamp(capInsets.origin.x, 0.0f, w),
+              y = std::clamp(capInsets.origin.y, 0.0f, h);
+  insets_ = Rect{x, y, std::clamp(capInsets.size.width, 0.0f, w - x),
+                 std::clamp(capInsets.size.height, 0.0f, h - y)};
 }
 
 std::array<NineSliceSprite::Slice, 9> NineSliceSprite::slices() const {
   const float left = insets_.origin.x, top = insets_.origin.y;
-  const float right = rect_.size.width - insets_.maxX(), bottom = rect_.size.height - insets_.maxY();
+  const float right = rect_.size.width - insets_.maxX(),
+              bottom = rect_.size.height - insets_.maxY();
   const Size size = getContentSize();
   // When the size is smaller than the caps, the caps shrink in proportion and the centre vanishes.
   const float sx = left + right > size.width && left + right > 0 ? size.width / (left + right) : 1;
-  const float sy = top + bottom > size.height && top + bottom > 0 ? size.height / (top + bottom) : 1;
+  const float sy =
+      top + bottom > size.height && top + bottom > 0 ? size.height / (top + bottom) : 1;
   const float dl = left * sx, dr = right * sx, db = bottom * sy, dt = top * sy;
   const float destX[3] = {0, dl, size.width - dr}, destW[3] = {dl, size.width - dl - dr, dr};
   const float destY[3] = {0, db, size.height - dt}, destH[3] = {db, size.height - db - dt, dt};
@@ -106,7 +112,8 @@ void NineSliceSprite::draw(Renderer& renderer, const AffineTransform& nodeToWorl
   q.transform = nodeToWorld;
   q.color = {displayedColor_.r, displayedColor_.g, displayedColor_.b, displayedOpacity_};
   for (const Slice& s : slices()) {
-    if (s.dest.size.width <= 0 || s.dest.size.height <= 0 || s.texels.size.width <= 0 || s.texels.size.height <= 0) {
+    if (s.dest.size.width <= 0 || s.dest.size.height <= 0 || s.texels.size.width <= 0 ||
+        s.texels.size.height <= 0) {
       continue;
     }
     q.rect = s.dest;

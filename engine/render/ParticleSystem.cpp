@@ -19,17 +19,28 @@ float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 BlendFactor glFactor(int gl) {
   switch (gl) {
-    case 0: return BlendFactor::Zero;
-    case 1: return BlendFactor::One;
-    case 0x300: return BlendFactor::SrcColor;
-    case 0x301: return BlendFactor::OneMinusSrcColor;
-    case 0x302: return BlendFactor::SrcAlpha;
-    case 0x303: return BlendFactor::OneMinusSrcAlpha;
-    case 0x304: return BlendFactor::DstAlpha;
-    case 0x305: return BlendFactor::OneMinusDstAlpha;
-    case 0x306: return BlendFactor::DstColor;
-    case 0x307: return BlendFactor::OneMinusDstColor;
-    default: return BlendFactor::One;
+    case 0:
+      return BlendFactor::Zero;
+    case 1:
+      return BlendFactor::One;
+    case 0x300:
+      return BlendFactor::SrcColor;
+    case 0x301:
+      return BlendFactor::OneMinusSrcColor;
+    case 0x302:
+      return BlendFactor::SrcAlpha;
+    case 0x303:
+      return BlendFactor::OneMinusSrcAlpha;
+    case 0x304:
+      return BlendFactor::DstAlpha;
+    case 0x305:
+      return BlendFactor::OneMinusDstAlpha;
+    case 0x306:
+      return BlendFactor::DstColor;
+    case 0x307:
+      return BlendFactor::OneMinusDstColor;
+    default:
+      return BlendFactor::One;
   }
 }
 
@@ -74,7 +85,8 @@ Texture2D* ParticleSystem::defaultTexture() {
   RefPtr<Image> dot(Image::createBlank(kSize, kSize));
   for (int row = 0; row < kSize; ++row) {
     for (int x = 0; x < kSize; ++x) {
-      const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1, dy = (static_cast<float>(row) + 0.5f) / kSize * 2 - 1;
+      const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1,
+                  dy = (static_cast<float>(row) + 0.5f) / kSize * 2 - 1;
       const float a = clamp01(1 - std::sqrt(dx * dx + dy * dy));
       dot->setPixel(x, row, {255, 255, 255, static_cast<uint8_t>(std::lround(a * a * 255))});
     }
@@ -152,22 +164,24 @@ bool ParticleSystem::initWithFile(const std::string& plist) {
   endRadiusVar_ = num("minRadiusVariance");
   rotatePerSecond_ = num("rotatePerSecond");
   rotatePerSecondVar_ = num("rotatePerSecondVariance");
-  blend_ = blendFromGl(static_cast<int>(num("blendFuncSource", 0x302)), static_cast<int>(num("blendFuncDestination", 0x303)));
+  blend_ = blendFromGl(static_cast<int>(num("blendFuncSource", 0x302)),
+                       static_cast<int>(num("blendFuncDestination", 0x303)));
   emissionRate_ = root.get("emissionRate") ? num("emissionRate")
                                            : (life_ > 0 ? static_cast<float>(total_) / life_ : 0);
   const detail::PlistValue* texName = root.get("textureFileName");
   if (texName && !texName->asString().empty()) {
     const size_t slash = full.rfind('/');
-    const std::string beside = (slash == std::string::npos ? std::string() : full.substr(0, slash + 1)) +
-                               texName->asString();
+    const std::string beside =
+        (slash == std::string::npos ? std::string() : full.substr(0, slash + 1)) +
+        texName->asString();
     FileUtils* fu = FileUtils::shared();
     const std::string path = fu->isFileExist(beside) ? beside : texName->asString();
     Texture2D* t = fu->isFileExist(path) ? TextureCache::shared()->addImage(path) : nullptr;
     if (t) {
       setTexture(t);
     } else {
-      log("ParticleSystem: texture \"%s\" of \"%s\" not found; using the default dot", texName->asString().c_str(),
-          plist.c_str());
+      log("ParticleSystem: texture \"%s\" of \"%s\" not found; using the default dot",
+          texName->asString().c_str(), plist.c_str());
     }
   }
   return true;
@@ -210,9 +224,12 @@ float ParticleSystem::random11() {
 
 Point ParticleSystem::emitterPosition() const {
   switch (positionType_) {
-    case ParticlePositionType::Free: return convertToWorldSpace(Point{0, 0});
-    case ParticlePositionType::Relative: return position_;
-    case ParticlePositionType::Grouped: break;
+    case ParticlePositionType::Free:
+      return convertToWorldSpace(Point{0, 0});
+    case ParticlePositionType::Relative:
+      return position_;
+    case ParticlePositionType::Grouped:
+      break;
   }
   return {};
 }
@@ -231,7 +248,8 @@ void ParticleSystem::addParticle() {
   const Color4F end = vary(endColor_, endColorVar_);
   p.color = start;
   const float ttl = p.timeToLive > 0 ? p.timeToLive : 1;
-  p.deltaColor = {(end.r - start.r) / ttl, (end.g - start.g) / ttl, (end.b - start.b) / ttl, (end.a - start.a) / ttl};
+  p.deltaColor = {(end.r - start.r) / ttl, (end.g - start.g) / ttl, (end.b - start.b) / ttl,
+                  (end.a - start.a) / ttl};
   p.size = std::max(0.0f, startSize_ + startSizeVar_ * random11());
   if (endSize_ != kParticleStartSizeEqualToEndSize) {
     const float endSize = std::max(0.0f, endSize_ + endSizeVar_ * random11());
@@ -302,8 +320,8 @@ void ParticleSystem::step(float dt) {
       p.radius += p.deltaRadius * dt;
       p.pos = {-std::cos(p.angle) * p.radius, -std::sin(p.angle) * p.radius};
     }
-    p.color = {p.color.r + p.deltaColor.r * dt, p.color.g + p.deltaColor.g * dt, p.color.b + p.deltaColor.b * dt,
-               p.color.a + p.deltaColor.a * dt};
+    p.color = {p.color.r + p.deltaColor.r * dt, p.color.g + p.deltaColor.g * dt,
+               p.color.b + p.deltaColor.b * dt, p.color.a + p.deltaColor.a * dt};
     p.size = std::max(0.0f, p.size + p.deltaSize * dt);
     p.rotation += p.deltaRotation * dt;
     ++i;
@@ -312,9 +330,12 @@ void ParticleSystem::step(float dt) {
 
 Point ParticleSystem::drawPosition(const Particle& p) const {
   switch (positionType_) {
-    case ParticlePositionType::Free: return p.pos + worldToNodeTransform().apply(p.startPos);
-    case ParticlePositionType::Relative: return p.pos + nodeToParentTransform().inverted().apply(p.startPos);
-    case ParticlePositionType::Grouped: break;
+    case ParticlePositionType::Free:
+      return p.pos + worldToNodeTransform().apply(p.startPos);
+    case ParticlePositionType::Relative:
+      return p.pos + nodeToParentTransform().inverted().apply(p.startPos);
+    case ParticlePositionType::Grouped:
+      break;
   }
   return p.pos;
 }
@@ -324,13 +345,15 @@ void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld
   TexturedQuad q;
   q.texture = texture_;
   q.blend = blend_;
-  const float tw = static_cast<float>(texture_->pixelsWide()), th = static_cast<float>(texture_->pixelsHigh());
+  const float tw = static_cast<float>(texture_->pixelsWide()),
+              th = static_cast<float>(texture_->pixelsHigh());
   q.uv[0] = {0, th};
   q.uv[1] = {tw, th};
   q.uv[2] = {0, 0};
   q.uv[3] = {tw, 0};
   const float opacity = static_cast<float>(displayedOpacity_) / 255;
-  // Where emission points went since: free particles stay in the world, relative ones in the parent.
+  // Where emission points went since: free particles stay in the world, relative ones in the
+  // parent.
   AffineTransform back{0, 0, 0, 0, 0, 0};
   if (positionType_ == ParticlePositionType::Free) back = worldToNodeTransform();
   if (positionType_ == ParticlePositionType::Relative) back = nodeToParentTransform().inverted();

@@ -18,8 +18,8 @@
 namespace eng {
 
 enum class EmitterMode { Gravity, Radius };
-// Free: emitted particles stay where they were emitted in the world (a moving emitter leaves a trail);
-// Relative: they follow the emitter's parent; Grouped: they move with the emitter.
+// Free: emitted particles stay where they were emitted in the world (a moving emitter leaves a
+// trail); Relative: they follow the emitter's parent; Grouped: they move with the emitter.
 enum class ParticlePositionType { Free, Relative, Grouped };
 
 constexpr float kParticleDurationInfinity = -1;
@@ -29,10 +29,12 @@ constexpr float kParticleStartRadiusEqualToEndRadius = -1;
 class ParticleSystem : public Node {
  public:
   static constexpr float kStep = 1.0f / 60;
-  static constexpr int kMaxStepsPerFrame = 30;  // after a long stall the rest of the time is dropped
+  static constexpr int kMaxStepsPerFrame =
+      30;  // after a long stall the rest of the time is dropped
 
-  // From a particle plist (through the search paths); its texture is looked up beside it. Null (logged)
-  // when the plist is missing or corrupt; a missing texture falls back to the default one (logged).
+  // From a particle plist (through the search paths); its texture is looked up beside it. Null
+  // (logged) when the plist is missing or corrupt; a missing texture falls back to the default one
+  // (logged).
   static ParticleSystem* create(const std::string& plist);
   static ParticleSystem* createWithTotalParticles(unsigned total);
   ~ParticleSystem() override;
@@ -79,7 +81,9 @@ class ParticleSystem : public Node {
   float getStartSize() const { return startSize_; }
   void setStartSizeVar(float v) { startSizeVar_ = v; }
   float getStartSizeVar() const { return startSizeVar_; }
-  void setEndSize(float v) { endSize_ = v; }  // kParticleStartSizeEqualToEndSize keeps the start size
+  void setEndSize(float v) {
+    endSize_ = v;
+  }  // kParticleStartSizeEqualToEndSize keeps the start size
   float getEndSize() const { return endSize_; }
   void setEndSizeVar(float v) { endSizeVar_ = v; }
   float getEndSizeVar() const { return endSizeVar_; }
@@ -132,7 +136,9 @@ class ParticleSystem : public Node {
   Texture2D* getTexture() const { return texture_; }
   void setBlendFunc(BlendFunc b) { blend_ = b; }
   BlendFunc getBlendFunc() const { return blend_; }
-  void setBlendAdditive(bool additive) { blend_ = additive ? BlendFunc::additive() : BlendFunc::normal(); }
+  void setBlendAdditive(bool additive) {
+    blend_ = additive ? BlendFunc::additive() : BlendFunc::normal();
+  }
   bool isBlendAdditive() const { return blend_ == BlendFunc::additive(); }
 
   struct Particle {
@@ -176,20 +182,22 @@ class ParticleSystem : public Node {
   ParticlePositionType positionType_ = ParticlePositionType::Free;
   Point source_, posVar_;
   float life_ = 1, lifeVar_ = 0, angle_ = 90, angleVar_ = 0, emissionRate_ = 10;
-  float startSize_ = 10, startSizeVar_ = 0, endSize_ = kParticleStartSizeEqualToEndSize, endSizeVar_ = 0;
-  Color4F startColor_{1, 1, 1, 1}, startColorVar_{0, 0, 0, 0}, endColor_{1, 1, 1, 1}, endColorVar_{0, 0, 0, 0};
+  float startSize_ = 10, startSizeVar_ = 0, endSize_ = kParticleStartSizeEqualToEndSize,
+        endSizeVar_ = 0;
+  Color4F startColor_{1, 1, 1, 1}, startColorVar_{0, 0, 0, 0}, endColor_{1, 1, 1, 1},
+      endColorVar_{0, 0, 0, 0};
   float startSpin_ = 0, startSpinVar_ = 0, endSpin_ = 0, endSpinVar_ = 0;
   Point gravity_;
   float speed_ = 0, speedVar_ = 0, radialAccel_ = 0, radialAccelVar_ = 0, tangentialAccel_ = 0,
         tangentialAccelVar_ = 0;
-  float startRadius_ = 0, startRadiusVar_ = 0, endRadius_ = kParticleStartRadiusEqualToEndRadius, endRadiusVar_ = 0,
-        rotatePerSecond_ = 0, rotatePerSecondVar_ = 0;
+  float startRadius_ = 0, startRadiusVar_ = 0, endRadius_ = kParticleStartRadiusEqualToEndRadius,
+        endRadiusVar_ = 0, rotatePerSecond_ = 0, rotatePerSecondVar_ = 0;
   Texture2D* texture_ = nullptr;  // retained
   BlendFunc blend_;
 };
 
-// The stock effects: flames rising from the emitter, and a swirl of sparks around it. Both additive,
-// endless, with the emission rate set so that the given count is reached (count / life).
+// The stock effects: flames rising from the emitter, and a swirl of sparks around it. Both
+// additive, endless, with the emission rate set so that the given count is reached (count / life).
 class ParticleFire : public ParticleSystem {
  public:
   static ParticleFire* create() { return createWithTotalParticles(250); }

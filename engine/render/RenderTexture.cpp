@@ -10,14 +10,17 @@ namespace eng {
 namespace {
 constexpr int kMaxSide = 8192;
 
-uint8_t channel(float v) { return static_cast<uint8_t>(std::lround(std::fmin(1.0f, std::fmax(0.0f, v)) * 255)); }
+uint8_t channel(float v) {
+  return static_cast<uint8_t>(std::lround(std::fmin(1.0f, std::fmax(0.0f, v)) * 255));
+}
 
 bool safeName(const std::string& name) {
   if (name.empty() || name[0] == '/') return false;
   size_t start = 0;
   while (start <= name.size()) {
     const size_t slash = name.find('/', start);
-    const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const std::string part =
+        name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     if (part == "..") return false;
     if (slash == std::string::npos) break;
     start = slash + 1;

@@ -1,8 +1,8 @@
 // A render texture: a picture of whole pixels that nodes are drawn into by the CPU rasteriser.
-// Between begin() and end() a node visited through it is drawn with its own node-to-parent transform
-// from the texture's origin (bottom-left, one point per pixel). The texture keeps rows bottom up,
-// as a GL target would, so its sprite is flipped in y to show it upright; newImage() gives the rows
-// top first. The texture may outlive the render texture. Engine thread only.
+// Between begin() and end() a node visited through it is drawn with its own node-to-parent
+// transform from the texture's origin (bottom-left, one point per pixel). The texture keeps rows
+// bottom up, as a GL target would, so its sprite is flipped in y to show it upright; newImage()
+// gives the rows top first. The texture may outlive the render texture. Engine thread only.
 #pragma once
 
 #include <memory>

@@ -22,7 +22,8 @@ Image* captureRunningScene() {
 bool saveScreenshot(const std::string& path) {
   Image* image = captureRunningScene();
   if (!image) return false;
-  const std::string full = FileUtils::isAbsolutePath(path) ? path : FileUtils::shared()->getWritablePath() + path;
+  const std::string full =
+      FileUtils::isAbsolutePath(path) ? path : FileUtils::shared()->getWritablePath() + path;
   return image->saveToFile(full);
 }
 

@@ -10,7 +10,8 @@ namespace eng {
 
 // The running scene, top row first (autoreleased); null when nothing runs.
 Image* captureRunningScene();
-// Writes the capture; a relative path lies under the writable folder. ".jpg"/".jpeg" is JPEG, else PNG.
+// Writes the capture; a relative path lies under the writable folder. ".jpg"/".jpeg" is JPEG, else
+// PNG.
 bool saveScreenshot(const std::string& path);
 
 }  // namespace eng

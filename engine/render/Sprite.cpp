@@ -114,8 +114,8 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
   rect_ = rect;
   rotated_ = rotated;
   setContentSize(untrimmedSize);
-  quad_ = Rect{(untrimmedSize.width - rect.size.width) / 2, (untrimmedSize.height - rect.size.height) / 2,
-               rect.size.width, rect.size.height};
+  quad_ = Rect{(untrimmedSize.width - rect.size.width) / 2,
+               (untrimmedSize.height - rect.size.height) / 2, rect.size.width, rect.size.height};
 }
 
 void Sprite::setDisplayFrame(SpriteFrame* frame) {

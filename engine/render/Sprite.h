@@ -22,7 +22,8 @@ class Sprite : public Node {
   static Sprite* createWithTexture(Texture2D* texture);
   static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
   static Sprite* createWithSpriteFrame(SpriteFrame* frame);
-  static Sprite* createWithSpriteFrameName(const std::string& name);  // null when not cached (logged)
+  static Sprite* createWithSpriteFrameName(
+      const std::string& name);  // null when not cached (logged)
   ~Sprite() override;
 
   bool init() override;
@@ -69,7 +70,8 @@ class Sprite : public Node {
 
 class SpriteBatchNode : public Node {
  public:
-  static SpriteBatchNode* create(const std::string& file, unsigned capacity = 29);  // null when missing
+  static SpriteBatchNode* create(const std::string& file,
+                                 unsigned capacity = 29);  // null when missing
   static SpriteBatchNode* createWithTexture(Texture2D* texture, unsigned capacity = 29);
   ~SpriteBatchNode() override;
   Texture2D* getTexture() const { return texture_; }

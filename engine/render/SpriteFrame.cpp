@@ -8,7 +8,8 @@
 
 namespace eng {
 
-SpriteFrame* SpriteFrame::create(Texture2D* texture, const Rect& rect, bool rotated, Point offset, Size originalSize) {
+SpriteFrame* SpriteFrame::create(Texture2D* texture, const Rect& rect, bool rotated, Point offset,
+                                 Size originalSize) {
   if (!texture) return nullptr;
   auto* f = new SpriteFrame();
   texture->retain();
@@ -37,7 +38,8 @@ SpriteFrameCache* SpriteFrameCache::shared() {
   return instance;
 }
 
-int SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile) {
+int SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist,
+                                              const std::string& textureFile) {
   const std::string full = FileUtils::shared()->fullPathForFilename(plist);
   detail::PlistValue root;
   if (!detail::readPlistFile(full, root, "SpriteFrameCache")) return 0;
@@ -55,11 +57,13 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const st
       return 0;
     }
     const size_t slash = full.rfind('/');
-    texName = (slash == std::string::npos ? std::string() : full.substr(0, slash + 1)) + name->asString();
+    texName =
+        (slash == std::string::npos ? std::string() : full.substr(0, slash + 1)) + name->asString();
   }
   Texture2D* texture = TextureCache::shared()->addImage(texName);
   if (!texture) return 0;  // the picture's own failure is the one log line
-  const float tw = static_cast<float>(texture->pixelsWide()), th = static_cast<float>(texture->pixelsHigh());
+  const float tw = static_cast<float>(texture->pixelsWide()),
+              th = static_cast<float>(texture->pixelsHigh());
   std::vector<std::string>& names = bySheet_[full];
   int added = 0;
   for (const auto& [name, entry] : frames->dict) {
@@ -74,13 +78,15 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const st
     const bool rotated = rotatedValue && rotatedValue->asBool();
     const float occupiedW = rotated ? rect.size.height : rect.size.width;
     const float occupiedH = rotated ? rect.size.width : rect.size.height;
-    if (rect.origin.x < 0 || rect.origin.y < 0 || rect.origin.x + occupiedW > tw || rect.origin.y + occupiedH > th) {
-      log("SpriteFrameCache: frame \"%s\" of \"%s\" lies outside its %gx%g texture", name.c_str(), plist.c_str(), tw,
-          th);
+    if (rect.origin.x < 0 || rect.origin.y < 0 || rect.origin.x + occupiedW > tw ||
+        rect.origin.y + occupiedH > th) {
+      log("SpriteFrameCache: frame \"%s\" of \"%s\" lies outside its %gx%g texture", name.c_str(),
+          plist.c_str(), tw, th);
       continue;
     }
     Point offset;
-    if (const detail::PlistValue* o = entry.get("offset")) detail::parsePair(o->asString(), offset.x, offset.y);
+    if (const detail::PlistValue* o = entry.get("offset"))
+      detail::parsePair(o->asString(), offset.x, offset.y);
     Size source = rect.size;
     if (const detail::PlistValue* s = entry.get("sourceSize")) {
       if (!detail::parsePair(s->asString(), source.width, source.height)) source = rect.size;

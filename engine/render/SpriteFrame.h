@@ -1,7 +1,7 @@
 // Sprite frames (a rectangle of a texture, possibly rotated or trimmed in its sheet) and the frame
 // cache, which reads XML property-list sheets (the format-1/2 keys: frame, offset, rotated,
-// sourceColorRect, sourceSize) and keeps frames by name until their sheet is removed. A bad sheet or
-// a frame outside its texture is one log line and is skipped. Engine thread only; never freed.
+// sourceColorRect, sourceSize) and keeps frames by name until their sheet is removed. A bad sheet
+// or a frame outside its texture is one log line and is skipped. Engine thread only; never freed.
 #pragma once
 
 #include <string>
@@ -19,7 +19,8 @@ class SpriteFrame : public Ref {
  public:
   // `rect` is in texture pixels (y from the top row) at the frame's upright size; a rotated frame
   // occupies rect.height x rect.width in the texture, turned a quarter clockwise.
-  static SpriteFrame* create(Texture2D* texture, const Rect& rect, bool rotated, Point offset, Size originalSize);
+  static SpriteFrame* create(Texture2D* texture, const Rect& rect, bool rotated, Point offset,
+                             Size originalSize);
   static SpriteFrame* create(Texture2D* texture, const Rect& rect);
   ~SpriteFrame() override;
 

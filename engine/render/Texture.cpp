@@ -48,7 +48,8 @@ TextureCache* TextureCache::shared() {
 std::string TextureCache::resolvePath(const std::string& path) {
   static const std::string kPvr = ".pvr.ccz";
   std::string name = path;
-  if (name.size() > kPvr.size() && name.compare(name.size() - kPvr.size(), kPvr.size(), kPvr) == 0) {
+  if (name.size() > kPvr.size() &&
+      name.compare(name.size() - kPvr.size(), kPvr.size(), kPvr) == 0) {
     name = name.substr(0, name.size() - kPvr.size()) + ".png";
   }
   return FileUtils::shared()->fullPathForFilename(name);

@@ -28,7 +28,8 @@ class Texture2D : public Ref {
   Image* cpuImage() { return image_; }
   bool hasAlpha() const { return image_->hasAlpha(); }
 
-  // Sampling filter. The CPU rasteriser always samples the nearest texel; a window backend honours it.
+  // Sampling filter. The CPU rasteriser always samples the nearest texel; a window backend honours
+  // it.
   void setAliasTexParameters() { aliased_ = true; }
   void setAntiAliasTexParameters() { aliased_ = false; }
   bool isAliased() const { return aliased_; }

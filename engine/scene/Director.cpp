@@ -128,8 +128,9 @@ int Director::addFrameHook(FramePhase phase, std::function<void()> hook) {
 }
 
 void Director::removeFrameHook(int id) {
-  hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [id](const Hook& h) { return h.id == id; }),
-               hooks_.end());
+  hooks_.erase(
+      std::remove_if(hooks_.begin(), hooks_.end(), [id](const Hook& h) { return h.id == id; }),
+      hooks_.end());
 }
 
 void Director::queueInput(std::function<void()> event) { input_.push_back(std::move(event)); }

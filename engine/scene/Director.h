@@ -1,8 +1,9 @@
-// The director runs the frame and owns the scene stack, the scheduler, the action manager, the touch
-// dispatcher and the view. Scene switches requested during a frame are applied at one point of it
-// (after the scheduler, before drawing) and the last request wins. Each frame, in order: queued input,
-// network completions, updates and timers, actions, the scene switch, drawing, the pool drain.
-// The director is never freed; resetForTests() returns it to a fresh state. Engine thread only.
+// The director runs the frame and owns the scene stack, the scheduler, the action manager, the
+// touch dispatcher and the view. Scene switches requested during a frame are applied at one point
+// of it (after the scheduler, before drawing) and the last request wins. Each frame, in order:
+// queued input, network completions, updates and timers, actions, the scene switch, drawing, the
+// pool drain. The director is never freed; resetForTests() returns it to a fresh state. Engine
+// thread only.
 #pragma once
 
 #include <cstdint>

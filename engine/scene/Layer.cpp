@@ -38,8 +38,8 @@ void Layer::setTouchPriority(int priority) {
   if (touchPriority_ == priority) return;
   touchPriority_ = priority;
   if (!touchEnabled_ || !onStage_) return;
-  // Moving the existing entry (not removing and re-adding it) keeps the layer hearing the touch being
-  // dispatched right now; the move itself waits for the end of that dispatch.
+  // Moving the existing entry (not removing and re-adding it) keeps the layer hearing the touch
+  // being dispatched right now; the move itself waits for the end of that dispatch.
   TouchDispatcher* d = Director::shared()->getTouchDispatcher();
   const void* key = static_cast<TargetedTouchDelegate*>(this);
   if (touchMode_ == TouchMode::AllAtOnce) key = static_cast<StandardTouchDelegate*>(this);

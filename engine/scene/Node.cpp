@@ -33,7 +33,9 @@ Node* Node::create() { return createAndInit<Node>(); }
 
 void Node::addChild(Node* child) { addChild(child, child ? child->zOrder_ : 0); }
 
-void Node::addChild(Node* child, int zOrder) { addChild(child, zOrder, child ? child->tag_ : kInvalidTag); }
+void Node::addChild(Node* child, int zOrder) {
+  addChild(child, zOrder, child ? child->tag_ : kInvalidTag);
+}
 
 void Node::addChild(Node* child, int zOrder, int tag) {
   if (!child) return;
@@ -72,7 +74,8 @@ Node* Node::getChildByTag(int tag) const {
 void Node::removeChild(Node* child, bool cleanup) {
   auto it = std::find(children_.begin(), children_.end(), child);
   if (it == children_.end()) return;
-  // Out of the list first, so a child that removes itself again from its onExit finds nothing to do.
+  // Out of the list first, so a child that removes itself again from its onExit finds nothing to
+  // do.
   children_.erase(it);
   if (child->onStage_) child->onExit();
   if (cleanup) child->cleanup();
@@ -127,7 +130,8 @@ bool Node::isVisibleInWorld() const {
 
 void Node::setOpacity(uint8_t opacity) {
   opacity_ = opacity;
-  const uint8_t parentOpacity = (parent_ && parent_->cascadeOpacity_) ? parent_->displayedOpacity_ : 255;
+  const uint8_t parentOpacity =
+      (parent_ && parent_->cascadeOpacity_) ? parent_->displayedOpacity_ : 255;
   updateDisplayedOpacity(parentOpacity);
 }
 
@@ -139,12 +143,14 @@ void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
 
 void Node::setColor(const Color3B& color) {
   color_ = color;
-  const Color3B parentColor = (parent_ && parent_->cascadeColor_) ? parent_->displayedColor_ : Color3B::white();
+  const Color3B parentColor =
+      (parent_ && parent_->cascadeColor_) ? parent_->displayedColor_ : Color3B::white();
   updateDisplayedColor(parentColor);
 }
 
 void Node::updateDisplayedColor(const Color3B& parent) {
-  displayedColor_ = {static_cast<uint8_t>(color_.r * parent.r / 255), static_cast<uint8_t>(color_.g * parent.g / 255),
+  displayedColor_ = {static_cast<uint8_t>(color_.r * parent.r / 255),
+                     static_cast<uint8_t>(color_.g * parent.g / 255),
                      static_cast<uint8_t>(color_.b * parent.b / 255)};
   if (!cascadeColor_) return;
   for (Node* child : children_) child->updateDisplayedColor(displayedColor_);
@@ -257,7 +263,9 @@ void Node::stopAction(Action* action) { actions()->removeAction(action); }
 void Node::stopAllActions() { actions()->removeAllActionsFromTarget(this); }
 void Node::stopActionByTag(int tag) { actions()->removeActionByTag(tag, this); }
 Action* Node::getActionByTag(int tag) const { return actions()->getActionByTag(tag, this); }
-unsigned Node::numberOfRunningActions() const { return actions()->numberOfRunningActionsInTarget(this); }
+unsigned Node::numberOfRunningActions() const {
+  return actions()->numberOfRunningActionsInTarget(this);
+}
 
 void Node::scheduleUpdate(int priority) {
   scheduler()->scheduleUpdate(this, priority, !onStage_, [this](float dt) { update(dt); });
@@ -273,8 +281,8 @@ void Node::scheduleOnce(ScheduleHandler handler, float delay) { schedule(handler
 
 void Node::unschedule(ScheduleHandler handler) { scheduler()->unschedule(this, handler); }
 
-void Node::schedule(std::function<void(float)> fn, const std::string& key, float interval, unsigned repeat,
-                    float delay) {
+void Node::schedule(std::function<void(float)> fn, const std::string& key, float interval,
+                    unsigned repeat, float delay) {
   scheduler()->schedule(this, key, std::move(fn), interval, repeat, delay, !onStage_);
 }
 
@@ -284,7 +292,9 @@ void Node::scheduleOnce(std::function<void(float)> fn, const std::string& key, f
 
 void Node::unschedule(const std::string& key) { scheduler()->unschedule(this, key); }
 
-bool Node::isScheduled(ScheduleHandler handler) const { return scheduler()->isScheduled(this, handler); }
+bool Node::isScheduled(ScheduleHandler handler) const {
+  return scheduler()->isScheduled(this, handler);
+}
 
 bool Node::isScheduled(const std::string& key) const { return scheduler()->isScheduled(this, key); }
 
@@ -304,7 +314,8 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld) {
   if (!visible_) return;
   const AffineTransform world = concat(nodeToParentTransform(), parentToWorld);
   size_t i = 0;
-  for (; i < children_.size() && children_[i]->zOrder_ < 0; ++i) children_[i]->visit(renderer, world);
+  for (; i < children_.size() && children_[i]->zOrder_ < 0; ++i)
+    children_[i]->visit(renderer, world);
   draw(renderer, world);
   for (; i < children_.size(); ++i) children_[i]->visit(renderer, world);
 }

@@ -1,7 +1,7 @@
 // The node tree: every visible thing of a screen. A node owns (retains) its children and its user
-// object; its parent pointer is borrowed. Stage entry and exit follow one fixed order (see onEnter),
-// and removing a node, even from inside its own callbacks, is safe: what is being called stays alive
-// until the call returns. Engine thread only.
+// object; its parent pointer is borrowed. Stage entry and exit follow one fixed order (see
+// onEnter), and removing a node, even from inside its own callbacks, is safe: what is being called
+// stays alive until the call returns. Engine thread only.
 #pragma once
 
 #include <cstdint>
@@ -93,7 +93,8 @@ class Node : public Ref {
   void setUserData(void* data) { userData_ = data; }
   void* getUserData() const { return userData_; }
 
-  // Geometry. Scale and rotation act about the anchor, also when the anchor is ignored for position.
+  // Geometry. Scale and rotation act about the anchor, also when the anchor is ignored for
+  // position.
   AffineTransform nodeToParentTransform() const;
   AffineTransform nodeToWorldTransform() const;
   AffineTransform worldToNodeTransform() const { return nodeToWorldTransform().inverted(); }

@@ -31,8 +31,8 @@ struct BlendFunc {
   BlendFactor src = BlendFactor::SrcAlpha;
   BlendFactor dst = BlendFactor::OneMinusSrcAlpha;
   constexpr bool operator==(const BlendFunc&) const = default;
-  // Alpha blending; the destination alpha becomes src.a + dst.a * (1 - src.a) so that pictures drawn
-  // into a transparent render texture keep their own alpha.
+  // Alpha blending; the destination alpha becomes src.a + dst.a * (1 - src.a) so that pictures
+  // drawn into a transparent render texture keep their own alpha.
   static constexpr BlendFunc normal() { return {}; }
   static constexpr BlendFunc additive() { return {BlendFactor::SrcAlpha, BlendFactor::One}; }
   static constexpr BlendFunc copy() { return {BlendFactor::One, BlendFactor::Zero}; }
@@ -79,8 +79,8 @@ class Renderer {
     (void)color;
   }
   virtual void setColorMask(ColorMask mask) { (void)mask; }
-  // Limits drawing to a world rectangle (intersected with the current limit) until the matching pop;
-  // scroll views clip their content with it. Renderers that cannot clip draw everything.
+  // Limits drawing to a world rectangle (intersected with the current limit) until the matching
+  // pop; scroll views clip their content with it. Renderers that cannot clip draw everything.
   virtual void pushClipRect(const Rect& world) { (void)world; }
   virtual void popClipRect() {}
 };

@@ -33,7 +33,8 @@ Scheduler::Scheduler() = default;
 
 Scheduler::~Scheduler() { unscheduleEverything(); }
 
-void Scheduler::scheduleUpdate(Ref* target, int priority, bool paused, std::function<void(float)> fn) {
+void Scheduler::scheduleUpdate(Ref* target, int priority, bool paused,
+                               std::function<void(float)> fn) {
   if (!target) return;
   for (auto* list : {&updates_, &pendingUpdates_}) {
     for (auto& e : *list) {
@@ -54,8 +55,9 @@ void Scheduler::scheduleUpdate(Ref* target, int priority, bool paused, std::func
   if (ticking_) {
     pendingUpdates_.push_back(std::move(entry));
   } else {
-    auto pos = std::upper_bound(updates_.begin(), updates_.end(), priority,
-                                [](int p, const std::unique_ptr<UpdateEntry>& e) { return p < e->priority; });
+    auto pos = std::upper_bound(
+        updates_.begin(), updates_.end(), priority,
+        [](int p, const std::unique_ptr<UpdateEntry>& e) { return p < e->priority; });
     updates_.insert(pos, std::move(entry));
   }
 }
@@ -195,8 +197,8 @@ void Scheduler::resumeTarget(Ref* target) {
 bool Scheduler::isTargetPaused(const Ref* target) const { return pausedTargets_.count(target) > 0; }
 
 size_t Scheduler::timerCount() const {
-  return static_cast<size_t>(std::count_if(timers_.begin(), timers_.end(),
-                                           [](const auto& t) { return !t->removed; }));
+  return static_cast<size_t>(
+      std::count_if(timers_.begin(), timers_.end(), [](const auto& t) { return !t->removed; }));
 }
 
 void Scheduler::update(float dt) {
@@ -266,8 +268,9 @@ void Scheduler::compact() {
                      [](const auto& a, const auto& b) { return a->priority < b->priority; });
   }
   for (auto& e : pendingUpdates_) {
-    auto pos = std::upper_bound(updates_.begin(), updates_.end(), e->priority,
-                                [](int p, const std::unique_ptr<UpdateEntry>& x) { return p < x->priority; });
+    auto pos = std::upper_bound(
+        updates_.begin(), updates_.end(), e->priority,
+        [](int p, const std::unique_ptr<UpdateEntry>& x) { return p < x->priority; });
     updates_.insert(pos, std::move(e));
   }
   pendingUpdates_.clear();

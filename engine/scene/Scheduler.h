@@ -25,7 +25,8 @@ class Scheduler {
   void unscheduleUpdate(Ref* target);
 
   // Re-scheduling a pending (target, handler) pair changes its interval only: the remaining delay
-  // stays and no second timer appears. `repeat` extra calls follow the first (kRepeatForever: no end).
+  // stays and no second timer appears. `repeat` extra calls follow the first (kRepeatForever: no
+  // end).
   void schedule(Ref* target, ScheduleHandler handler, float interval, unsigned repeat, float delay,
                 bool paused);
   void schedule(Ref* target, const std::string& key, std::function<void(float)> fn, float interval,

@@ -43,7 +43,8 @@ void TouchDispatcher::insertHandler(std::shared_ptr<Handler> handler) {
   list.insert(pos, std::move(handler));
 }
 
-void TouchDispatcher::addTargetedDelegate(TargetedTouchDelegate* delegate, int priority, bool swallows) {
+void TouchDispatcher::addTargetedDelegate(TargetedTouchDelegate* delegate, int priority,
+                                          bool swallows) {
   if (!delegate) return;
   auto h = std::make_shared<Handler>();
   h->key = delegate;
@@ -87,7 +88,8 @@ void TouchDispatcher::removeDelegate(const void* delegate) {
     return;
   }
   for (auto* list : {&targeted_, &standard_}) {
-    list->erase(std::remove_if(list->begin(), list->end(), [&](const auto& h) { return h->key == delegate; }),
+    list->erase(std::remove_if(list->begin(), list->end(),
+                               [&](const auto& h) { return h->key == delegate; }),
                 list->end());
   }
 }
@@ -110,7 +112,8 @@ void TouchDispatcher::setPriority(int priority, const void* delegate) {
     return;
   }
   for (auto* list : {&targeted_, &standard_}) {
-    auto it = std::find_if(list->begin(), list->end(), [&](const auto& h) { return h->key == delegate; });
+    auto it =
+        std::find_if(list->begin(), list->end(), [&](const auto& h) { return h->key == delegate; });
     if (it == list->end()) continue;
     std::shared_ptr<Handler> h = *it;
     list->erase(it);
@@ -137,9 +140,15 @@ int TouchDispatcher::priorityOf(const void* delegate) const {
   return 0;
 }
 
-void TouchDispatcher::touchesBegan(const std::vector<Touch*>& touches) { dispatch(touches, Phase::Began); }
-void TouchDispatcher::touchesMoved(const std::vector<Touch*>& touches) { dispatch(touches, Phase::Moved); }
-void TouchDispatcher::touchesEnded(const std::vector<Touch*>& touches) { dispatch(touches, Phase::Ended); }
+void TouchDispatcher::touchesBegan(const std::vector<Touch*>& touches) {
+  dispatch(touches, Phase::Began);
+}
+void TouchDispatcher::touchesMoved(const std::vector<Touch*>& touches) {
+  dispatch(touches, Phase::Moved);
+}
+void TouchDispatcher::touchesEnded(const std::vector<Touch*>& touches) {
+  dispatch(touches, Phase::Ended);
+}
 void TouchDispatcher::touchesCancelled(const std::vector<Touch*>& touches) {
   dispatch(touches, Phase::Cancelled);
 }
@@ -180,10 +189,18 @@ void TouchDispatcher::dispatch(const std::vector<Touch*>& touches, Phase phase) 
       if (h->removed) continue;
       RefPtr<Ref> keep(h->owner);
       switch (phase) {
-        case Phase::Began: h->standard->onTouchesBegan(remaining, &event); break;
-        case Phase::Moved: h->standard->onTouchesMoved(remaining, &event); break;
-        case Phase::Ended: h->standard->onTouchesEnded(remaining, &event); break;
-        case Phase::Cancelled: h->standard->onTouchesCancelled(remaining, &event); break;
+        case Phase::Began:
+          h->standard->onTouchesBegan(remaining, &event);
+          break;
+        case Phase::Moved:
+          h->standard->onTouchesMoved(remaining, &event);
+          break;
+        case Phase::Ended:
+          h->standard->onTouchesEnded(remaining, &event);
+          break;
+        case Phase::Cancelled:
+          h->standard->onTouchesCancelled(remaining, &event);
+          break;
       }
     }
   }
@@ -202,9 +219,15 @@ void TouchDispatcher::applyPending() {
           insertHandler(op.handler);
         }
         break;
-      case PendingOp::Remove: removeDelegate(op.key); break;
-      case PendingOp::RemoveAll: removeAllDelegates(); break;
-      case PendingOp::SetPriority: setPriority(op.priority, op.key); break;
+      case PendingOp::Remove:
+        removeDelegate(op.key);
+        break;
+      case PendingOp::RemoveAll:
+        removeAllDelegates();
+        break;
+      case PendingOp::SetPriority:
+        setPriority(op.priority, op.key);
+        break;
     }
   }
 }

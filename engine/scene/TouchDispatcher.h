@@ -34,7 +34,8 @@ class Touch : public Ref {
   Point location_, previous_, start_;
 };
 
-// A delegate's dynamic type must also derive from Ref (layers do), so the dispatcher can keep it alive.
+// A delegate's dynamic type must also derive from Ref (layers do), so the dispatcher can keep it
+// alive.
 class TargetedTouchDelegate {
  public:
   virtual ~TargetedTouchDelegate() = default;
@@ -47,10 +48,18 @@ class TargetedTouchDelegate {
 class StandardTouchDelegate {
  public:
   virtual ~StandardTouchDelegate() = default;
-  virtual void onTouchesBegan(const std::vector<Touch*>& touches, Event* event) { (void)touches, (void)event; }
-  virtual void onTouchesMoved(const std::vector<Touch*>& touches, Event* event) { (void)touches, (void)event; }
-  virtual void onTouchesEnded(const std::vector<Touch*>& touches, Event* event) { (void)touches, (void)event; }
-  virtual void onTouchesCancelled(const std::vector<Touch*>& touches, Event* event) { (void)touches, (void)event; }
+  virtual void onTouchesBegan(const std::vector<Touch*>& touches, Event* event) {
+    (void)touches, (void)event;
+  }
+  virtual void onTouchesMoved(const std::vector<Touch*>& touches, Event* event) {
+    (void)touches, (void)event;
+  }
+  virtual void onTouchesEnded(const std::vector<Touch*>& touches, Event* event) {
+    (void)touches, (void)event;
+  }
+  virtual void onTouchesCancelled(const std::vector<Touch*>& touches, Event* event) {
+    (void)touches, (void)event;
+  }
 };
 
 class TouchDispatcher {

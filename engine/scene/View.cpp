@@ -37,7 +37,8 @@ void View::updateViewport() {
 }
 
 Size View::getVisibleSize() const {
-  if (policy_ == ResolutionPolicy::NoBorder) return {frame_.width / scaleX_, frame_.height / scaleY_};
+  if (policy_ == ResolutionPolicy::NoBorder)
+    return {frame_.width / scaleX_, frame_.height / scaleY_};
   return design_;
 }
 
@@ -81,10 +82,18 @@ void View::handle(Phase phase, int count, const int ids[], const Point points[])
   if (batch.empty()) return;
   TouchDispatcher* d = Director::shared()->getTouchDispatcher();
   switch (phase) {
-    case Phase::Began: d->touchesBegan(batch); break;
-    case Phase::Moved: d->touchesMoved(batch); break;
-    case Phase::Ended: d->touchesEnded(batch); break;
-    case Phase::Cancelled: d->touchesCancelled(batch); break;
+    case Phase::Began:
+      d->touchesBegan(batch);
+      break;
+    case Phase::Moved:
+      d->touchesMoved(batch);
+      break;
+    case Phase::Ended:
+      d->touchesEnded(batch);
+      break;
+    case Phase::Cancelled:
+      d->touchesCancelled(batch);
+      break;
   }
 }
 

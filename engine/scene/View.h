@@ -1,5 +1,6 @@
-// The window's frame in pixels and the design resolution shown in it. Converts frame pixels (y down)
-// into design points (y up) and feeds touches to the director's dispatcher. Engine thread only.
+// The window's frame in pixels and the design resolution shown in it. Converts frame pixels (y
+// down) into design points (y up) and feeds touches to the director's dispatcher. Engine thread
+// only.
 #pragma once
 
 #include <map>

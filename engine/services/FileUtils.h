@@ -28,7 +28,8 @@ class FileUtils {
   bool isFileExist(const std::string& path) const;  // a relative name is resolved first
   bool isDirectoryExist(const std::string& path) const;
   static bool isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
-  std::vector<uint8_t> getFileData(const std::string& path) const;  // empty when unreadable (logged)
+  std::vector<uint8_t> getFileData(
+      const std::string& path) const;  // empty when unreadable (logged)
   std::string getStringFromFile(const std::string& path) const;
   bool writeFile(const std::string& fullPath, const std::vector<uint8_t>& data) const;
   bool removeFile(const std::string& fullPath) const;

@@ -21,11 +21,20 @@ std::string escape(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -40,11 +49,20 @@ bool unescape(const std::string& s, std::string& out) {
     }
     if (++i >= s.size()) return false;
     switch (s[i]) {
-      case '\\': out += '\\'; break;
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      default: return false;
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      default:
+        return false;
     }
   }
   return true;
@@ -89,7 +107,8 @@ void KeyValueStore::load() {
   while (ok && std::getline(in, line)) {
     const size_t tab = line.find('\t');
     std::string key, value;
-    if (tab == std::string::npos || !unescape(line.substr(0, tab), key) || !unescape(line.substr(tab + 1), value)) {
+    if (tab == std::string::npos || !unescape(line.substr(0, tab), key) ||
+        !unescape(line.substr(tab + 1), value)) {
       ok = false;
       break;
     }
@@ -152,7 +171,9 @@ bool KeyValueStore::getBool(const std::string& key, bool def) {
   const std::string* v = find(key);
   return v ? *v == "true" : def;
 }
-void KeyValueStore::setBool(const std::string& key, bool value) { set(key, value ? "true" : "false"); }
+void KeyValueStore::setBool(const std::string& key, bool value) {
+  set(key, value ? "true" : "false");
+}
 
 int KeyValueStore::getInt(const std::string& key, int def) {
   const std::string* v = find(key);
@@ -164,13 +185,17 @@ float KeyValueStore::getFloat(const std::string& key, float def) {
   const std::string* v = find(key);
   return v ? std::strtof(v->c_str(), nullptr) : def;
 }
-void KeyValueStore::setFloat(const std::string& key, float value) { set(key, formatString("%.9g", value)); }
+void KeyValueStore::setFloat(const std::string& key, float value) {
+  set(key, formatString("%.9g", value));
+}
 
 double KeyValueStore::getDouble(const std::string& key, double def) {
   const std::string* v = find(key);
   return v ? std::strtod(v->c_str(), nullptr) : def;
 }
-void KeyValueStore::setDouble(const std::string& key, double value) { set(key, formatString("%.17g", value)); }
+void KeyValueStore::setDouble(const std::string& key, double value) {
+  set(key, formatString("%.17g", value));
+}
 
 std::string KeyValueStore::getString(const std::string& key, const std::string& def) {
   const std::string* v = find(key);

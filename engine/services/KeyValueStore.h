@@ -1,7 +1,7 @@
 // The persistent key-value store: bool, int, float, double and text under string keys, kept in one
-// file of the writable folder. Every change is written at once through a temporary file and a rename,
-// so a crash mid-write leaves the previous file whole. A corrupt file is logged and read as empty.
-// Keys marked volatile stay in memory and are never written. Engine thread only.
+// file of the writable folder. Every change is written at once through a temporary file and a
+// rename, so a crash mid-write leaves the previous file whole. A corrupt file is logged and read as
+// empty. Keys marked volatile stay in memory and are never written. Engine thread only.
 #pragma once
 
 #include <map>

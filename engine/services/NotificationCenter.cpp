@@ -23,8 +23,8 @@ void NotificationCenter::addObserver(Ref* target, NotifyHandler handler, const s
   if (handler) add(target, handler, nullptr, name, objectFilter);
 }
 
-void NotificationCenter::addObserver(Ref* target, std::function<void(Ref*)> fn, const std::string& name,
-                                     Ref* objectFilter) {
+void NotificationCenter::addObserver(Ref* target, std::function<void(Ref*)> fn,
+                                     const std::string& name, Ref* objectFilter) {
   if (fn) add(target, nullptr, std::move(fn), name, objectFilter);
 }
 
@@ -51,7 +51,8 @@ void NotificationCenter::removeObserver(Ref* target, const std::string& name) {
   for (auto& o : list) {
     if (o->key == target) o->removed = true;
   }
-  list.erase(std::remove_if(list.begin(), list.end(), [](const auto& o) { return o->removed; }), list.end());
+  list.erase(std::remove_if(list.begin(), list.end(), [](const auto& o) { return o->removed; }),
+             list.end());
 }
 
 int NotificationCenter::removeAllObservers(Ref* target) {
@@ -63,7 +64,8 @@ int NotificationCenter::removeAllObservers(Ref* target) {
         ++removed;
       }
     }
-    list.erase(std::remove_if(list.begin(), list.end(), [](const auto& o) { return o->removed; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [](const auto& o) { return o->removed; }),
+               list.end());
   }
   return removed;
 }
@@ -108,8 +110,9 @@ void NotificationCenter::postInt(const std::string& name, int64_t value) {
 size_t NotificationCenter::observerCount(const std::string& name) const {
   auto it = observers_.find(name);
   if (it == observers_.end()) return 0;
-  return static_cast<size_t>(std::count_if(it->second.begin(), it->second.end(),
-                                           [](const auto& o) { return !o->removed && !o->target.expired(); }));
+  return static_cast<size_t>(std::count_if(it->second.begin(), it->second.end(), [](const auto& o) {
+    return !o->removed && !o->target.expired();
+  }));
 }
 
 void NotificationCenter::resetForTests() {

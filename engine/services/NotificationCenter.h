@@ -1,7 +1,7 @@
 // Named notifications delivered synchronously to observers in registration order. Observers are
 // watched, not owned: one that was destroyed is skipped. An observer removed during a post hears
-// nothing more of it; one added during a post hears the next post. The payload is borrowed and valid
-// only during delivery. Engine thread only.
+// nothing more of it; one added during a post hears the next post. The payload is borrowed and
+// valid only during delivery. Engine thread only.
 #pragma once
 
 #include <functional>
@@ -21,8 +21,10 @@ class NotificationCenter {
   NotificationCenter(const NotificationCenter&) = delete;
   NotificationCenter& operator=(const NotificationCenter&) = delete;
 
-  // The same (target, name) twice is ignored. A non-null filter limits delivery to posts of that object.
-  void addObserver(Ref* target, NotifyHandler handler, const std::string& name, Ref* objectFilter = nullptr);
+  // The same (target, name) twice is ignored. A non-null filter limits delivery to posts of that
+  // object.
+  void addObserver(Ref* target, NotifyHandler handler, const std::string& name,
+                   Ref* objectFilter = nullptr);
   void addObserver(Ref* target, std::function<void(Ref*)> fn, const std::string& name,
                    Ref* objectFilter = nullptr);
   void removeObserver(Ref* target, const std::string& name);
@@ -38,8 +40,8 @@ class NotificationCenter {
  private:
   NotificationCenter() = default;
   struct Observer;
-  void add(Ref* target, NotifyHandler handler, std::function<void(Ref*)> fn, const std::string& name,
-           Ref* objectFilter);
+  void add(Ref* target, NotifyHandler handler, std::function<void(Ref*)> fn,
+           const std::string& name, Ref* objectFilter);
   std::map<std::string, std::vector<std::shared_ptr<Observer>>> observers_;
 };
 

@@ -157,13 +157,11 @@ void EditBox::deleteBackward() {
   if (delegate_) delegate_->editBoxTextChanged(this, text_);
 }
 
-bool EditBox::contains(Point world) const {
-  return hitsLocalRect(*this, world, contentSize_);
-}
+bool EditBox::contains(Point world) const { return hitsLocalRect(*this, world, contentSize_); }
 
 void EditBox::registerWithTouchDispatcher() {
-  Director::shared()->getTouchDispatcher()->addTargetedDelegate(static_cast<TargetedTouchDelegate*>(this),
-                                                                touchPriority_, true);
+  Director::shared()->getTouchDispatcher()->addTargetedDelegate(
+      static_cast<TargetedTouchDelegate*>(this), touchPriority_, true);
   registered_ = true;
 }
 

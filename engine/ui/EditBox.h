@@ -1,8 +1,8 @@
-// A one-line text field on an optional nine-slice background. A tap on it starts an edit (one box at a
-// time holds the keyboard focus); typed text then goes to the focused box through insertText, which a
-// keyboard front end or a test calls, and pressReturn ends the edit. The text never exceeds the
-// maximum length in bytes and is never cut inside a UTF-8 character. Engine thread only; the delegate
-// is borrowed; the background and label are children.
+// A one-line text field on an optional nine-slice background. A tap on it starts an edit (one box
+// at a time holds the keyboard focus); typed text then goes to the focused box through insertText,
+// which a keyboard front end or a test calls, and pressReturn ends the edit. The text never exceeds
+// the maximum length in bytes and is never cut inside a UTF-8 character. Engine thread only; the
+// delegate is borrowed; the background and label are children.
 #pragma once
 
 #include <string>

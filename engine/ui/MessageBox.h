@@ -1,6 +1,6 @@
 // The system message box. There is no native dialog on this build: each box is logged as one line
-// ("MessageBox [<title>] <message>") and kept in a history that tests read, and a front end may also
-// present it. Callable from any thread.
+// ("MessageBox [<title>] <message>") and kept in a history that tests read, and a front end may
+// also present it. Callable from any thread.
 #pragma once
 
 #include <functional>

@@ -55,9 +55,13 @@ void ScrollView::setContainerSize(Size size) {
   if (container_) container_->setContentSize(size);
 }
 
-Size ScrollView::getContainerSize() const { return container_ ? container_->getContentSize() : Size{}; }
+Size ScrollView::getContainerSize() const {
+  return container_ ? container_->getContentSize() : Size{};
+}
 
-Point ScrollView::getContentOffset() const { return container_ ? container_->getPosition() : Point{}; }
+Point ScrollView::getContentOffset() const {
+  return container_ ? container_->getPosition() : Point{};
+}
 
 Point ScrollView::minContainerOffset() const {
   if (!container_) return {};
@@ -124,19 +128,18 @@ void ScrollView::didScroll() {
   if (delegate_) delegate_->scrollViewDidScroll(this);
 }
 
-bool ScrollView::isInsideView(Point world) const {
-  return hitsLocalRect(*this, world, viewSize_);
-}
+bool ScrollView::isInsideView(Point world) const { return hitsLocalRect(*this, world, viewSize_); }
 
 void ScrollView::registerWithTouchDispatcher() {
-  Director::shared()->getTouchDispatcher()->addTargetedDelegate(static_cast<TargetedTouchDelegate*>(this),
-                                                                touchPriority_, false);
+  Director::shared()->getTouchDispatcher()->addTargetedDelegate(
+      static_cast<TargetedTouchDelegate*>(this), touchPriority_, false);
   registered_ = true;
 }
 
 bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
   (void)event;
-  if (touch_ || !container_ || !isVisibleInWorld() || !isInsideView(touch->getLocation())) return false;
+  if (touch_ || !container_ || !isVisibleInWorld() || !isInsideView(touch->getLocation()))
+    return false;
   touch_ = touch;
   touchPoint_ = convertToNodeSpace(touch->getLocation());
   scrollDistance_ = {};

@@ -1,8 +1,9 @@
 // A clipped window onto a larger container node that the finger drags. It scrolls horizontally,
-// vertically or both; the offset (the container's position) may go past its limits while dragging when
-// bounce is on and eases back afterwards; a released drag keeps gliding and slows down frame by frame.
-// The delegate hears of every change of offset. Touches inside the view rectangle are claimed but not
-// swallowed (a subclass may register otherwise). Engine thread only; the container is a child.
+// vertically or both; the offset (the container's position) may go past its limits while dragging
+// when bounce is on and eases back afterwards; a released drag keeps gliding and slows down frame
+// by frame. The delegate hears of every change of offset. Touches inside the view rectangle are
+// claimed but not swallowed (a subclass may register otherwise). Engine thread only; the container
+// is a child.
 #pragma once
 
 #include "scene/Layer.h"

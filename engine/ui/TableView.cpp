@@ -116,7 +116,8 @@ void TableView::showCell(size_t idx) {
     if (cell->getParent()) cell->removeFromParent(false);
     container->addChild(cell.get());
   }
-  const auto at = std::find_if(used_.begin(), used_.end(), [idx](const auto& c) { return c->getIdx() > idx; });
+  const auto at =
+      std::find_if(used_.begin(), used_.end(), [idx](const auto& c) { return c->getIdx() > idx; });
   used_.insert(at, cell);
 }
 
@@ -186,7 +187,8 @@ bool TableView::onTouchBegan(Touch* touch, Event* event) {
   if (!ScrollView::onTouchBegan(touch, event)) return false;
   const size_t idx = indexAtWorldPoint(touch->getLocation());
   touchedCell_ = idx == TableViewCell::kInvalidIndex ? nullptr : cellAtIndex(idx);
-  if (touchedCell_ && tableDelegate_) tableDelegate_->tableCellHighlighted(this, touchedCell_.get());
+  if (touchedCell_ && tableDelegate_)
+    tableDelegate_->tableCellHighlighted(this, touchedCell_.get());
   return true;
 }
 

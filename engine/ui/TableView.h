@@ -1,8 +1,8 @@
 // A scroll view of cells in one row or column, asked of a data source as they come into view and
 // recycled as they leave it (dequeueCell() hands them back to be filled again). A cell touch is
 // reported on release, only when the finger did not move beyond the scroll view's threshold. Engine
-// thread only; the table owns its cells (shown ones are children of the container, the rest queued);
-// the data source and delegate are borrowed and must outlive their use here.
+// thread only; the table owns its cells (shown ones are children of the container, the rest
+// queued); the data source and delegate are borrowed and must outlive their use here.
 #pragma once
 
 #include <cstddef>
@@ -56,9 +56,15 @@ class TableViewDataSource {
 class TableViewDelegate : public ScrollViewDelegate {
  public:
   virtual void tableCellTouched(TableView* table, TableViewCell* cell) = 0;
-  virtual void tableCellHighlighted(TableView* table, TableViewCell* cell) { (void)table, (void)cell; }
-  virtual void tableCellUnhighlighted(TableView* table, TableViewCell* cell) { (void)table, (void)cell; }
-  virtual void tableCellWillRecycle(TableView* table, TableViewCell* cell) { (void)table, (void)cell; }
+  virtual void tableCellHighlighted(TableView* table, TableViewCell* cell) {
+    (void)table, (void)cell;
+  }
+  virtual void tableCellUnhighlighted(TableView* table, TableViewCell* cell) {
+    (void)table, (void)cell;
+  }
+  virtual void tableCellWillRecycle(TableView* table, TableViewCell* cell) {
+    (void)table, (void)cell;
+  }
 };
 
 // Where cell 0 sits in a vertical table.
@@ -66,7 +72,8 @@ enum class TableFillOrder { TopDown, BottomUp };
 
 class TableView : public ScrollView {
  public:
-  static TableView* create(TableViewDataSource* dataSource, Size viewSize, Node* container = nullptr);
+  static TableView* create(TableViewDataSource* dataSource, Size viewSize,
+                           Node* container = nullptr);
   bool initWithViewSize(Size viewSize, Node* container = nullptr) override;
   const char* typeName() const override { return "TableView"; }
 

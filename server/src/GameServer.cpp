@@ -1,6 +1,6 @@
-#include "GameServer.hpp"
+#include "GameServer.h"
 
-#include "Packs.hpp"
+#include "Packs.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,422 +16,423 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::int64_t wallSeconds()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+std::int64_t wallSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
-
-int roomOfPath(const std::string& path)
-{
-    // "game12/slot.spin.php" -> 12
-    if (path.rfind("game", 0) != 0) return 0;
-    std::size_t slash = path.find('/');
-    if (slash == std::string::npos || slash <= 4) return 0;
-    std::string digits = path.substr(4, slash - 4);
-    if (digits.empty() || digits.size() > 2 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return -1;
-    return static_cast<int>(toInt(digits));
+int roomOfPath(const std::string& path) {
+  // "game12/slot.spin.php" -> 12
+  if (path.rfind("game", 0) != 0) return 0;
+  std::size_t slash = path.find('/');
+  if (slash == std::string::npos || slash <= 4) return 0;
+  std::string digits = path.substr(4, slash - 4);
+  if (digits.empty() || digits.size() > 2 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
+    return -1;
+  return static_cast<int>(toInt(digits));
 }
 
-std::string scriptOf(const std::string& path)
-{
-    std::size_t slash = path.find('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+std::string scriptOf(const std::string& path) {
+  std::size_t slash = path.find('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 const char* const kSessionExpired = "Session expired. Please log in again.";
 
-bool isFaultKind(const std::string& kind)
-{
-    return kind == "drop" || kind == "short" || kind == "http500" || kind == "http" || kind == "slow" || kind == "status0" || kind == "status0-empty" ||
-           kind == "garbage" || kind == "empty204";
+bool isFaultKind(const std::string& kind) {
+  return kind == "drop" || kind == "short" || kind == "http500" || kind == "http" ||
+         kind == "slow" || kind == "status0" || kind == "status0-empty" || kind == "garbage" ||
+         kind == "empty204";
 }
 
-} // namespace
+}  // namespace
 
-GameServer::GameServer(ServerOptions options) : options_(std::move(options)), globalRng_(options_.seed ^ 0xA5A5A5A5ULL)
-{
-}
+GameServer::GameServer(ServerOptions options)
+    : options_(std::move(options)), globalRng_(options_.seed ^ 0xA5A5A5A5ULL) {}
 
-GameServer::~GameServer()
-{
-    if (temporaryPacks_) {
-        std::error_code ec;
-        fs::remove_all(packRoot_, ec);
-    }
-}
-
-std::int64_t GameServer::now() const
-{
-    return wallSeconds() + clockOffset_;
-}
-
-std::int64_t GameServer::idleSeconds() const
-{
-    return wallSeconds() - lastActivity_.load();
-}
-
-bool GameServer::start(std::string& error)
-{
-    std::lock_guard lock(mutex_);
-    lastActivity_ = wallSeconds();
-    catalogue_ = std::make_unique<Catalogue>(options_.assetsDir);
-    for (const auto& line : catalogue_->sources()) startupLines_.push_back(line);
-    for (int room = 1; room <= kRoomCount; ++room) {
-        Room& r = catalogue_->mutableRoom(room);
-        r.ext = std::find(options_.extRooms.begin(), options_.extRooms.end(), room) != options_.extRooms.end();
-        r.resVer = r.ext ? std::max(r.resVer, 3) : 0;
-    }
+GameServer::~GameServer() {
+  if (temporaryPacks_) {
     std::error_code ec;
-    fs::path dbFile;
-    if (!options_.dataDir.empty()) {
-        fs::create_directories(options_.dataDir, ec);
-        if (ec) {
-            error = "cannot create the data folder " + options_.dataDir.string() + ": " + ec.message();
-            return false;
-        }
-        dbFile = options_.dataDir / "players.sqlite";
-        packRoot_ = options_.dataDir / "packs";
-    } else {
-        // Unique per process and server, since tests start many servers at once.
-        static std::atomic<int> serial{0};
-        std::random_device entropy;
-        packRoot_ = fs::temp_directory_path() / ("marq_server_packs_" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + "_" +
-                                                 std::to_string(entropy()));
-        temporaryPacks_ = true;
-    }
-    if (!store_.open(dbFile, error)) return false;
-    startupLines_.push_back("database: " + (dbFile.empty() ? std::string("in memory") : dbFile.string()));
-
-    nextStationId_ = toInt(store_.meta("nextStationId", "1001"));
-    nextMsgId_ = toInt(store_.meta("nextMsgId", "5000"));
-    nextSessionId_ = toInt(store_.meta("nextSessionId", "7000"));
-    clockOffset_ = toInt(store_.meta("clockOffset", "0"));
-    store_.loadPlayers([this](Player&& p) {
-        if (!p.token.empty()) tokens_[p.token] = p.instId;
-        std::string id = p.instId;
-        players_[id] = std::move(p);
-    });
-    store_.loadFreeGames([this](FreeGamesSession&& s) { sessions_[s.scatterId] = std::move(s); });
-    store_.loadBonuses([this](BonusSession&& s) {
-        latestBonus_[s.instId] = s.gameId;
-        bonuses_[s.gameId] = std::move(s);
-    });
-    store_.loadEvents([this](BigEvent&& e) { events_[e.id] = std::move(e); });
-    store_.loadMessages([this](TickerMessage&& m) { messages_.push_back(std::move(m)); });
-    for (int room = 1; room <= kRoomCount; ++room) {
-        if (!catalogue_->room(room).jackpot) continue;
-        Jackpot jp;
-        Json::Value saved;
-        if (parseJson(store_.meta("jackpot" + std::to_string(room)), saved) && saved.isObject()) {
-            jp.cur = jsonInt(saved, "cur", jp.cur);
-            jp.sinceStep = jsonInt(saved, "sinceStep", 0);
-        }
-        jackpots_[room] = jp;
-    }
-    if (messages_.empty()) {
-        Rng rng(options_.seed, 0, 0);
-        for (int i = 0; i < 5; ++i) addSimMessage(rng);
-    }
-    startupLines_.push_back("players: " + std::to_string(players_.size()) + ", open free games: " + std::to_string(sessions_.size()));
-
-    // Packs of the downloaded rooms, and their sizes for the login reply.
-    for (int room = 1; room <= kRoomCount; ++room) {
-        const Room& r = catalogue_->room(room);
-        if (!r.ext) continue;
-        fs::path out = packRoot_ / "resource" / "high" / ("v" + std::to_string(r.resVer)) / ("game" + std::to_string(room) + ".zip");
-        PackResult result;
-        std::string packError;
-        if (!buildPack(options_.assetsDir, room, r.resVer, "high", out, result, packError)) {
-            error = "pack of room " + std::to_string(room) + " (" + out.string() + "): " + packError;
-            return false;
-        }
-        packFiles_[room] = result.file;
-        packSizes_[room] = result.size;
-        startupLines_.push_back("pack room " + std::to_string(room) + ": " + out.string() + " " + std::to_string(result.size) + " bytes, " +
-                                std::to_string(result.entries.size()) + " entries" + (result.fromAssets ? "" : " (placeholder, no room assets)"));
-    }
-    // The promotion picture: a shipped one when the asset tree has it, else a generated banner.
-    for (const fs::path& candidate : {options_.assetsDir / "server" / "sales.jpg", options_.assetsDir / "promotion" / "sales.jpg"}) {
-        if (!options_.assetsDir.empty() && fs::is_regular_file(candidate)) {
-            std::ifstream in(candidate, std::ios::binary);
-            promotionJpeg_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            startupLines_.push_back("promotion: " + candidate.string());
-            break;
-        }
-    }
-    if (promotionJpeg_.empty()) {
-        promotionJpeg_ = makePromotionJpeg(1200, 680);
-        startupLines_.push_back("promotion: generated 1200x680 JPEG, " + std::to_string(promotionJpeg_.size()) + " bytes");
-    }
-    return true;
+    fs::remove_all(packRoot_, ec);
+  }
 }
 
-std::string GameServer::taskName(const std::string& path, const Params& params)
-{
-    static const std::map<std::string, std::string> flat = {
-        {"login.php", "login"},
-        {"promotion.get.php", "promotion.get"},
-        {"account.info.php", "game.info.ssa"},
-        {"daily.bonus.collect.php", "daily.bonus.collect"},
-        {"daily.lotto.collect.php", "daily.lotto.collect"},
-        {"ranking.php", "ranking"},
-        {"ranking.game.php", "ranking.game"},
-        {"setName.php", "set.name"},
-        {"setAvatar.php", "set.avatar"},
-        {"receipt.verify.php", "receipt.verify"},
-        {"__bonus.game.info.php", "bonus.game.info"},
-        {"bigevent/bigevent1.info.php", "bigevent1.info"},
-        {"bigevent/bigevent1.pick.php", "bigevent1.pick"},
-        {"bigevent/bigevent1.result.php", "bigevent1.result"},
-    };
-    auto it = flat.find(path);
-    if (it != flat.end()) return it->second;
-    if (path.rfind("resource/", 0) == 0) return "pack";
-    if (roomOfPath(path) > 0) {
-        std::string script = scriptOf(path);
-        if (script == "game.info.php") return param(params, "paytable") == "Y" ? "game.info" : "game.info.ssa";
-        if (script == "slot.spin.php") return "slot.spin";
-        if (script == "bonus.complete.php") return "bonus.complete";
-        if (script == "bonus.pick.php") return "bonus.pick";
-        if (script == "bonus.spin.php") return "bonus.spin";
-        if (script == "bonus.saver.pick.php") return "bonus.saver.pick";
-        if (script == "bonus.jackpot.spin.php") return "bonus.jackpot.spin";
+std::int64_t GameServer::now() const { return wallSeconds() + clockOffset_; }
+
+std::int64_t GameServer::idleSeconds() const { return wallSeconds() - lastActivity_.load(); }
+
+bool GameServer::start(std::string& error) {
+  std::lock_guard lock(mutex_);
+  lastActivity_ = wallSeconds();
+  catalogue_ = std::make_unique<Catalogue>(options_.assetsDir);
+  for (const auto& line : catalogue_->sources()) startupLines_.push_back(line);
+  for (int room = 1; room <= kRoomCount; ++room) {
+    Room& r = catalogue_->mutableRoom(room);
+    r.ext = std::find(options_.extRooms.begin(), options_.extRooms.end(), room) !=
+            options_.extRooms.end();
+    r.resVer = r.ext ? std::max(r.resVer, 3) : 0;
+  }
+  std::error_code ec;
+  fs::path dbFile;
+  if (!options_.dataDir.empty()) {
+    fs::create_directories(options_.dataDir, ec);
+    if (ec) {
+      error = "cannot create the data folder " + options_.dataDir.string() + ": " + ec.message();
+      return false;
     }
-    return "";
+    dbFile = options_.dataDir / "players.sqlite";
+    packRoot_ = options_.dataDir / "packs";
+  } else {
+    // Unique per process and server, since tests start many servers at once.
+    static std::atomic<int> serial{0};
+    std::random_device entropy;
+    packRoot_ =
+        fs::temp_directory_path() / ("marq_server_packs_" + std::to_string(::getpid()) + "_" +
+                                     std::to_string(serial++) + "_" + std::to_string(entropy()));
+    temporaryPacks_ = true;
+  }
+  if (!store_.open(dbFile, error)) return false;
+  startupLines_.push_back("database: " +
+                          (dbFile.empty() ? std::string("in memory") : dbFile.string()));
+
+  nextStationId_ = toInt(store_.meta("nextStationId", "1001"));
+  nextMsgId_ = toInt(store_.meta("nextMsgId", "5000"));
+  nextSessionId_ = toInt(store_.meta("nextSessionId", "7000"));
+  clockOffset_ = toInt(store_.meta("clockOffset", "0"));
+  store_.loadPlayers([this](Player&& p) {
+    if (!p.token.empty()) tokens_[p.token] = p.instId;
+    std::string id = p.instId;
+    players_[id] = std::move(p);
+  });
+  store_.loadFreeGames([this](FreeGamesSession&& s) { sessions_[s.scatterId] = std::move(s); });
+  store_.loadBonuses([this](BonusSession&& s) {
+    latestBonus_[s.instId] = s.gameId;
+    bonuses_[s.gameId] = std::move(s);
+  });
+  store_.loadEvents([this](BigEvent&& e) { events_[e.id] = std::move(e); });
+  store_.loadMessages([this](TickerMessage&& m) { messages_.push_back(std::move(m)); });
+  for (int room = 1; room <= kRoomCount; ++room) {
+    if (!catalogue_->room(room).jackpot) continue;
+    Jackpot jp;
+    Json::Value saved;
+    if (parseJson(store_.meta("jackpot" + std::to_string(room)), saved) && saved.isObject()) {
+      jp.cur = jsonInt(saved, "cur", jp.cur);
+      jp.sinceStep = jsonInt(saved, "sinceStep", 0);
+    }
+    jackpots_[room] = jp;
+  }
+  if (messages_.empty()) {
+    Rng rng(options_.seed, 0, 0);
+    for (int i = 0; i < 5; ++i) addSimMessage(rng);
+  }
+  startupLines_.push_back("players: " + std::to_string(players_.size()) +
+                          ", open free games: " + std::to_string(sessions_.size()));
+
+  // Packs of the downloaded rooms, and their sizes for the login reply.
+  for (int room = 1; room <= kRoomCount; ++room) {
+    const Room& r = catalogue_->room(room);
+    if (!r.ext) continue;
+    fs::path out = packRoot_ / "resource" / "high" / ("v" + std::to_string(r.resVer)) /
+                   ("game" + std::to_string(room) + ".zip");
+    PackResult result;
+    std::string packError;
+    if (!buildPack(options_.assetsDir, room, r.resVer, "high", out, result, packError)) {
+      error = "pack of room " + std::to_string(room) + " (" + out.string() + "): " + packError;
+      return false;
+    }
+    packFiles_[room] = result.file;
+    packSizes_[room] = result.size;
+    startupLines_.push_back("pack room " + std::to_string(room) + ": " + out.string() + " " +
+                            std::to_string(result.size) + " bytes, " +
+                            std::to_string(result.entries.size()) + " entries" +
+                            (result.fromAssets ? "" : " (placeholder, no room assets)"));
+  }
+  // The promotion picture: a shipped one when the asset tree has it, else a generated banner.
+  for (const fs::path& candidate : {options_.assetsDir / "server" / "sales.jpg",
+                                    options_.assetsDir / "promotion" / "sales.jpg"}) {
+    if (!options_.assetsDir.empty() && fs::is_regular_file(candidate)) {
+      std::ifstream in(candidate, std::ios::binary);
+      promotionJpeg_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      startupLines_.push_back("promotion: " + candidate.string());
+      break;
+    }
+  }
+  if (promotionJpeg_.empty()) {
+    promotionJpeg_ = makePromotionJpeg(1200, 680);
+    startupLines_.push_back("promotion: generated 1200x680 JPEG, " +
+                            std::to_string(promotionJpeg_.size()) + " bytes");
+  }
+  return true;
 }
 
-Player* GameServer::playerFor(const Params& params, const std::string& task)
-{
-    std::string token = param(params, task.rfind("bigevent1.", 0) == 0 ? "t" : "token");
-    if (!token.empty()) {
-        auto it = tokens_.find(token);
-        if (it != tokens_.end()) {
-            auto p = players_.find(it->second);
-            if (p != players_.end()) return &p->second;
-        }
-        return nullptr;
-    }
-    if (task == "bigevent1.info") {
-        auto e = events_.find(param(params, "id"));
-        if (e != events_.end()) {
-            auto p = players_.find(e->second.instId);
-            if (p != players_.end()) return &p->second;
-        }
-        return nullptr;
-    }
-    std::string inst = param(params, "instId");
-    auto p = players_.find(inst);
-    return p == players_.end() ? nullptr : &p->second;
+std::string GameServer::taskName(const std::string& path, const Params& params) {
+  static const std::map<std::string, std::string> flat = {
+      {"login.php", "login"},
+      {"promotion.get.php", "promotion.get"},
+      {"account.info.php", "game.info.ssa"},
+      {"daily.bonus.collect.php", "daily.bonus.collect"},
+      {"daily.lotto.collect.php", "daily.lotto.collect"},
+      {"ranking.php", "ranking"},
+      {"ranking.game.php", "ranking.game"},
+      {"setName.php", "set.name"},
+      {"setAvatar.php", "set.avatar"},
+      {"receipt.verify.php", "receipt.verify"},
+      {"__bonus.game.info.php", "bonus.game.info"},
+      {"bigevent/bigevent1.info.php", "bigevent1.info"},
+      {"bigevent/bigevent1.pick.php", "bigevent1.pick"},
+      {"bigevent/bigevent1.result.php", "bigevent1.result"},
+  };
+  auto it = flat.find(path);
+  if (it != flat.end()) return it->second;
+  if (path.rfind("resource/", 0) == 0) return "pack";
+  if (roomOfPath(path) > 0) {
+    std::string script = scriptOf(path);
+    if (script == "game.info.php")
+      return param(params, "paytable") == "Y" ? "game.info" : "game.info.ssa";
+    if (script == "slot.spin.php") return "slot.spin";
+    if (script == "bonus.complete.php") return "bonus.complete";
+    if (script == "bonus.pick.php") return "bonus.pick";
+    if (script == "bonus.spin.php") return "bonus.spin";
+    if (script == "bonus.saver.pick.php") return "bonus.saver.pick";
+    if (script == "bonus.jackpot.spin.php") return "bonus.jackpot.spin";
+  }
+  return "";
 }
 
-std::optional<GameServer::Script> GameServer::takeScript(const std::string& instId, const std::string& task, int room)
-{
-    auto it = scripts_.find(instId);
-    if (it == scripts_.end()) return std::nullopt;
-    auto& queue = it->second;
-    for (auto s = queue.begin(); s != queue.end(); ++s) {
-        if (s->task == task && (s->room == 0 || room == 0 || s->room == room)) {
-            Script script = *s;
-            queue.erase(s);
-            return script;
-        }
+Player* GameServer::playerFor(const Params& params, const std::string& task) {
+  std::string token = param(params, task.rfind("bigevent1.", 0) == 0 ? "t" : "token");
+  if (!token.empty()) {
+    auto it = tokens_.find(token);
+    if (it != tokens_.end()) {
+      auto p = players_.find(it->second);
+      if (p != players_.end()) return &p->second;
     }
-    return std::nullopt;
+    return nullptr;
+  }
+  if (task == "bigevent1.info") {
+    auto e = events_.find(param(params, "id"));
+    if (e != events_.end()) {
+      auto p = players_.find(e->second.instId);
+      if (p != players_.end()) return &p->second;
+    }
+    return nullptr;
+  }
+  std::string inst = param(params, "instId");
+  auto p = players_.find(inst);
+  return p == players_.end() ? nullptr : &p->second;
 }
 
-bool GameServer::applyFault(const std::string& task, const std::string& path, const std::string& instId, HttpReply& reply, bool& process)
-{
-    Fault chosen;
-    bool found = false;
-    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        bool taskMatches = it->task == task || it->task == path || (it->task == "*" && !task.empty()) ||
-                           (!it->task.empty() && path.size() >= it->task.size() && path.compare(path.size() - it->task.size(), it->task.size(), it->task) == 0);
-        if (!taskMatches || (!it->instId.empty() && it->instId != instId)) continue;
-        chosen = *it;
-        found = true;
-        if (--it->count <= 0) faults_.erase(it);
-        break;
+std::optional<GameServer::Script> GameServer::takeScript(const std::string& instId,
+                                                         const std::string& task, int room) {
+  auto it = scripts_.find(instId);
+  if (it == scripts_.end()) return std::nullopt;
+  auto& queue = it->second;
+  for (auto s = queue.begin(); s != queue.end(); ++s) {
+    if (s->task == task && (s->room == 0 || room == 0 || s->room == room)) {
+      Script script = *s;
+      queue.erase(s);
+      return script;
     }
-    if (!found && !instId.empty()) {
-        // A scripted fault for this player's next request of the task.
-        auto queue = scripts_.find(instId);
-        if (queue != scripts_.end()) {
-            for (auto s = queue->second.begin(); s != queue->second.end(); ++s) {
-                if (s->task == task && isFaultKind(s->scenario)) {
-                    chosen.kind = s->scenario;
-                    chosen.status = static_cast<int>(jsonInt(s->params, "status", 500));
-                    chosen.seconds = static_cast<int>(jsonInt(s->params, "seconds", 16));
-                    chosen.error = jsonStr(s->params, "error");
-                    queue->second.erase(s);
-                    found = true;
-                    break;
-                }
-            }
+  }
+  return std::nullopt;
+}
+
+bool GameServer::applyFault(const std::string& task, const std::string& path,
+                            const std::string& instId, HttpReply& reply, bool& process) {
+  Fault chosen;
+  bool found = false;
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    bool taskMatches =
+        it->task == task || it->task == path || (it->task == "*" && !task.empty()) ||
+        (!it->task.empty() && path.size() >= it->task.size() &&
+         path.compare(path.size() - it->task.size(), it->task.size(), it->task) == 0);
+    if (!taskMatches || (!it->instId.empty() && it->instId != instId)) continue;
+    chosen = *it;
+    found = true;
+    if (--it->count <= 0) faults_.erase(it);
+    break;
+  }
+  if (!found && !instId.empty()) {
+    // A scripted fault for this player's next request of the task.
+    auto queue = scripts_.find(instId);
+    if (queue != scripts_.end()) {
+      for (auto s = queue->second.begin(); s != queue->second.end(); ++s) {
+        if (s->task == task && isFaultKind(s->scenario)) {
+          chosen.kind = s->scenario;
+          chosen.status = static_cast<int>(jsonInt(s->params, "status", 500));
+          chosen.seconds = static_cast<int>(jsonInt(s->params, "seconds", 16));
+          chosen.error = jsonStr(s->params, "error");
+          queue->second.erase(s);
+          found = true;
+          break;
         }
+      }
     }
-    if (!found) return false;
+  }
+  if (!found) return false;
+  reply.fault = chosen.kind;
+  process = false;
+  if (chosen.kind == "drop") {
+    process = true;
+    reply.drop = true;
+  } else if (chosen.kind == "short") {
+    process = true;
+    reply.shortBody = true;
+  } else if (chosen.kind == "slow") {
+    process = true;
+    reply.delayMs = chosen.seconds * 1000;
+  } else if (chosen.kind == "http500" || chosen.kind == "http") {
+    reply.status = chosen.kind == "http500" ? 500 : chosen.status;
+    reply.contentType = "text/plain";
+    reply.body = "Internal Server Error\n";
+  } else if (chosen.kind == "status0") {
+    reply =
+        fail(chosen.error.empty() ? "The server could not complete this request." : chosen.error,
+             true, now());
     reply.fault = chosen.kind;
-    process = false;
-    if (chosen.kind == "drop") {
-        process = true;
-        reply.drop = true;
-    } else if (chosen.kind == "short") {
-        process = true;
-        reply.shortBody = true;
-    } else if (chosen.kind == "slow") {
-        process = true;
-        reply.delayMs = chosen.seconds * 1000;
-    } else if (chosen.kind == "http500" || chosen.kind == "http") {
-        reply.status = chosen.kind == "http500" ? 500 : chosen.status;
-        reply.contentType = "text/plain";
-        reply.body = "Internal Server Error\n";
-    } else if (chosen.kind == "status0") {
-        reply = fail(chosen.error.empty() ? "The server could not complete this request." : chosen.error, true, now());
-        reply.fault = chosen.kind;
-    } else if (chosen.kind == "status0-empty") {
-        reply = fail("", true, now());
-        reply.fault = chosen.kind;
-    } else if (chosen.kind == "garbage") {
-        reply.contentType = "text/html";
-        reply.body = "<html><body>502 Bad Gateway</body></html>";
-    } else if (chosen.kind == "empty204") {
-        reply.status = 204;
-        reply.body.clear();
+  } else if (chosen.kind == "status0-empty") {
+    reply = fail("", true, now());
+    reply.fault = chosen.kind;
+  } else if (chosen.kind == "garbage") {
+    reply.contentType = "text/html";
+    reply.body = "<html><body>502 Bad Gateway</body></html>";
+  } else if (chosen.kind == "empty204") {
+    reply.status = 204;
+    reply.body.clear();
+  }
+  return true;
+}
+
+void GameServer::recordRequest(const HttpRequest& request, const std::string& task,
+                               const HttpReply& reply) {
+  Json::Value entry;
+  entry["seq"] = static_cast<Json::UInt64>(requestLogBase_ + requestLog_.size());
+  entry["time"] = static_cast<Json::Int64>(now());
+  entry["method"] = request.method;
+  entry["path"] = request.path;
+  entry["task"] = task;
+  entry["body"] = request.body;
+  Json::Value params(Json::objectValue);
+  for (const auto& [k, v] : parseForm(request.body)) params[k] = v;
+  entry["params"] = params;
+  entry["status"] = reply.status;
+  entry["fault"] = reply.fault;
+  requestLog_.append(entry);
+  // Bounded: the oldest half goes once the log holds 20000 requests.
+  if (requestLog_.size() >= 20000) {
+    Json::Value kept(Json::arrayValue);
+    for (Json::ArrayIndex i = 10000; i < requestLog_.size(); ++i) kept.append(requestLog_[i]);
+    requestLogBase_ += 10000;
+    requestLog_ = kept;
+  }
+}
+
+HttpReply GameServer::handle(const HttpRequest& request) {
+  std::lock_guard lock(mutex_);
+  lastActivity_ = wallSeconds();
+  Params params = parseForm(request.body);
+  std::string task = taskName(request.path, params);
+  Player* player = playerFor(params, task);
+  std::string instId = player ? player->instId : param(params, "instId");
+  HttpReply reply;
+  bool process = true;
+  applyFault(task.empty() ? request.path : task, request.path, instId, reply, process);
+  if (process) {
+    std::string fault = reply.fault;
+    bool drop = reply.drop;
+    bool shortBody = reply.shortBody;
+    int delay = reply.delayMs;
+    ++requestSeq_;
+    store_.begin();
+    try {
+      reply = dispatch(task, request.path, params, player);
+      store_.commit();
+    } catch (const std::exception& e) {
+      // A handler bug must not leave the database inside an open transaction.
+      store_.rollback();
+      std::fprintf(stderr, "marq_server: %s failed: %s\n", task.c_str(), e.what());
+      reply = fail("Server error. Please try again later.", task == "slot.spin", now());
     }
-    return true;
-}
-
-void GameServer::recordRequest(const HttpRequest& request, const std::string& task, const HttpReply& reply)
-{
-    Json::Value entry;
-    entry["seq"] = static_cast<Json::UInt64>(requestLogBase_ + requestLog_.size());
-    entry["time"] = static_cast<Json::Int64>(now());
-    entry["method"] = request.method;
-    entry["path"] = request.path;
-    entry["task"] = task;
-    entry["body"] = request.body;
-    Json::Value params(Json::objectValue);
-    for (const auto& [k, v] : parseForm(request.body)) params[k] = v;
-    entry["params"] = params;
-    entry["status"] = reply.status;
-    entry["fault"] = reply.fault;
-    requestLog_.append(entry);
-    // Bounded: the oldest half goes once the log holds 20000 requests.
-    if (requestLog_.size() >= 20000) {
-        Json::Value kept(Json::arrayValue);
-        for (Json::ArrayIndex i = 10000; i < requestLog_.size(); ++i) kept.append(requestLog_[i]);
-        requestLogBase_ += 10000;
-        requestLog_ = kept;
+    // The login may have replaced the player it was given, so only the id copied before it is used.
+    if (!instId.empty()) lastRequestSeq_[instId] = requestSeq_;
+    reply.fault = fault;
+    reply.drop = drop;
+    reply.shortBody = shortBody;
+    reply.delayMs = delay;
+  }
+  reply.task = task.empty() ? "?" : task;
+  // The login may have created or replaced the player.
+  Player* after = playerFor(params, task);
+  if (task == "login" && reply.status == 200) {
+    Json::Value doc;
+    if (parseJson(reply.body, doc)) {
+      auto p = players_.find(jsonStr(doc["response"], "instId"));
+      if (p != players_.end()) after = &p->second;
     }
+  }
+  if (after != nullptr) reply.who = std::to_string(after->stationId);
+  std::string token = param(params, task.rfind("bigevent1.", 0) == 0 ? "t" : "token");
+  reply.token = token.empty() ? "" : maskToken(token);
+  recordRequest(request, task, reply);
+  return reply;
 }
 
-HttpReply GameServer::handle(const HttpRequest& request)
-{
-    std::lock_guard lock(mutex_);
-    lastActivity_ = wallSeconds();
-    Params params = parseForm(request.body);
-    std::string task = taskName(request.path, params);
-    Player* player = playerFor(params, task);
-    std::string instId = player ? player->instId : param(params, "instId");
-    HttpReply reply;
-    bool process = true;
-    applyFault(task.empty() ? request.path : task, request.path, instId, reply, process);
-    if (process) {
-        std::string fault = reply.fault;
-        bool drop = reply.drop;
-        bool shortBody = reply.shortBody;
-        int delay = reply.delayMs;
-        ++requestSeq_;
-        store_.begin();
-        try {
-            reply = dispatch(task, request.path, params, player);
-            store_.commit();
-        } catch (const std::exception& e) {
-            // A handler bug must not leave the database inside an open transaction.
-            store_.rollback();
-            std::fprintf(stderr, "marq_server: %s failed: %s\n", task.c_str(), e.what());
-            reply = fail("Server error. Please try again later.", task == "slot.spin", now());
-        }
-        // The login may have replaced the player it was given, so only the id copied before it is used.
-        if (!instId.empty()) lastRequestSeq_[instId] = requestSeq_;
-        reply.fault = fault;
-        reply.drop = drop;
-        reply.shortBody = shortBody;
-        reply.delayMs = delay;
-    }
-    reply.task = task.empty() ? "?" : task;
-    // The login may have created or replaced the player.
-    Player* after = playerFor(params, task);
-    if (task == "login" && reply.status == 200) {
-        Json::Value doc;
-        if (parseJson(reply.body, doc)) {
-            auto p = players_.find(jsonStr(doc["response"], "instId"));
-            if (p != players_.end()) after = &p->second;
-        }
-    }
-    if (after != nullptr) reply.who = std::to_string(after->stationId);
-    std::string token = param(params, task.rfind("bigevent1.", 0) == 0 ? "t" : "token");
-    reply.token = token.empty() ? "" : maskToken(token);
-    recordRequest(request, task, reply);
-    return reply;
+HttpReply GameServer::dispatch(const std::string& task, const std::string& path,
+                               const Params& params, Player* player) {
+  if (task.empty()) {
+    HttpReply r = fail("Unknown request " + path);
+    r.status = 404;
+    return r;
+  }
+  if (task == "login") return login(params);
+  if (task == "promotion.get") return promotion(params);
+  if (task == "pack") return pack(path);
+  if (task == "bigevent1.info") return eventInfo(params);
+  if (task == "bigevent1.pick") return eventPick(params);
+  if (task == "bigevent1.result") return eventResult(params);
+  if (task == "bonus.pick" || task == "bonus.spin" || task == "bonus.saver.pick" ||
+      task == "bonus.jackpot.spin" || task == "bonus.game.info")
+    return replayed(task, params);
+  bool slotScene = task == "slot.spin" || (task == "game.info.ssa" && path != "account.info.php");
+  if (player == nullptr) return fail(kSessionExpired, slotScene, now());
+  int room = roomOfPath(path);
+  if (room != 0 && !Catalogue::validRoom(room)) return fail("Unknown game room.", slotScene, now());
+  if (task == "game.info") return gameInfo(*player, room, true);
+  if (task == "game.info.ssa")
+    return path == "account.info.php" ? accountInfo(*player) : gameInfo(*player, room, false);
+  if (task == "slot.spin") return spin(*player, room, params);
+  if (task == "bonus.complete") return bonusComplete(*player, params);
+  if (task == "daily.bonus.collect") return dailyCollect(*player);
+  if (task == "daily.lotto.collect") return lottoCollect(*player);
+  if (task == "ranking") return ranking(*player);
+  if (task == "ranking.game") return rankingGame(*player, params);
+  if (task == "set.name") return setName(*player, params);
+  if (task == "set.avatar") return setAvatar(*player, params);
+  if (task == "receipt.verify") return receiptVerify(*player, params);
+  return fail("Unknown request " + path);
 }
 
-HttpReply GameServer::dispatch(const std::string& task, const std::string& path, const Params& params, Player* player)
-{
-    if (task.empty()) {
-        HttpReply r = fail("Unknown request " + path);
-        r.status = 404;
-        return r;
-    }
-    if (task == "login") return login(params);
-    if (task == "promotion.get") return promotion(params);
-    if (task == "pack") return pack(path);
-    if (task == "bigevent1.info") return eventInfo(params);
-    if (task == "bigevent1.pick") return eventPick(params);
-    if (task == "bigevent1.result") return eventResult(params);
-    if (task == "bonus.pick" || task == "bonus.spin" || task == "bonus.saver.pick" || task == "bonus.jackpot.spin" || task == "bonus.game.info")
-        return replayed(task, params);
-    bool slotScene = task == "slot.spin" || (task == "game.info.ssa" && path != "account.info.php");
-    if (player == nullptr) return fail(kSessionExpired, slotScene, now());
-    int room = roomOfPath(path);
-    if (room != 0 && !Catalogue::validRoom(room)) return fail("Unknown game room.", slotScene, now());
-    if (task == "game.info") return gameInfo(*player, room, true);
-    if (task == "game.info.ssa") return path == "account.info.php" ? accountInfo(*player) : gameInfo(*player, room, false);
-    if (task == "slot.spin") return spin(*player, room, params);
-    if (task == "bonus.complete") return bonusComplete(*player, params);
-    if (task == "daily.bonus.collect") return dailyCollect(*player);
-    if (task == "daily.lotto.collect") return lottoCollect(*player);
-    if (task == "ranking") return ranking(*player);
-    if (task == "ranking.game") return rankingGame(*player, params);
-    if (task == "set.name") return setName(*player, params);
-    if (task == "set.avatar") return setAvatar(*player, params);
-    if (task == "receipt.verify") return receiptVerify(*player, params);
-    return fail("Unknown request " + path);
+HttpReply GameServer::ok(const Json::Value& response, bool timestamp, std::int64_t now) {
+  Json::Value envelope;
+  envelope["status"] = "1";
+  envelope["error"] = "";
+  envelope["response"] = response.isObject() ? response : Json::Value(Json::objectValue);
+  if (timestamp) envelope["timestamp"] = std::to_string(now);
+  HttpReply reply;
+  reply.body = toJson(envelope);
+  return reply;
 }
 
-HttpReply GameServer::ok(const Json::Value& response, bool timestamp, std::int64_t now)
-{
-    Json::Value envelope;
-    envelope["status"] = "1";
-    envelope["error"] = "";
-    envelope["response"] = response.isObject() ? response : Json::Value(Json::objectValue);
-    if (timestamp) envelope["timestamp"] = std::to_string(now);
-    HttpReply reply;
-    reply.body = toJson(envelope);
-    return reply;
+HttpReply GameServer::fail(const std::string& error, bool timestamp, std::int64_t now) {
+  Json::Value envelope;
+  envelope["status"] = "0";
+  envelope["error"] = error;
+  envelope["response"] = Json::Value(Json::objectValue);
+  if (timestamp) envelope["timestamp"] = std::to_string(now);
+  HttpReply reply;
+  reply.body = toJson(envelope);
+  return reply;
 }
 
-HttpReply GameServer::fail(const std::string& error, bool timestamp, std::int64_t now)
-{
-    Json::Value envelope;
-    envelope["status"] = "0";
-    envelope["error"] = error;
-    envelope["response"] = Json::Value(Json::objectValue);
-    if (timestamp) envelope["timestamp"] = std::to_string(now);
-    HttpReply reply;
-    reply.body = toJson(envelope);
-    return reply;
-}
-
-} // namespace marq::server
+}  // namespace marq::server

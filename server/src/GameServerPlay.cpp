@@ -1,6 +1,6 @@
 // Play-side tasks of GameServer: the spin (line wins, free games, bonus recording, pick-and-win,
 // jackpot, level-ups, events), the bonus completion, the multi-player event and the pack files.
-#include "GameServer.hpp"
+#include "GameServer.h"
 
 #include <algorithm>
 
@@ -10,662 +10,682 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Json::Value s(std::int64_t v)
-{
-    return Json::Value(std::to_string(v));
-}
+Json::Value s(std::int64_t v) { return Json::Value(std::to_string(v)); }
 
-bool startsWith(const std::string& text, const std::string& prefix)
-{
-    return text.rfind(prefix, 0) == 0;
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
 }
 
 struct ScriptedSpin {
-    SpinPlan plan;
-    bool event = false;
-    bool pinball = false;
-    bool noResult = false;
-    bool levelUp = false;
-    bool unlock = false;
-    bool ppe = false;
-    bool ticker = false;
-    bool jpStep = false;
-    bool jpHit = false;
-    bool last = false;
-    Json::Value bonusParams{Json::objectValue};
-    Json::Value fgParams{Json::objectValue};
-    Json::Value pnwParams{Json::objectValue};
-    Json::Value eventParams{Json::objectValue};
+  SpinPlan plan;
+  bool event = false;
+  bool pinball = false;
+  bool noResult = false;
+  bool levelUp = false;
+  bool unlock = false;
+  bool ppe = false;
+  bool ticker = false;
+  bool jpStep = false;
+  bool jpHit = false;
+  bool last = false;
+  Json::Value bonusParams{Json::objectValue};
+  Json::Value fgParams{Json::objectValue};
+  Json::Value pnwParams{Json::objectValue};
+  Json::Value eventParams{Json::objectValue};
 };
 
-std::optional<std::vector<int>> intList(const Json::Value& v)
-{
-    if (!v.isArray()) return std::nullopt;
-    std::vector<int> out;
-    for (const auto& e : v) out.push_back(static_cast<int>(e.isString() ? toInt(e.asString()) : e.asInt()));
-    return out;
+std::optional<std::vector<int>> intList(const Json::Value& v) {
+  if (!v.isArray()) return std::nullopt;
+  std::vector<int> out;
+  for (const auto& e : v)
+    out.push_back(static_cast<int>(e.isString() ? toInt(e.asString()) : e.asInt()));
+  return out;
 }
 
-ScriptedSpin readScript(const std::string& sc, const Json::Value& params)
-{
-    ScriptedSpin r;
-    SpinPlan& plan = r.plan;
-    if (params.isMember("symbols")) plan.symbols = jsonStr(params, "symbols");
-    if (params.isMember("wildCol")) plan.wildCol = jsonStr(params, "wildCol");
-    if (params.isMember("wildSym")) plan.wildSym = intList(params["wildSym"]);
-    if (params.isMember("wildExpandSeq")) plan.expandSeq = jsonStr(params, "wildExpandSeq");
-    if (sc == "spin.lose") {
-        plan.kind = SpinPlan::Kind::None;
-        plan.lose = true;
-    } else if (sc == "spin.lines") {
-        plan.kind = SpinPlan::Kind::None;
-        plan.lineCount = static_cast<int>(jsonInt(params, "count", 2));
-    } else if (sc == "spin.bigwin-1" || sc == "spin.bigwin-2" || sc == "spin.bigwin-3") {
-        plan.kind = SpinPlan::Kind::None;
-        plan.minWinX100 = sc.back() == '1' ? 2500 : sc.back() == '2' ? 5000 : 10000;
-    } else if (sc == "spin.exactly-25x") {
-        plan.kind = SpinPlan::Kind::None;
-        plan.exactWinX100 = 2500;
-    } else if (sc == "spin.five") {
-        plan.kind = SpinPlan::Kind::None;
-        plan.five = true;
-    } else if (sc == "spin.wild-columns" || sc == "spin.wild-symbols" || sc == "spin.wilds-both") {
-        plan.kind = SpinPlan::Kind::None;
-        if (sc != "spin.wild-symbols" && !plan.wildCol) plan.wildCol = "01010";
-        if (sc != "spin.wild-columns" && !plan.wildSym) plan.wildSym = std::vector<int>{2, 7, 12};
-        if (!plan.wildCol) plan.wildCol = "00000";
-        if (!plan.wildSym) plan.wildSym = std::vector<int>{};
-    } else if (sc == "spin.expand") {
-        plan.kind = SpinPlan::Kind::None;
-        if (!plan.expandSeq) plan.expandSeq = "--2--";
-        plan.wildCol = "00000";
-        plan.wildSym = std::vector<int>{};
-    } else if (sc == "spin.anticipation") {
-        plan.kind = SpinPlan::Kind::None;
-        plan.anticipation = true;
-    } else if (startsWith(sc, "spin.levelup")) {
-        plan.kind = SpinPlan::Kind::None;
-        r.levelUp = true;
-        r.unlock = sc == "spin.levelup-unlock";
-        r.ppe = sc == "spin.levelup-ppe";
-    } else if (sc == "spin.ticker") {
-        r.ticker = true;
-    } else if (sc == "spin.no-result") {
-        r.noResult = true;
-    } else if (sc == "spin.grid") {
-        plan.kind = SpinPlan::Kind::None;
-    } else if (startsWith(sc, "fg.")) {
-        if (sc == "fg.new" || sc == "fg.new-extras" || sc == "fg.more") plan.kind = SpinPlan::Kind::FreeGames;
-        else plan.kind = SpinPlan::Kind::None;
-        r.last = sc == "fg.last";
-        r.fgParams = params;
-        if (sc == "fg.new-extras") {
-            if (!r.fgParams.isMember("credit")) r.fgParams["credit"] = 10;
-            if (!r.fgParams.isMember("column")) r.fgParams["column"] = 1;
-            if (!r.fgParams.isMember("symbol")) r.fgParams["symbol"] = 2;
-            if (!r.fgParams.isMember("multi")) r.fgParams["multi"] = 2;
-        }
-    } else if (sc == "pnw") {
-        plan.kind = SpinPlan::Kind::PickAndWin;
-        r.pnwParams = params;
-    } else if (sc == "jp.step") {
-        plan.kind = SpinPlan::Kind::None;
-        r.jpStep = true;
-    } else if (sc == "jp.hit") {
-        plan.kind = SpinPlan::Kind::Bonus;
-        r.jpHit = true;
-        r.bonusParams = params;
-    } else if (startsWith(sc, "event.")) {
-        r.event = true;
-        r.eventParams = params;
-        if (sc == "event.win" && !params.isMember("answer")) r.eventParams["answer"] = "pick";
-        if (sc == "event.lose" && !params.isMember("answer")) r.eventParams["answer"] = "other";
-        if (sc == "event.late" && !params.isMember("registerSeconds")) r.eventParams["registerSeconds"] = -5;
-        if (startsWith(sc, "event.choices-")) r.eventParams["nChoice"] = static_cast<int>(toInt(sc.substr(14)));
-    } else if (startsWith(sc, "bonus.")) {
-        plan.kind = SpinPlan::Kind::Bonus;
-        r.bonusParams = params;
-        r.pinball = sc == "bonus.pinball";
-        if (sc == "bonus.entry-status0" && !params.isMember("entryStatus0")) r.bonusParams["entryStatus0"] = 0;
-        if (sc == "bonus.entry-garbage" && !params.isMember("entryGarbage")) r.bonusParams["entryGarbage"] = 0;
-        if (sc == "bonus.too-few") r.bonusParams["tooFew"] = true;
-        if (sc == "bonus.bad-details") r.bonusParams["badDetails"] = true;
-        if (sc == "bonus.empty-seq") r.bonusParams["emptyBonusSeq"] = true;
-    } else if (sc == "spin") {
-        std::string kind = jsonStr(params, "kind");
-        if (kind == "none") plan.kind = SpinPlan::Kind::None;
-        if (kind == "bonus") plan.kind = SpinPlan::Kind::Bonus;
-        if (kind == "fg") plan.kind = SpinPlan::Kind::FreeGames;
-        if (kind == "pnw") plan.kind = SpinPlan::Kind::PickAndWin;
-        r.bonusParams = params["bonus"].isObject() ? params["bonus"] : Json::Value(Json::objectValue);
+ScriptedSpin readScript(const std::string& sc, const Json::Value& params) {
+  ScriptedSpin r;
+  SpinPlan& plan = r.plan;
+  if (params.isMember("symbols")) plan.symbols = jsonStr(params, "symbols");
+  if (params.isMember("wildCol")) plan.wildCol = jsonStr(params, "wildCol");
+  if (params.isMember("wildSym")) plan.wildSym = intList(params["wildSym"]);
+  if (params.isMember("wildExpandSeq")) plan.expandSeq = jsonStr(params, "wildExpandSeq");
+  if (sc == "spin.lose") {
+    plan.kind = SpinPlan::Kind::None;
+    plan.lose = true;
+  } else if (sc == "spin.lines") {
+    plan.kind = SpinPlan::Kind::None;
+    plan.lineCount = static_cast<int>(jsonInt(params, "count", 2));
+  } else if (sc == "spin.bigwin-1" || sc == "spin.bigwin-2" || sc == "spin.bigwin-3") {
+    plan.kind = SpinPlan::Kind::None;
+    plan.minWinX100 = sc.back() == '1' ? 2500 : sc.back() == '2' ? 5000 : 10000;
+  } else if (sc == "spin.exactly-25x") {
+    plan.kind = SpinPlan::Kind::None;
+    plan.exactWinX100 = 2500;
+  } else if (sc == "spin.five") {
+    plan.kind = SpinPlan::Kind::None;
+    plan.five = true;
+  } else if (sc == "spin.wild-columns" || sc == "spin.wild-symbols" || sc == "spin.wilds-both") {
+    plan.kind = SpinPlan::Kind::None;
+    if (sc != "spin.wild-symbols" && !plan.wildCol) plan.wildCol = "01010";
+    if (sc != "spin.wild-columns" && !plan.wildSym) plan.wildSym = std::vector<int>{2, 7, 12};
+    if (!plan.wildCol) plan.wildCol = "00000";
+    if (!plan.wildSym) plan.wildSym = std::vector<int>{};
+  } else if (sc == "spin.expand") {
+    plan.kind = SpinPlan::Kind::None;
+    if (!plan.expandSeq) plan.expandSeq = "--2--";
+    plan.wildCol = "00000";
+    plan.wildSym = std::vector<int>{};
+  } else if (sc == "spin.anticipation") {
+    plan.kind = SpinPlan::Kind::None;
+    plan.anticipation = true;
+  } else if (startsWith(sc, "spin.levelup")) {
+    plan.kind = SpinPlan::Kind::None;
+    r.levelUp = true;
+    r.unlock = sc == "spin.levelup-unlock";
+    r.ppe = sc == "spin.levelup-ppe";
+  } else if (sc == "spin.ticker") {
+    r.ticker = true;
+  } else if (sc == "spin.no-result") {
+    r.noResult = true;
+  } else if (sc == "spin.grid") {
+    plan.kind = SpinPlan::Kind::None;
+  } else if (startsWith(sc, "fg.")) {
+    if (sc == "fg.new" || sc == "fg.new-extras" || sc == "fg.more")
+      plan.kind = SpinPlan::Kind::FreeGames;
+    else
+      plan.kind = SpinPlan::Kind::None;
+    r.last = sc == "fg.last";
+    r.fgParams = params;
+    if (sc == "fg.new-extras") {
+      if (!r.fgParams.isMember("credit")) r.fgParams["credit"] = 10;
+      if (!r.fgParams.isMember("column")) r.fgParams["column"] = 1;
+      if (!r.fgParams.isMember("symbol")) r.fgParams["symbol"] = 2;
+      if (!r.fgParams.isMember("multi")) r.fgParams["multi"] = 2;
     }
-    return r;
+  } else if (sc == "pnw") {
+    plan.kind = SpinPlan::Kind::PickAndWin;
+    r.pnwParams = params;
+  } else if (sc == "jp.step") {
+    plan.kind = SpinPlan::Kind::None;
+    r.jpStep = true;
+  } else if (sc == "jp.hit") {
+    plan.kind = SpinPlan::Kind::Bonus;
+    r.jpHit = true;
+    r.bonusParams = params;
+  } else if (startsWith(sc, "event.")) {
+    r.event = true;
+    r.eventParams = params;
+    if (sc == "event.win" && !params.isMember("answer")) r.eventParams["answer"] = "pick";
+    if (sc == "event.lose" && !params.isMember("answer")) r.eventParams["answer"] = "other";
+    if (sc == "event.late" && !params.isMember("registerSeconds"))
+      r.eventParams["registerSeconds"] = -5;
+    if (startsWith(sc, "event.choices-"))
+      r.eventParams["nChoice"] = static_cast<int>(toInt(sc.substr(14)));
+  } else if (startsWith(sc, "bonus.")) {
+    plan.kind = SpinPlan::Kind::Bonus;
+    r.bonusParams = params;
+    r.pinball = sc == "bonus.pinball";
+    if (sc == "bonus.entry-status0" && !params.isMember("entryStatus0"))
+      r.bonusParams["entryStatus0"] = 0;
+    if (sc == "bonus.entry-garbage" && !params.isMember("entryGarbage"))
+      r.bonusParams["entryGarbage"] = 0;
+    if (sc == "bonus.too-few") r.bonusParams["tooFew"] = true;
+    if (sc == "bonus.bad-details") r.bonusParams["badDetails"] = true;
+    if (sc == "bonus.empty-seq") r.bonusParams["emptyBonusSeq"] = true;
+  } else if (sc == "spin") {
+    std::string kind = jsonStr(params, "kind");
+    if (kind == "none") plan.kind = SpinPlan::Kind::None;
+    if (kind == "bonus") plan.kind = SpinPlan::Kind::Bonus;
+    if (kind == "fg") plan.kind = SpinPlan::Kind::FreeGames;
+    if (kind == "pnw") plan.kind = SpinPlan::Kind::PickAndWin;
+    r.bonusParams = params["bonus"].isObject() ? params["bonus"] : Json::Value(Json::objectValue);
+  }
+  return r;
 }
 
-} // namespace
+}  // namespace
 
-FreeGamesSession* GameServer::openSession(const std::string& instId, int room)
-{
-    for (auto& [id, fs] : sessions_) {
-        if (fs.open && fs.instId == instId && fs.room == room) return &fs;
-    }
-    return nullptr;
+FreeGamesSession* GameServer::openSession(const std::string& instId, int room) {
+  for (auto& [id, fs] : sessions_) {
+    if (fs.open && fs.instId == instId && fs.room == room) return &fs;
+  }
+  return nullptr;
 }
 
-FreeGamesSession& GameServer::createSession(Player& p, int room, std::int64_t bet, int games, const FreeGamesFeatures& f, const std::string& origin)
-{
-    Rng rng = rngFor(p);
-    FreeGamesSession fs;
-    fs.scatterId = "fg" + std::to_string(nextSessionId_++);
-    store_.setMeta("nextSessionId", std::to_string(nextSessionId_));
-    fs.scatterToken = rng.token(6);
-    fs.instId = p.instId;
-    fs.room = room;
-    fs.bet = bet;
-    fs.lines = catalogue_->room(room).lines;
-    fs.rewarded = games;
-    fs.left = games;
-    fs.credit = f.credit;
-    fs.column = f.column;
-    fs.symbol = f.symbol;
-    fs.multi = std::max(1, f.multi);
-    fs.origin = origin;
-    auto& slot = sessions_[fs.scatterId];
-    slot = fs;
-    store_.saveFreeGames(slot);
-    return slot;
+FreeGamesSession& GameServer::createSession(Player& p, int room, std::int64_t bet, int games,
+                                            const FreeGamesFeatures& f, const std::string& origin) {
+  Rng rng = rngFor(p);
+  FreeGamesSession fs;
+  fs.scatterId = "fg" + std::to_string(nextSessionId_++);
+  store_.setMeta("nextSessionId", std::to_string(nextSessionId_));
+  fs.scatterToken = rng.token(6);
+  fs.instId = p.instId;
+  fs.room = room;
+  fs.bet = bet;
+  fs.lines = catalogue_->room(room).lines;
+  fs.rewarded = games;
+  fs.left = games;
+  fs.credit = f.credit;
+  fs.column = f.column;
+  fs.symbol = f.symbol;
+  fs.multi = std::max(1, f.multi);
+  fs.origin = origin;
+  auto& slot = sessions_[fs.scatterId];
+  slot = fs;
+  store_.saveFreeGames(slot);
+  return slot;
 }
 
-void GameServer::levelUp(Player& p, Json::Value& events, bool ppe)
-{
-    while (p.level < Catalogue::kMaxLevel && p.exp >= Catalogue::expBegin(p.level + 1)) {
-        ++p.level;
-        std::int64_t bonus = Catalogue::levelUpBonus(p.level);
-        p.balance += bonus;
-        int unlock = 0;
-        for (int id = 1; id <= kRoomCount; ++id) {
-            if (catalogue_->room(id).minLevel == p.level) {
-                unlock = id;
-                break;
-            }
-        }
-        Json::Value e;
-        e["eventType"] = "levelUp";
-        e["info"]["newLevel"] = s(p.level);
-        e["info"]["bonus"] = s(bonus);
-        e["info"]["dailyBonus"] = s(Catalogue::dailyCredit(1, p.level));
-        e["info"]["unlockGameRoomId"] = s(unlock);
-        e["info"]["enablePPE"] = ppe ? "1" : "0";
-        e["info"]["keyPPE"] = ppe ? "level" + std::to_string(p.level) : "";
-        events.append(e);
+void GameServer::levelUp(Player& p, Json::Value& events, bool ppe) {
+  while (p.level < Catalogue::kMaxLevel && p.exp >= Catalogue::expBegin(p.level + 1)) {
+    ++p.level;
+    std::int64_t bonus = Catalogue::levelUpBonus(p.level);
+    p.balance += bonus;
+    int unlock = 0;
+    for (int id = 1; id <= kRoomCount; ++id) {
+      if (catalogue_->room(id).minLevel == p.level) {
+        unlock = id;
+        break;
+      }
     }
+    Json::Value e;
+    e["eventType"] = "levelUp";
+    e["info"]["newLevel"] = s(p.level);
+    e["info"]["bonus"] = s(bonus);
+    e["info"]["dailyBonus"] = s(Catalogue::dailyCredit(1, p.level));
+    e["info"]["unlockGameRoomId"] = s(unlock);
+    e["info"]["enablePPE"] = ppe ? "1" : "0";
+    e["info"]["keyPPE"] = ppe ? "level" + std::to_string(p.level) : "";
+    events.append(e);
+  }
 }
 
-HttpReply GameServer::spin(Player& p, int room, const Params& params)
-{
-    std::int64_t t = now();
-    const Room& rm = catalogue_->room(room);
-    std::string key;
-    for (const char* k : {"token", "b", "l", "scatterId", "scatterToken", "lastMsgId", "lastMsgRequestTS"}) key += std::string(k) + "=" + param(params, k) + "&";
-    auto cached = spinCache_.find(p.instId);
-    if (cached != spinCache_.end() && cached->second.room == room && cached->second.body == key && lastRequestSeq_[p.instId] == cached->second.seq) {
-        HttpReply reply;
-        reply.body = cached->second.reply;
-        return reply;
-    }
-    spinCache_.erase(p.instId);
+HttpReply GameServer::spin(Player& p, int room, const Params& params) {
+  std::int64_t t = now();
+  const Room& rm = catalogue_->room(room);
+  std::string key;
+  for (const char* k :
+       {"token", "b", "l", "scatterId", "scatterToken", "lastMsgId", "lastMsgRequestTS"})
+    key += std::string(k) + "=" + param(params, k) + "&";
+  auto cached = spinCache_.find(p.instId);
+  if (cached != spinCache_.end() && cached->second.room == room && cached->second.body == key &&
+      lastRequestSeq_[p.instId] == cached->second.seq) {
+    HttpReply reply;
+    reply.body = cached->second.reply;
+    return reply;
+  }
+  spinCache_.erase(p.instId);
 
-    std::int64_t lines = paramInt(params, "l", 0);
-    std::int64_t bet = paramInt(params, "b", 0);
-    if (lines != rm.lines) return fail("Invalid number of lines.", true, t);
-    FreeGamesSession* fs = nullptr;
-    std::string sid = param(params, "scatterId");
-    if (!sid.empty()) {
-        auto it = sessions_.find(sid);
-        if (it != sessions_.end() && it->second.open && it->second.instId == p.instId && it->second.room == room &&
-            it->second.scatterToken == param(params, "scatterToken"))
-            fs = &it->second;
-    }
-    if (fs == nullptr) {
-        if (bet < rm.minBet || bet > rm.maxBet) return fail("Invalid bet.", true, t);
-        if (p.balance < bet * lines) return fail("Not enough coins.", true, t);
-    }
-    auto script = takeScript(p.instId, "slot.spin", room);
-    ScriptedSpin sc = script ? readScript(script->scenario, script->params) : ScriptedSpin{};
-    Rng rng = rngFor(p);
-    std::int64_t b = fs ? fs->bet : bet;
-    std::int64_t totalBet = b * lines;
+  std::int64_t lines = paramInt(params, "l", 0);
+  std::int64_t bet = paramInt(params, "b", 0);
+  if (lines != rm.lines) return fail("Invalid number of lines.", true, t);
+  FreeGamesSession* fs = nullptr;
+  std::string sid = param(params, "scatterId");
+  if (!sid.empty()) {
+    auto it = sessions_.find(sid);
+    if (it != sessions_.end() && it->second.open && it->second.instId == p.instId &&
+        it->second.room == room && it->second.scatterToken == param(params, "scatterToken"))
+      fs = &it->second;
+  }
+  if (fs == nullptr) {
+    if (bet < rm.minBet || bet > rm.maxBet) return fail("Invalid bet.", true, t);
+    if (p.balance < bet * lines) return fail("Not enough coins.", true, t);
+  }
+  auto script = takeScript(p.instId, "slot.spin", room);
+  ScriptedSpin sc = script ? readScript(script->scenario, script->params) : ScriptedSpin{};
+  Rng rng = rngFor(p);
+  std::int64_t b = fs ? fs->bet : bet;
+  std::int64_t totalBet = b * lines;
 
-    if (sc.noResult) {
-        Json::Value r;
-        accountKeys(p, r);
-        return ok(r, true, t);
-    }
-    if (fs == nullptr && (sc.event || (rm.eventOneIn > 0 && !script && rng.chance(1, static_cast<std::uint64_t>(rm.eventOneIn))))) {
-        p.balance -= totalBet;
-        BigEvent e;
-        e.id = "ev" + std::to_string(nextSessionId_++);
-        store_.setMeta("nextSessionId", std::to_string(nextSessionId_));
-        e.token = rng.token(6);
-        e.instId = p.instId;
-        e.room = room;
-        e.bet = b;
-        e.line = static_cast<int>(lines);
-        e.tmRegister = t + jsonInt(sc.eventParams, "registerSeconds", 20);
-        e.script = sc.eventParams;
-        events_[e.id] = e;
-        store_.saveEvent(e);
-        savePlayer(p);
-        Json::Value r;
-        accountKeys(p, r);
-        r["bigEvent"]["bet"] = s(e.bet);
-        r["bigEvent"]["line"] = s(e.line);
-        r["bigEvent"]["bigEventType"] = "1";
-        r["bigEvent"]["bigEventId"] = e.id;
-        r["bigEvent"]["bigEventToken"] = e.token;
-        r["bigEvent"]["tmRegisterComplete"] = s(e.tmRegister);
-        return ok(r, true, t);
-    }
-
-    if (fs != nullptr && sc.last) fs->left = 1;
-    if (fs == nullptr) p.balance -= totalBet;
-
-    // Progressive jackpot: 1 % of every bet; a hit needs a bonus in the same spin.
-    std::int64_t jpDelta = 0;
-    bool jpHit = false;
-    Jackpot* jp = rm.jackpot ? &jackpots_[room] : nullptr;
-    if (jp != nullptr) {
-        std::int64_t add = std::max<std::int64_t>(1, totalBet / 100);
-        jp->cur = std::min(jp->max, jp->cur + add);
-        jp->sinceStep += add;
-        if (sc.jpHit || jp->cur >= jp->max || (sc.plan.kind == SpinPlan::Kind::Bonus && jsonInt(sc.bonusParams, "level", 0) == 5)) {
-            jpHit = true;
-            sc.plan.kind = SpinPlan::Kind::Bonus;
-        } else if (sc.jpStep || rng.chance(1, 8)) {
-            jpDelta = std::max<std::int64_t>(1, jp->sinceStep);
-            jp->sinceStep = 0;
-        }
-    }
-
-    SpinContext ctx;
-    ctx.room = &rm;
-    ctx.catalogue = catalogue_.get();
-    ctx.bet = b;
-    ctx.multi = fs ? fs->multi : 1;
-    ctx.boosterPct = boosterPct(p.win);
-    ctx.freeSpin = fs != nullptr;
-    ctx.sessionColumns = fs ? fs->column : 0;
-    ctx.sessionSymbols = fs ? fs->symbol : 0;
-    ctx.bonusAllowed = rm.hasBonus && !((room == 11 || room == 12) && openSession(p.instId, room) != nullptr);
-    if (sc.pinball) ctx.bonusAllowed = true;
-    Outcome out = playSpin(ctx, sc.plan, rng);
-    if (jpHit && out.feature != Feature::Bonus) jpHit = false;
-    if (!out.planMet) std::fprintf(stderr, "spin: scenario %s not met in room %d, an ordinary spin was played\n", script ? script->scenario.c_str() : "-", room);
-
-    std::int64_t totalWin = out.eval.totalWin;
-    Json::Value special(Json::objectValue);
-    Json::Value events(Json::arrayValue);
-
-    // Free games.
-    if (fs != nullptr) {
-        fs->left -= 1;
-        fs->played += 1;
-        int extra = 0;
-        std::string status = "redeem";
-        if (out.feature == Feature::FreeGames) {
-            status = "more";
-            extra = 5;
-            fs->rewarded += 5;
-            fs->left += 5;
-        }
-        if (fs->left <= 0) {
-            fs->left = 0;
-            if (!fs->creditPaid) {
-                totalWin += fs->credit;
-                fs->creditPaid = true;
-            }
-        }
-        fs->sessionWin += totalWin;
-        special["scatter"] = scatterObject(*fs, status, extra, out.eval.scatterSeq);
-        if (fs->left == 0) {
-            fs->open = false;
-            if (room == 6 || room == 11 || room == 12) {
-                Json::Value counts;
-                if (room != 12) counts["spins"] = s(fs->rewarded);
-                updateBest(p, room, fs->sessionWin, fs->bet, counts);
-            }
-        }
-        store_.saveFreeGames(*fs);
-        if (!fs->open) sessions_.erase(fs->scatterId);
-    } else if (out.feature == Feature::FreeGames) {
-        FreeGamesFeatures f = rm.freeGames;
-        f.credit = static_cast<int>(jsonInt(sc.fgParams, "credit", f.credit));
-        f.column = static_cast<int>(jsonInt(sc.fgParams, "column", f.column));
-        f.symbol = static_cast<int>(jsonInt(sc.fgParams, "symbol", f.symbol));
-        f.multi = static_cast<int>(jsonInt(sc.fgParams, "multi", f.multi));
-        if (room == 6) f.symbol = 0;
-        int games = static_cast<int>(jsonInt(sc.fgParams, "games", 10));
-        FreeGamesSession* open = openSession(p.instId, room);
-        if (open != nullptr) {
-            open->rewarded += games;
-            open->left += games;
-        } else {
-            open = &createSession(p, room, b, games, f, "scatter");
-        }
-        store_.saveFreeGames(*open);
-        special["scatter"] = scatterObject(*open, "new", 0, out.eval.scatterSeq);
-    }
-
-    // Pick-and-win: the prize reaches the balance, not the spin's win.
-    std::int64_t pnwPrize = 0;
-    if (out.feature == Feature::PickAndWin) {
-        std::vector<std::int64_t> multiples = {2, 3, 4, 5, 8, 10};
-        rng.shuffle(multiples);
-        Json::Value list(Json::arrayValue);
-        const Json::Value& prizes = sc.pnwParams["prizes"];
-        for (int i = 0; i < 3; ++i) {
-            std::int64_t v = 0;
-            if (prizes.isArray() && prizes.size() > static_cast<Json::ArrayIndex>(i))
-                v = prizes[i].isString() ? toInt(prizes[i].asString()) : prizes[i].asInt64();
-            if (v <= 0) v = totalBet * multiples[static_cast<std::size_t>(i)];
-            list.append(s(v));
-        }
-        pnwPrize = toInt(list[0].asString());
-        special["pickAndWin"]["pickAndWinSeq"] = out.pickAndWinSeq;
-        special["pickAndWin"]["pickList"] = list;
-    }
-
-    p.balance += totalWin + pnwPrize;
-
-    // Experience and level-ups (paid spins only).
-    if (fs == nullptr) {
-        p.exp += totalBet * (100 + boosterPct(p.xp)) / 100;
-        if (sc.unlock) {
-            int target = 0;
-            for (int id = 1; id <= kRoomCount; ++id) {
-                int lv = catalogue_->room(id).minLevel;
-                if (lv > p.level && (target == 0 || lv < target)) target = lv;
-            }
-            if (target > 0) {
-                p.level = target - 1;
-                p.exp = std::max(p.exp, Catalogue::expBegin(target));
-            }
-        } else if (sc.levelUp && p.exp < Catalogue::expBegin(p.level + 1)) {
-            p.exp = Catalogue::expBegin(p.level + 1);
-        }
-        levelUp(p, events, sc.ppe);
-    }
-
-    // Bonus: every answer recorded now; its win reaches the balance at completion.
-    if (out.feature == Feature::Bonus) {
-        BonusInput in;
-        in.game = sc.pinball ? 13 : room;
-        in.room = room;
-        in.bet = b;
-        in.lines = static_cast<int>(lines);
-        in.params = sc.bonusParams;
-        in.jackpotHit = jpHit;
-        in.jackpotAmount = jp ? (jpHit ? jp->max : jp->cur) : 0;
-        if (room == 10 && !jpHit && jsonInt(in.params, "level", 0) == 5) in.params["level"] = 4;
-        BonusRecord rec = makeBonus(*catalogue_, in, rng);
-        BonusSession bs;
-        bs.gameId = "bg" + std::to_string(nextSessionId_++);
-        store_.setMeta("nextSessionId", std::to_string(nextSessionId_));
-        bs.bonusToken = rng.token(6);
-        bs.instId = p.instId;
-        bs.room = room;
-        bs.game = rec.game;
-        bs.bet = b;
-        bs.lines = static_cast<int>(lines);
-        bs.totalWin = rec.totalWin;
-        if (rec.game <= 10) bs.rank = std::to_string(updateBest(p, room, rec.totalWin, b, rec.counts));
-        if (rec.awardsFreeGames) {
-            FreeGamesFeatures f;
-            f.credit = rec.fgCredit;
-            f.column = rec.fgColumn;
-            f.symbol = rec.fgSymbol;
-            f.multi = rec.fgMulti;
-            FreeGamesSession& session = createSession(p, room, b, rec.fgSpins, f, "bonus" + std::to_string(room));
-            for (auto& entry : rec.entries) {
-                Json::Value& pick = entry.response["pickResult"];
-                if (pick.isObject() && pick.isMember("scatter")) pick["scatter"] = scatterObject(session, "", 0, "-----");
-            }
-        }
-        for (auto& entry : rec.entries) {
-            if (entry.response.isMember("bonusRank")) entry.response["bonusRank"] = bs.rank;
-        }
-        std::vector<std::string> texts;
-        for (const auto& entry : rec.entries) texts.push_back(entryText(entry, p.balance));
-        for (const auto& text : texts) bs.entries.append(text);
-        bs.completed = rec.completesAtSpin;
-        bs.balanceAfter = p.balance;
-        bonuses_[bs.gameId] = bs;
-        latestBonus_[p.instId] = bs.gameId;
-        store_.saveBonus(bs);
-        Json::Value& bonus = special["bonus"];
-        bonus["selectQuota"] = s(rec.selectQuota);
-        bonus["gameId"] = bs.gameId;
-        bonus["gameRoomId"] = s(room);
-        bonus["bonusToken"] = bs.bonusToken;
-        bonus["bonusBet"] = s(b);
-        bonus["bonusSeq"] = rec.emptyBonusSeq ? std::string() : out.eval.bonusSeq;
-        bonus["details"] = rec.badDetails ? std::string("!not*base64!") : packDetails(texts);
-        bonus["jackpot"] = room == 10 ? grouped(in.jackpotAmount) : std::string();
-        if (rec.totalWin > 0) addMessage(p.stationId, room, displayName(p) + " won a bonus of " + grouped(rec.totalWin) + " coins in room " + std::to_string(room) + "!", p.avatar);
-    }
-
-    if (totalWin > 25 * totalBet) addMessage(p.stationId, room, displayName(p) + " won " + grouped(totalWin) + " coins in room " + std::to_string(room) + "!", p.avatar);
-    if (sc.ticker) {
-        addMessage(2001, room, "Mia hit 100% luck in room " + std::to_string(room) + "!", catalogue_->simPlayers().front().avatar);
-        addMessage(0, 0, "Server news: new rooms are coming soon.", "");
-        addSimMessage(rng);
-    } else if (rng.chance(1, 12)) {
-        addSimMessage(rng);
-    }
-
+  if (sc.noResult) {
     Json::Value r;
     accountKeys(p, r);
-    r["totalWin"] = s(totalWin);
-    r["booster"] = boosterObject(p);
-    r["event"] = events;
-    r["message"] = messageObject(p, params);
-    Json::Value& result = r["spinResult"];
-    result["symbols"] = out.grid.text();
-    result["maxInARow"] = out.eval.maxInARow;
-    Json::Value payLines(Json::arrayValue);
-    for (const LineWin& line : out.eval.lines) {
-        Json::Value o;
-        o["line"] = line.line;
-        o["win"] = static_cast<Json::Int64>(line.win);
-        o["seq"] = line.seq;
-        payLines.append(o);
-    }
-    result["payLines"] = payLines;
-    result["special"] = special;
-    Json::Value& effects = result["effects"];
-    effects["wildCol"] = out.wildCol;
-    Json::Value cells(Json::arrayValue);
-    for (int cell : out.wildSym) cells.append(cell);
-    effects["wildSym"] = cells;
-    effects["wildExpandSeq"] = out.expandSeq;
-    effects["speed"] = out.speed;
-    if (jp != nullptr) {
-        r["progressiveJp"] = jackpotObject(room, jpHit ? 0 : jpDelta, jpHit);
-        if (jpHit) {
-            jp->cur = jp->seed;
-            jp->sinceStep = 0;
-        }
-        Json::Value saved;
-        saved["cur"] = static_cast<Json::Int64>(jp->cur);
-        saved["sinceStep"] = static_cast<Json::Int64>(jp->sinceStep);
-        store_.setMeta("jackpot" + std::to_string(room), toJson(saved));
-    }
+    return ok(r, true, t);
+  }
+  if (fs == nullptr && (sc.event || (rm.eventOneIn > 0 && !script &&
+                                     rng.chance(1, static_cast<std::uint64_t>(rm.eventOneIn))))) {
+    p.balance -= totalBet;
+    BigEvent e;
+    e.id = "ev" + std::to_string(nextSessionId_++);
+    store_.setMeta("nextSessionId", std::to_string(nextSessionId_));
+    e.token = rng.token(6);
+    e.instId = p.instId;
+    e.room = room;
+    e.bet = b;
+    e.line = static_cast<int>(lines);
+    e.tmRegister = t + jsonInt(sc.eventParams, "registerSeconds", 20);
+    e.script = sc.eventParams;
+    events_[e.id] = e;
+    store_.saveEvent(e);
     savePlayer(p);
-    HttpReply reply = ok(r, true, t);
-    spinCache_[p.instId] = {room, key, reply.body, requestSeq_};
-    return reply;
-}
-
-HttpReply GameServer::bonusComplete(Player& p, const Params& params)
-{
-    auto it = bonuses_.find(param(params, "gameId"));
-    if (it == bonuses_.end() || it->second.bonusToken != param(params, "bonusToken") || it->second.instId != p.instId)
-        return fail("Unknown bonus session.");
-    BonusSession& b = it->second;
-    if (!b.completed) {
-        p.balance += b.totalWin;
-        b.completed = true;
-        b.balanceAfter = p.balance;
-        store_.saveBonus(b);
-        savePlayer(p);
-    }
     Json::Value r;
-    r["balance"] = s(p.balance);
-    r["totalWin"] = s(b.totalWin);
-    return ok(r, false, now());
-}
+    accountKeys(p, r);
+    r["bigEvent"]["bet"] = s(e.bet);
+    r["bigEvent"]["line"] = s(e.line);
+    r["bigEvent"]["bigEventType"] = "1";
+    r["bigEvent"]["bigEventId"] = e.id;
+    r["bigEvent"]["bigEventToken"] = e.token;
+    r["bigEvent"]["tmRegisterComplete"] = s(e.tmRegister);
+    return ok(r, true, t);
+  }
 
-HttpReply GameServer::replayed(const std::string& task, const Params& params)
-{
-    // The client answers these from the spin reply; test programs may ask the server for the same entries.
-    BonusSession* b = nullptr;
-    if (task == "bonus.game.info") {
-        auto latest = latestBonus_.find(param(params, "instId"));
-        if (latest != latestBonus_.end()) b = &bonuses_[latest->second];
+  if (fs != nullptr && sc.last) fs->left = 1;
+  if (fs == nullptr) p.balance -= totalBet;
+
+  // Progressive jackpot: 1 % of every bet; a hit needs a bonus in the same spin.
+  std::int64_t jpDelta = 0;
+  bool jpHit = false;
+  Jackpot* jp = rm.jackpot ? &jackpots_[room] : nullptr;
+  if (jp != nullptr) {
+    std::int64_t add = std::max<std::int64_t>(1, totalBet / 100);
+    jp->cur = std::min(jp->max, jp->cur + add);
+    jp->sinceStep += add;
+    if (sc.jpHit || jp->cur >= jp->max ||
+        (sc.plan.kind == SpinPlan::Kind::Bonus && jsonInt(sc.bonusParams, "level", 0) == 5)) {
+      jpHit = true;
+      sc.plan.kind = SpinPlan::Kind::Bonus;
+    } else if (sc.jpStep || rng.chance(1, 8)) {
+      jpDelta = std::max<std::int64_t>(1, jp->sinceStep);
+      jp->sinceStep = 0;
+    }
+  }
+
+  SpinContext ctx;
+  ctx.room = &rm;
+  ctx.catalogue = catalogue_.get();
+  ctx.bet = b;
+  ctx.multi = fs ? fs->multi : 1;
+  ctx.boosterPct = boosterPct(p.win);
+  ctx.freeSpin = fs != nullptr;
+  ctx.sessionColumns = fs ? fs->column : 0;
+  ctx.sessionSymbols = fs ? fs->symbol : 0;
+  ctx.bonusAllowed =
+      rm.hasBonus && !((room == 11 || room == 12) && openSession(p.instId, room) != nullptr);
+  if (sc.pinball) ctx.bonusAllowed = true;
+  Outcome out = playSpin(ctx, sc.plan, rng);
+  if (jpHit && out.feature != Feature::Bonus) jpHit = false;
+  if (!out.planMet)
+    std::fprintf(stderr, "spin: scenario %s not met in room %d, an ordinary spin was played\n",
+                 script ? script->scenario.c_str() : "-", room);
+
+  std::int64_t totalWin = out.eval.totalWin;
+  Json::Value special(Json::objectValue);
+  Json::Value events(Json::arrayValue);
+
+  // Free games.
+  if (fs != nullptr) {
+    fs->left -= 1;
+    fs->played += 1;
+    int extra = 0;
+    std::string status = "redeem";
+    if (out.feature == Feature::FreeGames) {
+      status = "more";
+      extra = 5;
+      fs->rewarded += 5;
+      fs->left += 5;
+    }
+    if (fs->left <= 0) {
+      fs->left = 0;
+      if (!fs->creditPaid) {
+        totalWin += fs->credit;
+        fs->creditPaid = true;
+      }
+    }
+    fs->sessionWin += totalWin;
+    special["scatter"] = scatterObject(*fs, status, extra, out.eval.scatterSeq);
+    if (fs->left == 0) {
+      fs->open = false;
+      if (room == 6 || room == 11 || room == 12) {
+        Json::Value counts;
+        if (room != 12) counts["spins"] = s(fs->rewarded);
+        updateBest(p, room, fs->sessionWin, fs->bet, counts);
+      }
+    }
+    store_.saveFreeGames(*fs);
+    if (!fs->open) sessions_.erase(fs->scatterId);
+  } else if (out.feature == Feature::FreeGames) {
+    FreeGamesFeatures f = rm.freeGames;
+    f.credit = static_cast<int>(jsonInt(sc.fgParams, "credit", f.credit));
+    f.column = static_cast<int>(jsonInt(sc.fgParams, "column", f.column));
+    f.symbol = static_cast<int>(jsonInt(sc.fgParams, "symbol", f.symbol));
+    f.multi = static_cast<int>(jsonInt(sc.fgParams, "multi", f.multi));
+    if (room == 6) f.symbol = 0;
+    int games = static_cast<int>(jsonInt(sc.fgParams, "games", 10));
+    FreeGamesSession* open = openSession(p.instId, room);
+    if (open != nullptr) {
+      open->rewarded += games;
+      open->left += games;
     } else {
-        auto it = bonuses_.find(param(params, "gameId"));
-        if (it != bonuses_.end() && it->second.bonusToken == param(params, "bonusToken")) b = &it->second;
+      open = &createSession(p, room, b, games, f, "scatter");
     }
-    if (b == nullptr) return fail("Unknown bonus session.");
-    if (b->served >= static_cast<int>(b->entries.size())) return fail("No recorded reply left.");
-    HttpReply reply;
-    reply.body = b->entries[b->served++].asString();
-    store_.saveBonus(*b);
-    return reply;
-}
+    store_.saveFreeGames(*open);
+    special["scatter"] = scatterObject(*open, "new", 0, out.eval.scatterSeq);
+  }
 
-BigEvent* GameServer::eventFor(const Params& params, bool needToken)
-{
-    auto it = events_.find(param(params, "id"));
-    if (it == events_.end()) return nullptr;
-    if (needToken) {
-        auto owner = players_.find(it->second.instId);
-        if (owner == players_.end() || owner->second.token != param(params, "t")) return nullptr;
+  // Pick-and-win: the prize reaches the balance, not the spin's win.
+  std::int64_t pnwPrize = 0;
+  if (out.feature == Feature::PickAndWin) {
+    std::vector<std::int64_t> multiples = {2, 3, 4, 5, 8, 10};
+    rng.shuffle(multiples);
+    Json::Value list(Json::arrayValue);
+    const Json::Value& prizes = sc.pnwParams["prizes"];
+    for (int i = 0; i < 3; ++i) {
+      std::int64_t v = 0;
+      if (prizes.isArray() && prizes.size() > static_cast<Json::ArrayIndex>(i))
+        v = prizes[i].isString() ? toInt(prizes[i].asString()) : prizes[i].asInt64();
+      if (v <= 0) v = totalBet * multiples[static_cast<std::size_t>(i)];
+      list.append(s(v));
     }
-    return &it->second;
-}
+    pnwPrize = toInt(list[0].asString());
+    special["pickAndWin"]["pickAndWinSeq"] = out.pickAndWinSeq;
+    special["pickAndWin"]["pickList"] = list;
+  }
 
-void GameServer::decideEventInfo(BigEvent& e, Rng& rng)
-{
-    if (e.nChoice != 0) return;
-    static const std::vector<int> choices = {2, 3, 4, 5, 9};
-    int wanted = static_cast<int>(jsonInt(e.script, "nChoice", 0));
-    e.nChoice = std::find(choices.begin(), choices.end(), wanted) != choices.end() ? wanted : rng.pick(choices);
-    e.nPlayer = static_cast<int>(jsonInt(e.script, "nPlayer", rng.range(10, 60)));
-    e.coinPool = e.bet * e.nPlayer * 2;
-    e.tmPick = std::max(now(), e.tmRegister) + 15;
-}
+  p.balance += totalWin + pnwPrize;
 
-HttpReply GameServer::eventInfo(const Params& params)
-{
-    std::int64_t t = now();
-    BigEvent* e = eventFor(params, false);
-    if (e == nullptr) return fail("Unknown event.", true, t);
-    Rng rng(options_.seed, 0xE7E7, static_cast<std::uint64_t>(toInt(e->id.substr(2))));
-    decideEventInfo(*e, rng);
-    store_.saveEvent(*e);
-    Json::Value r;
-    r["bigEvent"]["coinPool"] = s(e->coinPool);
-    r["bigEvent"]["nPlayer"] = s(e->nPlayer);
-    r["bigEvent"]["nChoice"] = s(e->nChoice);
-    r["bigEvent"]["tmPickComplete"] = s(e->tmPick);
-    return ok(r, true, t);
-}
-
-HttpReply GameServer::eventPick(const Params& params)
-{
-    std::int64_t t = now();
-    BigEvent* e = eventFor(params, true);
-    if (e == nullptr) return fail("Unknown event.", true, t);
-    Rng rng(options_.seed, 0xE7E7, static_cast<std::uint64_t>(toInt(e->id.substr(2))));
-    decideEventInfo(*e, rng);
-    std::int64_t p = paramInt(params, "p", 0);
-    if (e->pick != 0) return fail("You have already picked.", true, t);
-    if (e->decided || t > e->tmPick + 3) return fail("The pick time is over.", true, t);
-    if (p < 1 || p > e->nChoice) return fail("There is no such key.", true, t);
-    e->pick = static_cast<int>(p);
-    store_.saveEvent(*e);
-    return ok(Json::Value(Json::objectValue), true, t);
-}
-
-HttpReply GameServer::eventResult(const Params& params)
-{
-    std::int64_t t = now();
-    BigEvent* e = eventFor(params, true);
-    if (e == nullptr) return fail("Unknown event.", true, t);
-    Player& p = players_[e->instId];
-    Rng rng(options_.seed, 0xE7E8, static_cast<std::uint64_t>(toInt(e->id.substr(2))));
-    decideEventInfo(*e, rng);
-    if (!e->decided) {
-        std::string wanted = jsonStr(e->script, "answer");
-        int answer = static_cast<int>(rng.range(1, e->nChoice));
-        if (wanted == "pick" && e->pick > 0) answer = e->pick;
-        else if (wanted == "other") answer = e->pick > 0 ? e->pick % e->nChoice + 1 : answer;
-        else if (!wanted.empty() && toInt(wanted) >= 1 && toInt(wanted) <= e->nChoice) answer = static_cast<int>(toInt(wanted));
-        e->answer = answer;
-        std::vector<int> others;
-        for (int k = 1; k <= e->nChoice; ++k) {
-            if (k != answer) others.push_back(k);
-        }
-        rng.shuffle(others);
-        int tried = static_cast<int>(rng.below(static_cast<std::uint64_t>(e->nChoice)));
-        e->answerSeq.clear();
-        for (int i = 0; i < tried; ++i) e->answerSeq += std::to_string(others[static_cast<std::size_t>(i)]);
-        e->answerSeq += std::to_string(answer);
-        int winners = 0;
-        for (int i = 0; i < e->nPlayer; ++i) winners += rng.chance(1, static_cast<std::uint64_t>(e->nChoice)) ? 1 : 0;
-        bool right = e->pick == answer;
-        e->nWinner = std::max(1, winners + (right ? 1 : 0));
-        e->winPay = e->coinPool / e->nWinner;
-        e->totalWin = right ? e->winPay * e->bet : 0;
-        e->decided = true;
+  // Experience and level-ups (paid spins only).
+  if (fs == nullptr) {
+    p.exp += totalBet * (100 + boosterPct(p.xp)) / 100;
+    if (sc.unlock) {
+      int target = 0;
+      for (int id = 1; id <= kRoomCount; ++id) {
+        int lv = catalogue_->room(id).minLevel;
+        if (lv > p.level && (target == 0 || lv < target)) target = lv;
+      }
+      if (target > 0) {
+        p.level = target - 1;
+        p.exp = std::max(p.exp, Catalogue::expBegin(target));
+      }
+    } else if (sc.levelUp && p.exp < Catalogue::expBegin(p.level + 1)) {
+      p.exp = Catalogue::expBegin(p.level + 1);
     }
-    if (!e->paid) {
-        p.balance += e->totalWin;
-        e->paid = true;
-        savePlayer(p);
+    levelUp(p, events, sc.ppe);
+  }
+
+  // Bonus: every answer recorded now; its win reaches the balance at completion.
+  if (out.feature == Feature::Bonus) {
+    BonusInput in;
+    in.game = sc.pinball ? 13 : room;
+    in.room = room;
+    in.bet = b;
+    in.lines = static_cast<int>(lines);
+    in.params = sc.bonusParams;
+    in.jackpotHit = jpHit;
+    in.jackpotAmount = jp ? (jpHit ? jp->max : jp->cur) : 0;
+    if (room == 10 && !jpHit && jsonInt(in.params, "level", 0) == 5) in.params["level"] = 4;
+    BonusRecord rec = makeBonus(*catalogue_, in, rng);
+    BonusSession bs;
+    bs.gameId = "bg" + std::to_string(nextSessionId_++);
+    store_.setMeta("nextSessionId", std::to_string(nextSessionId_));
+    bs.bonusToken = rng.token(6);
+    bs.instId = p.instId;
+    bs.room = room;
+    bs.game = rec.game;
+    bs.bet = b;
+    bs.lines = static_cast<int>(lines);
+    bs.totalWin = rec.totalWin;
+    if (rec.game <= 10) bs.rank = std::to_string(updateBest(p, room, rec.totalWin, b, rec.counts));
+    if (rec.awardsFreeGames) {
+      FreeGamesFeatures f;
+      f.credit = rec.fgCredit;
+      f.column = rec.fgColumn;
+      f.symbol = rec.fgSymbol;
+      f.multi = rec.fgMulti;
+      FreeGamesSession& session =
+          createSession(p, room, b, rec.fgSpins, f, "bonus" + std::to_string(room));
+      for (auto& entry : rec.entries) {
+        Json::Value& pick = entry.response["pickResult"];
+        if (pick.isObject() && pick.isMember("scatter"))
+          pick["scatter"] = scatterObject(session, "", 0, "-----");
+      }
     }
-    store_.saveEvent(*e);
-    Json::Value r;
-    r["balance"] = s(p.balance);
-    Json::Value& ev = r["bigEvent"];
-    ev["answer"] = s(e->answer);
-    ev["answerSeq"] = e->answerSeq;
-    ev["coinPool"] = s(e->coinPool);
-    ev["nWinner"] = s(e->nWinner);
-    ev["pick"] = s(e->pick);
-    ev["totalWin"] = s(e->totalWin);
-    ev["winPay"] = s(e->winPay);
-    return ok(r, true, t);
+    for (auto& entry : rec.entries) {
+      if (entry.response.isMember("bonusRank")) entry.response["bonusRank"] = bs.rank;
+    }
+    std::vector<std::string> texts;
+    for (const auto& entry : rec.entries) texts.push_back(entryText(entry, p.balance));
+    for (const auto& text : texts) bs.entries.append(text);
+    bs.completed = rec.completesAtSpin;
+    bs.balanceAfter = p.balance;
+    bonuses_[bs.gameId] = bs;
+    latestBonus_[p.instId] = bs.gameId;
+    store_.saveBonus(bs);
+    Json::Value& bonus = special["bonus"];
+    bonus["selectQuota"] = s(rec.selectQuota);
+    bonus["gameId"] = bs.gameId;
+    bonus["gameRoomId"] = s(room);
+    bonus["bonusToken"] = bs.bonusToken;
+    bonus["bonusBet"] = s(b);
+    bonus["bonusSeq"] = rec.emptyBonusSeq ? std::string() : out.eval.bonusSeq;
+    bonus["details"] = rec.badDetails ? std::string("!not*base64!") : packDetails(texts);
+    bonus["jackpot"] = room == 10 ? grouped(in.jackpotAmount) : std::string();
+    if (rec.totalWin > 0)
+      addMessage(p.stationId, room,
+                 displayName(p) + " won a bonus of " + grouped(rec.totalWin) + " coins in room " +
+                     std::to_string(room) + "!",
+                 p.avatar);
+  }
+
+  if (totalWin > 25 * totalBet)
+    addMessage(p.stationId, room,
+               displayName(p) + " won " + grouped(totalWin) + " coins in room " +
+                   std::to_string(room) + "!",
+               p.avatar);
+  if (sc.ticker) {
+    addMessage(2001, room, "Mia hit 100% luck in room " + std::to_string(room) + "!",
+               catalogue_->simPlayers().front().avatar);
+    addMessage(0, 0, "Server news: new rooms are coming soon.", "");
+    addSimMessage(rng);
+  } else if (rng.chance(1, 12)) {
+    addSimMessage(rng);
+  }
+
+  Json::Value r;
+  accountKeys(p, r);
+  r["totalWin"] = s(totalWin);
+  r["booster"] = boosterObject(p);
+  r["event"] = events;
+  r["message"] = messageObject(p, params);
+  Json::Value& result = r["spinResult"];
+  result["symbols"] = out.grid.text();
+  result["maxInARow"] = out.eval.maxInARow;
+  Json::Value payLines(Json::arrayValue);
+  for (const LineWin& line : out.eval.lines) {
+    Json::Value o;
+    o["line"] = line.line;
+    o["win"] = static_cast<Json::Int64>(line.win);
+    o["seq"] = line.seq;
+    payLines.append(o);
+  }
+  result["payLines"] = payLines;
+  result["special"] = special;
+  Json::Value& effects = result["effects"];
+  effects["wildCol"] = out.wildCol;
+  Json::Value cells(Json::arrayValue);
+  for (int cell : out.wildSym) cells.append(cell);
+  effects["wildSym"] = cells;
+  effects["wildExpandSeq"] = out.expandSeq;
+  effects["speed"] = out.speed;
+  if (jp != nullptr) {
+    r["progressiveJp"] = jackpotObject(room, jpHit ? 0 : jpDelta, jpHit);
+    if (jpHit) {
+      jp->cur = jp->seed;
+      jp->sinceStep = 0;
+    }
+    Json::Value saved;
+    saved["cur"] = static_cast<Json::Int64>(jp->cur);
+    saved["sinceStep"] = static_cast<Json::Int64>(jp->sinceStep);
+    store_.setMeta("jackpot" + std::to_string(room), toJson(saved));
+  }
+  savePlayer(p);
+  HttpReply reply = ok(r, true, t);
+  spinCache_[p.instId] = {room, key, reply.body, requestSeq_};
+  return reply;
 }
 
-HttpReply GameServer::pack(const std::string& path)
-{
-    for (const auto& [room, file] : packFiles_) {
-        const Room& r = catalogue_->room(room);
-        std::string expected = "resource/high/v" + std::to_string(r.resVer) + "/game" + std::to_string(room) + ".zip";
-        if (path == expected) {
-            HttpReply reply;
-            reply.contentType = "application/zip";
-            reply.file = file;
-            return reply;
-        }
-    }
-    HttpReply reply;
-    reply.status = 404;
-    reply.contentType = "text/plain";
-    reply.body = "no such pack\n";
-    return reply;
+HttpReply GameServer::bonusComplete(Player& p, const Params& params) {
+  auto it = bonuses_.find(param(params, "gameId"));
+  if (it == bonuses_.end() || it->second.bonusToken != param(params, "bonusToken") ||
+      it->second.instId != p.instId)
+    return fail("Unknown bonus session.");
+  BonusSession& b = it->second;
+  if (!b.completed) {
+    p.balance += b.totalWin;
+    b.completed = true;
+    b.balanceAfter = p.balance;
+    store_.saveBonus(b);
+    savePlayer(p);
+  }
+  Json::Value r;
+  r["balance"] = s(p.balance);
+  r["totalWin"] = s(b.totalWin);
+  return ok(r, false, now());
 }
 
-} // namespace marq::server
+HttpReply GameServer::replayed(const std::string& task, const Params& params) {
+  // The client answers these from the spin reply; test programs may ask the server for the same
+  // entries.
+  BonusSession* b = nullptr;
+  if (task == "bonus.game.info") {
+    auto latest = latestBonus_.find(param(params, "instId"));
+    if (latest != latestBonus_.end()) b = &bonuses_[latest->second];
+  } else {
+    auto it = bonuses_.find(param(params, "gameId"));
+    if (it != bonuses_.end() && it->second.bonusToken == param(params, "bonusToken"))
+      b = &it->second;
+  }
+  if (b == nullptr) return fail("Unknown bonus session.");
+  if (b->served >= static_cast<int>(b->entries.size())) return fail("No recorded reply left.");
+  HttpReply reply;
+  reply.body = b->entries[b->served++].asString();
+  store_.saveBonus(*b);
+  return reply;
+}
+
+BigEvent* GameServer::eventFor(const Params& params, bool needToken) {
+  auto it = events_.find(param(params, "id"));
+  if (it == events_.end()) return nullptr;
+  if (needToken) {
+    auto owner = players_.find(it->second.instId);
+    if (owner == players_.end() || owner->second.token != param(params, "t")) return nullptr;
+  }
+  return &it->second;
+}
+
+void GameServer::decideEventInfo(BigEvent& e, Rng& rng) {
+  if (e.nChoice != 0) return;
+  static const std::vector<int> choices = {2, 3, 4, 5, 9};
+  int wanted = static_cast<int>(jsonInt(e.script, "nChoice", 0));
+  e.nChoice = std::find(choices.begin(), choices.end(), wanted) != choices.end()
+                  ? wanted
+                  : rng.pick(choices);
+  e.nPlayer = static_cast<int>(jsonInt(e.script, "nPlayer", rng.range(10, 60)));
+  e.coinPool = e.bet * e.nPlayer * 2;
+  e.tmPick = std::max(now(), e.tmRegister) + 15;
+}
+
+HttpReply GameServer::eventInfo(const Params& params) {
+  std::int64_t t = now();
+  BigEvent* e = eventFor(params, false);
+  if (e == nullptr) return fail("Unknown event.", true, t);
+  Rng rng(options_.seed, 0xE7E7, static_cast<std::uint64_t>(toInt(e->id.substr(2))));
+  decideEventInfo(*e, rng);
+  store_.saveEvent(*e);
+  Json::Value r;
+  r["bigEvent"]["coinPool"] = s(e->coinPool);
+  r["bigEvent"]["nPlayer"] = s(e->nPlayer);
+  r["bigEvent"]["nChoice"] = s(e->nChoice);
+  r["bigEvent"]["tmPickComplete"] = s(e->tmPick);
+  return ok(r, true, t);
+}
+
+HttpReply GameServer::eventPick(const Params& params) {
+  std::int64_t t = now();
+  BigEvent* e = eventFor(params, true);
+  if (e == nullptr) return fail("Unknown event.", true, t);
+  Rng rng(options_.seed, 0xE7E7, static_cast<std::uint64_t>(toInt(e->id.substr(2))));
+  decideEventInfo(*e, rng);
+  std::int64_t p = paramInt(params, "p", 0);
+  if (e->pick != 0) return fail("You have already picked.", true, t);
+  if (e->decided || t > e->tmPick + 3) return fail("The pick time is over.", true, t);
+  if (p < 1 || p > e->nChoice) return fail("There is no such key.", true, t);
+  e->pick = static_cast<int>(p);
+  store_.saveEvent(*e);
+  return ok(Json::Value(Json::objectValue), true, t);
+}
+
+HttpReply GameServer::eventResult(const Params& params) {
+  std::int64_t t = now();
+  BigEvent* e = eventFor(params, true);
+  if (e == nullptr) return fail("Unknown event.", true, t);
+  Player& p = players_[e->instId];
+  Rng rng(options_.seed, 0xE7E8, static_cast<std::uint64_t>(toInt(e->id.substr(2))));
+  decideEventInfo(*e, rng);
+  if (!e->decided) {
+    std::string wanted = jsonStr(e->script, "answer");
+    int answer = static_cast<int>(rng.range(1, e->nChoice));
+    if (wanted == "pick" && e->pick > 0)
+      answer = e->pick;
+    else if (wanted == "other")
+      answer = e->pick > 0 ? e->pick % e->nChoice + 1 : answer;
+    else if (!wanted.empty() && toInt(wanted) >= 1 && toInt(wanted) <= e->nChoice)
+      answer = static_cast<int>(toInt(wanted));
+    e->answer = answer;
+    std::vector<int> others;
+    for (int k = 1; k <= e->nChoice; ++k) {
+      if (k != answer) others.push_back(k);
+    }
+    rng.shuffle(others);
+    int tried = static_cast<int>(rng.below(static_cast<std::uint64_t>(e->nChoice)));
+    e->answerSeq.clear();
+    for (int i = 0; i < tried; ++i)
+      e->answerSeq += std::to_string(others[static_cast<std::size_t>(i)]);
+    e->answerSeq += std::to_string(answer);
+    int winners = 0;
+    for (int i = 0; i < e->nPlayer; ++i)
+      winners += rng.chance(1, static_cast<std::uint64_t>(e->nChoice)) ? 1 : 0;
+    bool right = e->pick == answer;
+    e->nWinner = std::max(1, winners + (right ? 1 : 0));
+    e->winPay = e->coinPool / e->nWinner;
+    e->totalWin = right ? e->winPay * e->bet : 0;
+    e->decided = true;
+  }
+  if (!e->paid) {
+    p.balance += e->totalWin;
+    e->paid = true;
+    savePlayer(p);
+  }
+  store_.saveEvent(*e);
+  Json::Value r;
+  r["balance"] = s(p.balance);
+  Json::Value& ev = r["bigEvent"];
+  ev["answer"] = s(e->answer);
+  ev["answerSeq"] = e->answerSeq;
+  ev["coinPool"] = s(e->coinPool);
+  ev["nWinner"] = s(e->nWinner);
+  ev["pick"] = s(e->pick);
+  ev["totalWin"] = s(e->totalWin);
+  ev["winPay"] = s(e->winPay);
+  return ok(r, true, t);
+}
+
+HttpReply GameServer::pack(const std::string& path) {
+  for (const auto& [room, file] : packFiles_) {
+    const Room& r = catalogue_->room(room);
+    std::string expected =
+        "resource/high/v" + std::to_string(r.resVer) + "/game" + std::to_string(room) + ".zip";
+    if (path == expected) {
+      HttpReply reply;
+      reply.contentType = "application/zip";
+      reply.file = file;
+      return reply;
+    }
+  }
+  HttpReply reply;
+  reply.status = 404;
+  reply.contentType = "text/plain";
+  reply.body = "no such pack\n";
+  return reply;
+}
+
+}  // namespace marq::server

@@ -1,4 +1,4 @@
-#include "HttpFront.hpp"
+#include "HttpFront.h"
 
 #include <httplib.h>
 
@@ -12,138 +12,142 @@ namespace marq::server {
 
 namespace {
 
-bool loopback(const std::string& addr)
-{
-    return addr.rfind("127.", 0) == 0 || addr == "::1" || addr == "::ffff:127.0.0.1";
+bool loopback(const std::string& addr) {
+  return addr.rfind("127.", 0) == 0 || addr == "::1" || addr == "::ffff:127.0.0.1";
 }
 
-std::string stamp()
-{
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
-    return buf;
+std::string stamp() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
+  return buf;
 }
 
-} // namespace
+}  // namespace
 
-HttpFront::HttpFront(GameServer& game, bool log) : game_(game), log_(log), http_(std::make_unique<httplib::Server>())
-{
-    auto product = [this](const httplib::Request& req, httplib::Response& res) {
-        auto started = std::chrono::steady_clock::now();
-        HttpRequest request;
-        request.method = req.method;
-        request.path = req.matches[1];
-        request.body = req.body;
-        request.remote = req.remote_addr;
-        HttpReply reply = game_.handle(request);
-        if (reply.delayMs > 0) pause(reply.delayMs);
-        std::size_t bytes = reply.body.size();
-        if (reply.drop) {
-            // Headers, then the connection closes without the body: the client sees a cut transfer.
-            res.status = 200;
-            res.set_content_provider(
-                4096, reply.contentType, [](std::size_t, std::size_t, httplib::DataSink&) { return false; }, nullptr);
-        } else if (!reply.file.empty()) {
-            std::ifstream in(reply.file, std::ios::binary);
-            std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (reply.shortBody && !data.empty()) data.pop_back();
-            bytes = data.size();
-            res.status = reply.status;
-            res.set_content(std::move(data), reply.contentType.c_str());
-        } else {
-            res.status = reply.status;
-            if (reply.shortBody && !reply.body.empty()) reply.body.pop_back();
-            bytes = reply.body.size();
-            if (reply.status != 204) res.set_content(reply.body, reply.contentType.c_str());
-        }
-        if (log_) {
-            long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
-            char line[512];
-            std::snprintf(line, sizeof line, "%s %s /%s %d %zuB %ldms task=%s station=%s token=%s%s%s", stamp().c_str(), req.method.c_str(),
-                          request.path.c_str(), reply.drop ? 0 : reply.status, reply.drop ? std::size_t{0} : bytes, ms, reply.task.c_str(),
-                          reply.who.empty() ? "-" : reply.who.c_str(), reply.token.empty() ? "-" : reply.token.c_str(),
-                          reply.fault.empty() ? "" : " fault=", reply.fault.c_str());
-            logLine(line);
-        }
-    };
-    auto control = [this](const httplib::Request& req, httplib::Response& res) {
-        if (!loopback(req.remote_addr)) {
-            res.status = 403;
-            res.set_content("{\"ok\":false,\"error\":\"loopback only\"}", "application/json");
-            return;
-        }
-        Params query;
-        for (const auto& [k, v] : req.params) query[k] = v;
-        HttpReply reply = game_.control(req.method, req.matches[1], req.body, query);
-        res.status = reply.status;
-        res.set_content(reply.body, "application/json");
-        if (log_) logLine(stamp() + " " + req.method + " /control/" + std::string(req.matches[1]) + " " + std::to_string(reply.status));
-    };
-    std::string base = std::string(kBasePath) + "(.*)";
-    http_->Post(base, product);
-    http_->Get(base, product);
-    http_->Post("/control/(.*)", control);
-    http_->Get("/control/(.*)", control);
-    // Pack downloads and bodies are small; keep the default limits but answer bad paths plainly.
-    http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) res.set_content("{\"status\":\"0\",\"error\":\"Not found\",\"response\":{}}", "application/json");
-    });
+HttpFront::HttpFront(GameServer& game, bool log)
+    : game_(game), log_(log), http_(std::make_unique<httplib::Server>()) {
+  auto product = [this](const httplib::Request& req, httplib::Response& res) {
+    auto started = std::chrono::steady_clock::now();
+    HttpRequest request;
+    request.method = req.method;
+    request.path = req.matches[1];
+    request.body = req.body;
+    request.remote = req.remote_addr;
+    HttpReply reply = game_.handle(request);
+    if (reply.delayMs > 0) pause(reply.delayMs);
+    std::size_t bytes = reply.body.size();
+    if (reply.drop) {
+      // Headers, then the connection closes without the body: the client sees a cut transfer.
+      res.status = 200;
+      res.set_content_provider(
+          4096, reply.contentType,
+          [](std::size_t, std::size_t, httplib::DataSink&) { return false; }, nullptr);
+    } else if (!reply.file.empty()) {
+      std::ifstream in(reply.file, std::ios::binary);
+      std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (reply.shortBody && !data.empty()) data.pop_back();
+      bytes = data.size();
+      res.status = reply.status;
+      res.set_content(std::move(data), reply.contentType.c_str());
+    } else {
+      res.status = reply.status;
+      if (reply.shortBody && !reply.body.empty()) reply.body.pop_back();
+      bytes = reply.body.size();
+      if (reply.status != 204) res.set_content(reply.body, reply.contentType.c_str());
+    }
+    if (log_) {
+      long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - started)
+                                      .count());
+      char line[512];
+      std::snprintf(line, sizeof line, "%s %s /%s %d %zuB %ldms task=%s station=%s token=%s%s%s",
+                    stamp().c_str(), req.method.c_str(), request.path.c_str(),
+                    reply.drop ? 0 : reply.status, reply.drop ? std::size_t{0} : bytes, ms,
+                    reply.task.c_str(), reply.who.empty() ? "-" : reply.who.c_str(),
+                    reply.token.empty() ? "-" : reply.token.c_str(),
+                    reply.fault.empty() ? "" : " fault=", reply.fault.c_str());
+      logLine(line);
+    }
+  };
+  auto control = [this](const httplib::Request& req, httplib::Response& res) {
+    if (!loopback(req.remote_addr)) {
+      res.status = 403;
+      res.set_content("{\"ok\":false,\"error\":\"loopback only\"}", "application/json");
+      return;
+    }
+    Params query;
+    for (const auto& [k, v] : req.params) query[k] = v;
+    HttpReply reply = game_.control(req.method, req.matches[1], req.body, query);
+    res.status = reply.status;
+    res.set_content(reply.body, "application/json");
+    if (log_)
+      logLine(stamp() + " " + req.method + " /control/" + std::string(req.matches[1]) + " " +
+              std::to_string(reply.status));
+  };
+  std::string base = std::string(kBasePath) + "(.*)";
+  http_->Post(base, product);
+  http_->Get(base, product);
+  http_->Post("/control/(.*)", control);
+  http_->Get("/control/(.*)", control);
+  // Pack downloads and bodies are small; keep the default limits but answer bad paths plainly.
+  http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.body.empty())
+      res.set_content("{\"status\":\"0\",\"error\":\"Not found\",\"response\":{}}",
+                      "application/json");
+  });
 }
 
 HttpFront::~HttpFront() = default;
 
-int HttpFront::bind(int port)
-{
-    if (port == 0) port_ = http_->bind_to_any_port("127.0.0.1");
-    else port_ = http_->bind_to_port("127.0.0.1", port) ? port : -1;
-    return port_;
+int HttpFront::bind(int port) {
+  if (port == 0)
+    port_ = http_->bind_to_any_port("127.0.0.1");
+  else
+    port_ = http_->bind_to_port("127.0.0.1", port) ? port : -1;
+  return port_;
 }
 
-void HttpFront::run()
-{
-    started_ = true;
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) {
-            finished_ = true;
-            return;
-        }
-    }
-    http_->listen_after_bind();
-    finished_ = true;
-}
-
-bool HttpFront::waitUntilRunning()
-{
-    for (int i = 0; i < 500 && !http_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return http_->is_running();
-}
-
-void HttpFront::stop()
-{
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    // A stop that comes before the listener runs would be lost, so wait for it to run first.
-    if (started_ && !finished_) waitUntilRunning();
-    http_->stop();
-}
-
-void HttpFront::pause(int ms)
-{
-    std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
-}
-
-void HttpFront::logLine(const std::string& line)
-{
+void HttpFront::run() {
+  started_ = true;
+  {
     std::lock_guard lock(mutex_);
-    std::fprintf(stderr, "%s\n", line.c_str());
+    if (stopping_) {
+      finished_ = true;
+      return;
+    }
+  }
+  http_->listen_after_bind();
+  finished_ = true;
 }
 
-} // namespace marq::server
+bool HttpFront::waitUntilRunning() {
+  for (int i = 0; i < 500 && !http_->is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return http_->is_running();
+}
+
+void HttpFront::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  // A stop that comes before the listener runs would be lost, so wait for it to run first.
+  if (started_ && !finished_) waitUntilRunning();
+  http_->stop();
+}
+
+void HttpFront::pause(int ms) {
+  std::unique_lock lock(mutex_);
+  wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+}
+
+void HttpFront::logLine(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+}  // namespace marq::server

@@ -1,6 +1,6 @@
-#include "Store.hpp"
+#include "Store.h"
 
-#include "Util.hpp"
+#include "Util.h"
 
 #include <sqlite3.h>
 
@@ -11,213 +11,206 @@ namespace marq::server {
 namespace {
 
 struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const char* sql)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "store: cannot prepare %s: %s\n", sql, sqlite3_errmsg(db));
-            stmt = nullptr;
-        }
+  sqlite3_stmt* stmt = nullptr;
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "store: cannot prepare %s: %s\n", sql, sqlite3_errmsg(db));
+      stmt = nullptr;
     }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    void text(int i, const std::string& v) { sqlite3_bind_text(stmt, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
-    void number(int i, std::int64_t v) { sqlite3_bind_int64(stmt, i, v); }
-    bool row() { return stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW; }
-    std::string col(int i)
-    {
-        const unsigned char* p = sqlite3_column_text(stmt, i);
-        return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))) : std::string();
-    }
-    std::int64_t colInt(int i) { return sqlite3_column_int64(stmt, i); }
+  }
+  ~Statement() { sqlite3_finalize(stmt); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  void text(int i, const std::string& v) {
+    sqlite3_bind_text(stmt, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  void number(int i, std::int64_t v) { sqlite3_bind_int64(stmt, i, v); }
+  bool row() { return stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW; }
+  std::string col(int i) {
+    const unsigned char* p = sqlite3_column_text(stmt, i);
+    return p ? std::string(reinterpret_cast<const char*>(p),
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)))
+             : std::string();
+  }
+  std::int64_t colInt(int i) { return sqlite3_column_int64(stmt, i); }
 };
 
-Json::Value parsed(const std::string& text)
-{
-    Json::Value v;
-    parseJson(text, v);
-    return v;
+Json::Value parsed(const std::string& text) {
+  Json::Value v;
+  parseJson(text, v);
+  return v;
 }
 
-} // namespace
+}  // namespace
 
-Store::~Store()
-{
-    if (db_ != nullptr) sqlite3_close(db_);
+Store::~Store() {
+  if (db_ != nullptr) sqlite3_close(db_);
 }
 
-bool Store::open(const std::filesystem::path& file, std::string& error)
-{
-    std::string name = file.empty() ? ":memory:" : file.string();
-    if (sqlite3_open(name.c_str(), &db_) != SQLITE_OK) {
-        error = "cannot open database " + name + ": " + sqlite3_errmsg(db_);
-        return false;
-    }
-    sqlite3_busy_timeout(db_, 2000);
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=NORMAL");
-    exec("CREATE TABLE IF NOT EXISTS players (inst_id TEXT PRIMARY KEY, station_id INTEGER UNIQUE, token TEXT,"
-         " balance INTEGER NOT NULL CHECK (balance >= 0), level INTEGER, exp INTEGER, name TEXT, avatar TEXT,"
-         " country TEXT, daily_next_step INTEGER, daily_next_time INTEGER, lotto_next_time INTEGER, extra TEXT)");
-    exec("CREATE TABLE IF NOT EXISTS free_games (scatter_id TEXT PRIMARY KEY, inst_id TEXT, room INTEGER,"
-         " open INTEGER, games_left INTEGER, data TEXT)");
-    exec("CREATE TABLE IF NOT EXISTS bonus_sessions (game_id TEXT PRIMARY KEY, bonus_token TEXT, inst_id TEXT,"
-         " room INTEGER, completed INTEGER, total_win INTEGER, data TEXT)");
-    exec("CREATE TABLE IF NOT EXISTS events (event_id TEXT PRIMARY KEY, inst_id TEXT, data TEXT)");
-    exec("CREATE TABLE IF NOT EXISTS purchases (purchase_key TEXT PRIMARY KEY, inst_id TEXT, credited_at INTEGER)");
-    exec("CREATE TABLE IF NOT EXISTS messages (msg_id INTEGER PRIMARY KEY, data TEXT)");
-    exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT)");
-    return true;
+bool Store::open(const std::filesystem::path& file, std::string& error) {
+  std::string name = file.empty() ? ":memory:" : file.string();
+  if (sqlite3_open(name.c_str(), &db_) != SQLITE_OK) {
+    error = "cannot open database " + name + ": " + sqlite3_errmsg(db_);
+    return false;
+  }
+  sqlite3_busy_timeout(db_, 2000);
+  exec("PRAGMA journal_mode=WAL");
+  exec("PRAGMA synchronous=NORMAL");
+  exec(
+      "CREATE TABLE IF NOT EXISTS players (inst_id TEXT PRIMARY KEY, station_id INTEGER UNIQUE, "
+      "token TEXT,"
+      " balance INTEGER NOT NULL CHECK (balance >= 0), level INTEGER, exp INTEGER, name TEXT, "
+      "avatar TEXT,"
+      " country TEXT, daily_next_step INTEGER, daily_next_time INTEGER, lotto_next_time INTEGER, "
+      "extra TEXT)");
+  exec(
+      "CREATE TABLE IF NOT EXISTS free_games (scatter_id TEXT PRIMARY KEY, inst_id TEXT, room "
+      "INTEGER,"
+      " open INTEGER, games_left INTEGER, data TEXT)");
+  exec(
+      "CREATE TABLE IF NOT EXISTS bonus_sessions (game_id TEXT PRIMARY KEY, bonus_token TEXT, "
+      "inst_id TEXT,"
+      " room INTEGER, completed INTEGER, total_win INTEGER, data TEXT)");
+  exec("CREATE TABLE IF NOT EXISTS events (event_id TEXT PRIMARY KEY, inst_id TEXT, data TEXT)");
+  exec(
+      "CREATE TABLE IF NOT EXISTS purchases (purchase_key TEXT PRIMARY KEY, inst_id TEXT, "
+      "credited_at INTEGER)");
+  exec("CREATE TABLE IF NOT EXISTS messages (msg_id INTEGER PRIMARY KEY, data TEXT)");
+  exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT)");
+  return true;
 }
 
-void Store::exec(const char* sql)
-{
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        std::fprintf(stderr, "store: %s failed: %s\n", sql, message ? message : "?");
-        sqlite3_free(message);
-    }
+void Store::exec(const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::fprintf(stderr, "store: %s failed: %s\n", sql, message ? message : "?");
+    sqlite3_free(message);
+  }
 }
 
-void Store::begin()
-{
-    exec("BEGIN");
+void Store::begin() { exec("BEGIN"); }
+
+void Store::commit() { exec("COMMIT"); }
+
+void Store::rollback() { exec("ROLLBACK"); }
+
+void Store::put(const char* sql, const std::vector<std::string>& texts,
+                const std::vector<std::int64_t>& numbers) {
+  // Texts bind first (1..n), numbers after them, in the order the statement lists them.
+  Statement s(db_, sql);
+  if (s.stmt == nullptr) return;
+  int i = 1;
+  for (const auto& t : texts) s.text(i++, t);
+  for (auto n : numbers) s.number(i++, n);
+  if (sqlite3_step(s.stmt) != SQLITE_DONE)
+    std::fprintf(stderr, "store: write failed: %s\n", sqlite3_errmsg(db_));
 }
 
-void Store::commit()
-{
-    exec("COMMIT");
+void Store::savePlayer(const Player& p) {
+  put("INSERT OR REPLACE INTO players (inst_id, token, name, avatar, country, extra, station_id, "
+      "balance, level, exp,"
+      " daily_next_step, daily_next_time, lotto_next_time) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      {p.instId, p.token, p.name, p.avatar, p.country, toJson(p.extraJson())},
+      {p.stationId, p.balance, p.level, p.exp, p.dailyNextStep, p.dailyNextTime, p.lottoNextTime});
 }
 
-void Store::rollback()
-{
-    exec("ROLLBACK");
+void Store::saveFreeGames(const FreeGamesSession& s) {
+  put("INSERT OR REPLACE INTO free_games (scatter_id, inst_id, data, room, open, games_left) "
+      "VALUES (?,?,?,?,?,?)",
+      {s.scatterId, s.instId, toJson(s.toJson())}, {s.room, s.open ? 1 : 0, s.left});
 }
 
-void Store::put(const char* sql, const std::vector<std::string>& texts, const std::vector<std::int64_t>& numbers)
-{
-    // Texts bind first (1..n), numbers after them, in the order the statement lists them.
-    Statement s(db_, sql);
-    if (s.stmt == nullptr) return;
-    int i = 1;
-    for (const auto& t : texts) s.text(i++, t);
-    for (auto n : numbers) s.number(i++, n);
-    if (sqlite3_step(s.stmt) != SQLITE_DONE) std::fprintf(stderr, "store: write failed: %s\n", sqlite3_errmsg(db_));
+void Store::saveBonus(const BonusSession& s) {
+  put("INSERT OR REPLACE INTO bonus_sessions (game_id, bonus_token, inst_id, data, room, "
+      "completed, total_win)"
+      " VALUES (?,?,?,?,?,?,?)",
+      {s.gameId, s.bonusToken, s.instId, toJson(s.toJson())},
+      {s.room, s.completed ? 1 : 0, s.totalWin});
 }
 
-void Store::savePlayer(const Player& p)
-{
-    put("INSERT OR REPLACE INTO players (inst_id, token, name, avatar, country, extra, station_id, balance, level, exp,"
-        " daily_next_step, daily_next_time, lotto_next_time) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        {p.instId, p.token, p.name, p.avatar, p.country, toJson(p.extraJson())},
-        {p.stationId, p.balance, p.level, p.exp, p.dailyNextStep, p.dailyNextTime, p.lottoNextTime});
+void Store::saveEvent(const BigEvent& e) {
+  put("INSERT OR REPLACE INTO events (event_id, inst_id, data) VALUES (?,?,?)",
+      {e.id, e.instId, toJson(e.toJson())}, {});
 }
 
-void Store::saveFreeGames(const FreeGamesSession& s)
-{
-    put("INSERT OR REPLACE INTO free_games (scatter_id, inst_id, data, room, open, games_left) VALUES (?,?,?,?,?,?)",
-        {s.scatterId, s.instId, toJson(s.toJson())}, {s.room, s.open ? 1 : 0, s.left});
+void Store::saveMessage(const TickerMessage& m) {
+  put("INSERT OR REPLACE INTO messages (data, msg_id) VALUES (?,?)", {toJson(m.toJson())},
+      {m.msgId});
 }
 
-void Store::saveBonus(const BonusSession& s)
-{
-    put("INSERT OR REPLACE INTO bonus_sessions (game_id, bonus_token, inst_id, data, room, completed, total_win)"
-        " VALUES (?,?,?,?,?,?,?)",
-        {s.gameId, s.bonusToken, s.instId, toJson(s.toJson())}, {s.room, s.completed ? 1 : 0, s.totalWin});
+void Store::deleteMessagesBelow(std::int64_t msgId) {
+  put("DELETE FROM messages WHERE msg_id < ?", {}, {msgId});
 }
 
-void Store::saveEvent(const BigEvent& e)
-{
-    put("INSERT OR REPLACE INTO events (event_id, inst_id, data) VALUES (?,?,?)", {e.id, e.instId, toJson(e.toJson())}, {});
+void Store::savePurchase(const std::string& key, const std::string& instId, std::int64_t when) {
+  put("INSERT OR REPLACE INTO purchases (purchase_key, inst_id, credited_at) VALUES (?,?,?)",
+      {key, instId}, {when});
 }
 
-void Store::saveMessage(const TickerMessage& m)
-{
-    put("INSERT OR REPLACE INTO messages (data, msg_id) VALUES (?,?)", {toJson(m.toJson())}, {m.msgId});
+bool Store::hasPurchase(const std::string& key) {
+  Statement s(db_, "SELECT 1 FROM purchases WHERE purchase_key = ?");
+  s.text(1, key);
+  return s.row();
 }
 
-void Store::deleteMessagesBelow(std::int64_t msgId)
-{
-    put("DELETE FROM messages WHERE msg_id < ?", {}, {msgId});
+void Store::setMeta(const std::string& key, const std::string& value) {
+  put("INSERT OR REPLACE INTO meta (key, value) VALUES (?,?)", {key, value}, {});
 }
 
-void Store::savePurchase(const std::string& key, const std::string& instId, std::int64_t when)
-{
-    put("INSERT OR REPLACE INTO purchases (purchase_key, inst_id, credited_at) VALUES (?,?,?)", {key, instId}, {when});
+std::string Store::meta(const std::string& key, const std::string& fallback) {
+  Statement s(db_, "SELECT value FROM meta WHERE key = ?");
+  s.text(1, key);
+  return s.row() ? s.col(0) : fallback;
 }
 
-bool Store::hasPurchase(const std::string& key)
-{
-    Statement s(db_, "SELECT 1 FROM purchases WHERE purchase_key = ?");
-    s.text(1, key);
-    return s.row();
+void Store::renamePlayer(const std::string& from, const std::string& to) {
+  put("DELETE FROM players WHERE inst_id = ?", {from}, {});
+  put("UPDATE free_games SET inst_id = ? WHERE inst_id = ?", {to, from}, {});
+  put("UPDATE bonus_sessions SET inst_id = ? WHERE inst_id = ?", {to, from}, {});
 }
 
-void Store::setMeta(const std::string& key, const std::string& value)
-{
-    put("INSERT OR REPLACE INTO meta (key, value) VALUES (?,?)", {key, value}, {});
+void Store::loadPlayers(const std::function<void(Player&&)>& sink) {
+  Statement s(db_,
+              "SELECT inst_id, station_id, token, balance, level, exp, name, avatar, country, "
+              "daily_next_step,"
+              " daily_next_time, lotto_next_time, extra FROM players");
+  while (s.row()) {
+    Player p;
+    p.instId = s.col(0);
+    p.stationId = s.colInt(1);
+    p.token = s.col(2);
+    p.balance = s.colInt(3);
+    p.level = static_cast<int>(s.colInt(4));
+    p.exp = s.colInt(5);
+    p.name = s.col(6);
+    p.avatar = s.col(7);
+    p.country = s.col(8);
+    p.dailyNextStep = static_cast<int>(s.colInt(9));
+    p.dailyNextTime = s.colInt(10);
+    p.lottoNextTime = s.colInt(11);
+    p.readExtra(parsed(s.col(12)));
+    sink(std::move(p));
+  }
 }
 
-std::string Store::meta(const std::string& key, const std::string& fallback)
-{
-    Statement s(db_, "SELECT value FROM meta WHERE key = ?");
-    s.text(1, key);
-    return s.row() ? s.col(0) : fallback;
+void Store::loadFreeGames(const std::function<void(FreeGamesSession&&)>& sink) {
+  Statement s(db_, "SELECT data FROM free_games WHERE open = 1");
+  while (s.row()) sink(FreeGamesSession::fromJson(parsed(s.col(0))));
 }
 
-void Store::renamePlayer(const std::string& from, const std::string& to)
-{
-    put("DELETE FROM players WHERE inst_id = ?", {from}, {});
-    put("UPDATE free_games SET inst_id = ? WHERE inst_id = ?", {to, from}, {});
-    put("UPDATE bonus_sessions SET inst_id = ? WHERE inst_id = ?", {to, from}, {});
+void Store::loadBonuses(const std::function<void(BonusSession&&)>& sink) {
+  Statement s(db_, "SELECT data FROM bonus_sessions");
+  while (s.row()) sink(BonusSession::fromJson(parsed(s.col(0))));
 }
 
-void Store::loadPlayers(const std::function<void(Player&&)>& sink)
-{
-    Statement s(db_, "SELECT inst_id, station_id, token, balance, level, exp, name, avatar, country, daily_next_step,"
-                     " daily_next_time, lotto_next_time, extra FROM players");
-    while (s.row()) {
-        Player p;
-        p.instId = s.col(0);
-        p.stationId = s.colInt(1);
-        p.token = s.col(2);
-        p.balance = s.colInt(3);
-        p.level = static_cast<int>(s.colInt(4));
-        p.exp = s.colInt(5);
-        p.name = s.col(6);
-        p.avatar = s.col(7);
-        p.country = s.col(8);
-        p.dailyNextStep = static_cast<int>(s.colInt(9));
-        p.dailyNextTime = s.colInt(10);
-        p.lottoNextTime = s.colInt(11);
-        p.readExtra(parsed(s.col(12)));
-        sink(std::move(p));
-    }
+void Store::loadEvents(const std::function<void(BigEvent&&)>& sink) {
+  Statement s(db_, "SELECT data FROM events");
+  while (s.row()) sink(BigEvent::fromJson(parsed(s.col(0))));
 }
 
-void Store::loadFreeGames(const std::function<void(FreeGamesSession&&)>& sink)
-{
-    Statement s(db_, "SELECT data FROM free_games WHERE open = 1");
-    while (s.row()) sink(FreeGamesSession::fromJson(parsed(s.col(0))));
+void Store::loadMessages(const std::function<void(TickerMessage&&)>& sink) {
+  Statement s(db_, "SELECT data FROM messages ORDER BY msg_id");
+  while (s.row()) sink(TickerMessage::fromJson(parsed(s.col(0))));
 }
 
-void Store::loadBonuses(const std::function<void(BonusSession&&)>& sink)
-{
-    Statement s(db_, "SELECT data FROM bonus_sessions");
-    while (s.row()) sink(BonusSession::fromJson(parsed(s.col(0))));
-}
-
-void Store::loadEvents(const std::function<void(BigEvent&&)>& sink)
-{
-    Statement s(db_, "SELECT data FROM events");
-    while (s.row()) sink(BigEvent::fromJson(parsed(s.col(0))));
-}
-
-void Store::loadMessages(const std::function<void(TickerMessage&&)>& sink)
-{
-    Statement s(db_, "SELECT data FROM messages ORDER BY msg_id");
-    while (s.row()) sink(TickerMessage::fromJson(parsed(s.col(0))));
-}
-
-} // namespace marq::server
+}  // namespace marq::server

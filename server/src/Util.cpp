@@ -1,4 +1,4 @@
-#include "Util.hpp"
+#include "Util.h"
 
 #include <cctype>
 #include <cstdio>
@@ -7,302 +7,276 @@
 
 namespace marq::server {
 
-std::string toJson(const Json::Value& value)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
+std::string toJson(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["emitUTF8"] = true;
+  return Json::writeString(builder, value);
 }
 
-bool parseJson(std::string_view text, Json::Value& out)
-{
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
+bool parseJson(std::string_view text, Json::Value& out) {
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = false;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  out = Json::Value();
+  if (!reader->parse(text.data(), text.data() + text.size(), &out, &errors)) {
     out = Json::Value();
-    if (!reader->parse(text.data(), text.data() + text.size(), &out, &errors)) {
-        out = Json::Value();
-        return false;
-    }
-    return true;
+    return false;
+  }
+  return true;
 }
 
 namespace {
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+std::string urlDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '+') {
+      out.push_back(' ');
+    } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+               hexValue(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string urlEncode(std::string_view text) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(digits[c >> 4]);
+      out.push_back(digits[c & 15]);
+    }
+  }
+  return out;
+}
+
+Params parseForm(std::string_view body) {
+  Params params;
+  std::size_t pos = 0;
+  while (pos <= body.size()) {
+    std::size_t amp = body.find('&', pos);
+    if (amp == std::string_view::npos) amp = body.size();
+    std::string_view pair = body.substr(pos, amp - pos);
+    if (!pair.empty()) {
+      std::size_t eq = pair.find('=');
+      std::string key = urlDecode(pair.substr(0, eq));
+      std::string value = eq == std::string_view::npos ? "" : urlDecode(pair.substr(eq + 1));
+      params.emplace(std::move(key), std::move(value));
+    }
+    pos = amp + 1;
+  }
+  return params;
+}
+
+std::string base64Encode(std::string_view bytes) {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                 (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                 static_cast<unsigned char>(bytes[i + 2]);
+    out.push_back(alphabet[(v >> 18) & 63]);
+    out.push_back(alphabet[(v >> 12) & 63]);
+    out.push_back(alphabet[(v >> 6) & 63]);
+    out.push_back(alphabet[v & 63]);
+  }
+  std::size_t rest = bytes.size() - i;
+  if (rest == 1) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    out.push_back(alphabet[(v >> 18) & 63]);
+    out.push_back(alphabet[(v >> 12) & 63]);
+    out += "==";
+  } else if (rest == 2) {
+    unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                 (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    out.push_back(alphabet[(v >> 18) & 63]);
+    out.push_back(alphabet[(v >> 12) & 63]);
+    out.push_back(alphabet[(v >> 6) & 63]);
+    out.push_back('=');
+  }
+  return out;
+}
+
+bool base64Decode(std::string_view text, std::string& out) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
     return -1;
-}
-} // namespace
-
-std::string urlDecode(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            out.push_back(' ');
-        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(c);
-        }
+  };
+  out.clear();
+  unsigned buffer = 0;
+  int bits = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] != '='; ++i) {
+    int v = value(text[i]);
+    if (v < 0) return false;
+    buffer = (buffer << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
     }
-    return out;
+  }
+  for (; i < text.size(); ++i) {
+    if (text[i] != '=') return false;
+  }
+  return true;
 }
 
-std::string urlEncode(std::string_view text)
-{
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 15]);
-        }
-    }
-    return out;
+std::string str(std::int64_t value) { return std::to_string(value); }
+
+std::string grouped(std::int64_t value) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  std::string out;
+  int count = 0;
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    if (count > 0 && count % 3 == 0) out.push_back(',');
+    out.push_back(*it);
+    ++count;
+  }
+  if (value < 0) out.push_back('-');
+  return std::string(out.rbegin(), out.rend());
 }
 
-Params parseForm(std::string_view body)
-{
-    Params params;
-    std::size_t pos = 0;
-    while (pos <= body.size()) {
-        std::size_t amp = body.find('&', pos);
-        if (amp == std::string_view::npos) amp = body.size();
-        std::string_view pair = body.substr(pos, amp - pos);
-        if (!pair.empty()) {
-            std::size_t eq = pair.find('=');
-            std::string key = urlDecode(pair.substr(0, eq));
-            std::string value = eq == std::string_view::npos ? "" : urlDecode(pair.substr(eq + 1));
-            params.emplace(std::move(key), std::move(value));
-        }
-        pos = amp + 1;
-    }
-    return params;
+std::int64_t toInt(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  std::int64_t value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    if (value > (INT64_MAX - 9) / 10) break;
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
 }
 
-std::string base64Encode(std::string_view bytes)
-{
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                     static_cast<unsigned char>(bytes[i + 2]);
-        out.push_back(alphabet[(v >> 18) & 63]);
-        out.push_back(alphabet[(v >> 12) & 63]);
-        out.push_back(alphabet[(v >> 6) & 63]);
-        out.push_back(alphabet[v & 63]);
-    }
-    std::size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        out.push_back(alphabet[(v >> 18) & 63]);
-        out.push_back(alphabet[(v >> 12) & 63]);
-        out += "==";
-    } else if (rest == 2) {
-        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-        out.push_back(alphabet[(v >> 18) & 63]);
-        out.push_back(alphabet[(v >> 12) & 63]);
-        out.push_back(alphabet[(v >> 6) & 63]);
-        out.push_back('=');
-    }
-    return out;
+std::int64_t paramInt(const Params& params, const std::string& key, std::int64_t fallback) {
+  auto it = params.find(key);
+  if (it == params.end() || it->second.empty()) return fallback;
+  return toInt(it->second);
 }
 
-bool base64Decode(std::string_view text, std::string& out)
-{
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    out.clear();
-    unsigned buffer = 0;
-    int bits = 0;
-    std::size_t i = 0;
-    for (; i < text.size() && text[i] != '='; ++i) {
-        int v = value(text[i]);
-        if (v < 0) return false;
-        buffer = (buffer << 6) | static_cast<unsigned>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-        }
-    }
-    for (; i < text.size(); ++i) {
-        if (text[i] != '=') return false;
-    }
-    return true;
+std::string param(const Params& params, const std::string& key) {
+  auto it = params.find(key);
+  return it == params.end() ? std::string() : it->second;
 }
 
-std::string str(std::int64_t value)
-{
-    return std::to_string(value);
+std::int64_t jsonInt(const Json::Value& value, const char* key, std::int64_t fallback) {
+  if (!value.isObject() || !value.isMember(key)) return fallback;
+  const Json::Value& v = value[key];
+  if (v.isIntegral()) return v.asInt64();
+  if (v.isDouble()) return static_cast<std::int64_t>(v.asDouble());
+  if (v.isBool()) return v.asBool() ? 1 : 0;
+  if (v.isString()) return v.asString().empty() ? fallback : toInt(v.asString());
+  return fallback;
 }
 
-std::string grouped(std::int64_t value)
-{
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    std::string out;
-    int count = 0;
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        if (count > 0 && count % 3 == 0) out.push_back(',');
-        out.push_back(*it);
-        ++count;
-    }
-    if (value < 0) out.push_back('-');
-    return std::string(out.rbegin(), out.rend());
+std::string jsonStr(const Json::Value& value, const char* key, const std::string& fallback) {
+  if (!value.isObject() || !value.isMember(key)) return fallback;
+  const Json::Value& v = value[key];
+  if (v.isString()) return v.asString();
+  if (v.isIntegral()) return std::to_string(v.asInt64());
+  if (v.isBool()) return v.asBool() ? "1" : "0";
+  return fallback;
 }
 
-std::int64_t toInt(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    std::int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        if (value > (INT64_MAX - 9) / 10) break;
-        value = value * 10 + (text[i] - '0');
-    }
-    return negative ? -value : value;
-}
-
-std::int64_t paramInt(const Params& params, const std::string& key, std::int64_t fallback)
-{
-    auto it = params.find(key);
-    if (it == params.end() || it->second.empty()) return fallback;
-    return toInt(it->second);
-}
-
-std::string param(const Params& params, const std::string& key)
-{
-    auto it = params.find(key);
-    return it == params.end() ? std::string() : it->second;
-}
-
-std::int64_t jsonInt(const Json::Value& value, const char* key, std::int64_t fallback)
-{
-    if (!value.isObject() || !value.isMember(key)) return fallback;
-    const Json::Value& v = value[key];
-    if (v.isIntegral()) return v.asInt64();
-    if (v.isDouble()) return static_cast<std::int64_t>(v.asDouble());
-    if (v.isBool()) return v.asBool() ? 1 : 0;
-    if (v.isString()) return v.asString().empty() ? fallback : toInt(v.asString());
-    return fallback;
-}
-
-std::string jsonStr(const Json::Value& value, const char* key, const std::string& fallback)
-{
-    if (!value.isObject() || !value.isMember(key)) return fallback;
-    const Json::Value& v = value[key];
-    if (v.isString()) return v.asString();
-    if (v.isIntegral()) return std::to_string(v.asInt64());
-    if (v.isBool()) return v.asBool() ? "1" : "0";
-    return fallback;
-}
-
-std::string maskToken(std::string_view token)
-{
-    if (token.empty()) return "-";
-    std::string out(token.substr(0, 4));
-    out += "…(" + std::to_string(token.size()) + ")";
-    return out;
+std::string maskToken(std::string_view token) {
+  if (token.empty()) return "-";
+  std::string out(token.substr(0, 4));
+  out += "…(" + std::to_string(token.size()) + ")";
+  return out;
 }
 
 namespace {
-std::uint64_t splitmix(std::uint64_t& state)
-{
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
+std::uint64_t splitmix(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
 }
-std::uint64_t rotl(std::uint64_t x, int k)
-{
-    return (x << k) | (x >> (64 - k));
-}
-} // namespace
+std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+}  // namespace
 
-Rng::Rng(std::uint64_t seed)
-{
-    std::uint64_t state = seed;
-    for (auto& word : s_) word = splitmix(state);
+Rng::Rng(std::uint64_t seed) {
+  std::uint64_t state = seed;
+  for (auto& word : s_) word = splitmix(state);
 }
 
-Rng::Rng(std::uint64_t seed, std::uint64_t stream, std::uint64_t counter)
-{
-    std::uint64_t state = seed;
-    std::uint64_t mixed = splitmix(state) ^ (stream * 0xD1B54A32D192ED03ULL);
-    state = mixed;
-    mixed = splitmix(state) ^ (counter * 0x9E3779B97F4A7C15ULL);
-    state = mixed;
-    for (auto& word : s_) word = splitmix(state);
+Rng::Rng(std::uint64_t seed, std::uint64_t stream, std::uint64_t counter) {
+  std::uint64_t state = seed;
+  std::uint64_t mixed = splitmix(state) ^ (stream * 0xD1B54A32D192ED03ULL);
+  state = mixed;
+  mixed = splitmix(state) ^ (counter * 0x9E3779B97F4A7C15ULL);
+  state = mixed;
+  for (auto& word : s_) word = splitmix(state);
 }
 
-std::uint64_t Rng::next()
-{
-    std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
-    std::uint64_t t = s_[1] << 17;
-    s_[2] ^= s_[0];
-    s_[3] ^= s_[1];
-    s_[1] ^= s_[2];
-    s_[0] ^= s_[3];
-    s_[2] ^= t;
-    s_[3] = rotl(s_[3], 45);
-    return result;
+std::uint64_t Rng::next() {
+  std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
+  std::uint64_t t = s_[1] << 17;
+  s_[2] ^= s_[0];
+  s_[3] ^= s_[1];
+  s_[1] ^= s_[2];
+  s_[0] ^= s_[3];
+  s_[2] ^= t;
+  s_[3] = rotl(s_[3], 45);
+  return result;
 }
 
-std::uint64_t Rng::below(std::uint64_t n)
-{
-    if (n == 0) return 0;
-    // Rejection keeps the draw exactly uniform.
-    std::uint64_t limit = UINT64_MAX - UINT64_MAX % n;
-    std::uint64_t v;
-    do {
-        v = next();
-    } while (v >= limit);
-    return v % n;
+std::uint64_t Rng::below(std::uint64_t n) {
+  if (n == 0) return 0;
+  // Rejection keeps the draw exactly uniform.
+  std::uint64_t limit = UINT64_MAX - UINT64_MAX % n;
+  std::uint64_t v;
+  do {
+    v = next();
+  } while (v >= limit);
+  return v % n;
 }
 
-std::int64_t Rng::range(std::int64_t lo, std::int64_t hi)
-{
-    if (hi <= lo) return lo;
-    return lo + static_cast<std::int64_t>(below(static_cast<std::uint64_t>(hi - lo) + 1));
+std::int64_t Rng::range(std::int64_t lo, std::int64_t hi) {
+  if (hi <= lo) return lo;
+  return lo + static_cast<std::int64_t>(below(static_cast<std::uint64_t>(hi - lo) + 1));
 }
 
-bool Rng::chance(std::uint64_t num, std::uint64_t den)
-{
-    if (den == 0 || num == 0) return false;
-    return below(den) < num;
+bool Rng::chance(std::uint64_t num, std::uint64_t den) {
+  if (den == 0 || num == 0) return false;
+  return below(den) < num;
 }
 
-std::string Rng::token(std::size_t length)
-{
-    static const char* chars = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string out;
-    for (std::size_t i = 0; i < length; ++i) out.push_back(chars[below(36)]);
-    return out;
+std::string Rng::token(std::size_t length) {
+  static const char* chars = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) out.push_back(chars[below(36)]);
+  return out;
 }
 
-} // namespace marq::server
+}  // namespace marq::server

@@ -1,16 +1,16 @@
 // The Java host seam under a real JVM created in this process: the host calls reach the test host's
-// static methods by name and signature with their exact arguments, the natives of a library that the
-// host loads are found by their names and reach the callbacks with UTF-8 texts, and a host that lacks
-// a method fails cleanly.
+// static methods by name and signature with their exact arguments, the natives of a library that
+// the host loads are found by their names and reach the callbacks with UTF-8 texts, and a host that
+// lacks a method fails cleanly.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Harness.h"
-#include "TestJvm.h"
 #include "HostCallCases.h"
 #include "JniHostBridge.h"
+#include "TestJvm.h"
 #include "foundation/HostCallbacks.h"
 #include "jni/Jni.h"
 #include "ui/MessageBox.h"
@@ -39,8 +39,12 @@ std::vector<HostCall> takeHostCalls() {
     size_t field = 0;
     for (size_t i = 0;; ++i) {
       size_t stop = one.find('\x1f', field);
-      std::string part = one.substr(field, stop == std::string::npos ? std::string::npos : stop - field);
-      if (i == 0) call.name = part; else call.args.push_back(part);
+      std::string part =
+          one.substr(field, stop == std::string::npos ? std::string::npos : stop - field);
+      if (i == 0)
+        call.name = part;
+      else
+        call.args.push_back(part);
       if (stop == std::string::npos) break;
       field = stop + 1;
     }
@@ -62,7 +66,8 @@ class HostBridgeJniTest : public eng::test::EngineTest {
     takeHostCalls();
   }
   void loadNatives() {
-    ASSERT_TRUE(Jni::callStaticVoid(kHost, "loadNative", "(Ljava/lang/String;)V", MARQ_HOST_TEST_NATIVES));
+    ASSERT_TRUE(
+        Jni::callStaticVoid(kHost, "loadNative", "(Ljava/lang/String;)V", MARQ_HOST_TEST_NATIVES));
   }
   JNIEnv* env = nullptr;
 };
@@ -76,16 +81,18 @@ TEST_F(HostBridgeJniTest, HostCallsReachTheJavaHostWithTheirExactArguments) {
 }
 
 TEST_F(HostBridgeJniTest, StringResultsComeBackAsUtf8AndNullAsEmpty) {
-  ASSERT_TRUE(Jni::callStaticVoid(kHost, "script", "(Ljava/lang/String;Ljava/lang/String;)V", "id-" + kEmoji,
-                                  "{\"device\":\"" + kAccents + "\"}"));
+  ASSERT_TRUE(Jni::callStaticVoid(kHost, "script", "(Ljava/lang/String;Ljava/lang/String;)V",
+                                  "id-" + kEmoji, "{\"device\":\"" + kAccents + "\"}"));
   EXPECT_EQ(platformDependent_getInstallationId(), "id-" + kEmoji);
   EXPECT_EQ(platformDependent_getAppInfo(), "{\"device\":\"" + kAccents + "\"}");
-  ASSERT_TRUE(Jni::callStaticVoid(kHost, "script", "(Ljava/lang/String;Ljava/lang/String;)V", jobject(nullptr),
-                                  jobject(nullptr)));
+  ASSERT_TRUE(Jni::callStaticVoid(kHost, "script", "(Ljava/lang/String;Ljava/lang/String;)V",
+                                  jobject(nullptr), jobject(nullptr)));
   EXPECT_EQ(platformDependent_getInstallationId(), "");
   EXPECT_EQ(platformDependent_getAppInfo(), "");
-  EXPECT_EQ(takeHostCalls(), (std::vector<HostCall>{{"getInstallationId", {}}, {"getAppInfo", {}},
-                                                    {"getInstallationId", {}}, {"getAppInfo", {}}}));
+  EXPECT_EQ(takeHostCalls(), (std::vector<HostCall>{{"getInstallationId", {}},
+                                                    {"getAppInfo", {}},
+                                                    {"getInstallationId", {}},
+                                                    {"getAppInfo", {}}}));
   EXPECT_TRUE(logs->lines().empty());
 }
 
@@ -96,8 +103,10 @@ TEST_F(HostBridgeJniTest, AHostWithoutTheMethodFailsCleanly) {
   };
   const Case cases[] = {
       {"com/plindarow/marquetto2/EmptyHost",
-       "jni: static method com/plindarow/marquetto2/EmptyHost.getAppInfo()Ljava/lang/String; not found"},
-      {"com/plindarow/marquetto2/NoSuchHost", "jni: class com/plindarow/marquetto2/NoSuchHost not found"},
+       "jni: static method com/plindarow/marquetto2/EmptyHost.getAppInfo()Ljava/lang/String; not "
+       "found"},
+      {"com/plindarow/marquetto2/NoSuchHost",
+       "jni: class com/plindarow/marquetto2/NoSuchHost not found"},
   };
   for (const Case& c : cases) {
     JniHostBridge host(c.hostClass);
@@ -125,28 +134,32 @@ TEST_F(HostBridgeJniTest, NativesCalledFromJavaReachTheCallbacksAsUtf8) {
   EXPECT_TRUE(Jni::callStaticVoid(kHost, "receive", text, kAccents + kEmoji));
   EXPECT_TRUE(Jni::callStaticVoid(kHost, "receive", text, jobject(nullptr)));
   EXPECT_TRUE(Jni::callStaticVoid(kHost, "products", text, "{\"products\":[\"" + kEmoji + "\"]}"));
-  EXPECT_TRUE(Jni::callStaticVoid(kHost, "bought", two, "{\"orderId\":\"" + kAccents + "\"}", "sig" + kEmoji));
+  EXPECT_TRUE(Jni::callStaticVoid(kHost, "bought", two, "{\"orderId\":\"" + kAccents + "\"}",
+                                  "sig" + kEmoji));
   EXPECT_TRUE(Jni::callStaticVoid(kHost, "offerInit", "(I)V", -7));
   EXPECT_TRUE(Jni::callStaticVoid(kHost, "adFinished", "(I)V", 3));
   EXPECT_TRUE(Jni::callStaticVoid(kHost, "videoFinished", two, "x", "unlock " + kEmoji));
-  EXPECT_TRUE(Jni::callStaticVoid(kHost, "videoFailed", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
-                                  "x", "download 12", "y"));
+  EXPECT_TRUE(Jni::callStaticVoid(kHost, "videoFailed",
+                                  "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", "x",
+                                  "download 12", "y"));
   EXPECT_EQ(probe.heard, (std::vector<std::string>{
-                       "push 0 reg-" + kEmoji,
-                       "notification [] " + kAccents + kEmoji,
-                       "notification [] ",
-                       "products {\"products\":[\"" + kEmoji + "\"]}",
-                       "bought {\"orderId\":\"" + kAccents + "\"} / sig" + kEmoji,
-                       "init -7",
-                       "ad done",
-                       "video done unlock " + kEmoji,
-                       "video failed download 12",
-                   }));
+                             "push 0 reg-" + kEmoji,
+                             "notification [] " + kAccents + kEmoji,
+                             "notification [] ",
+                             "products {\"products\":[\"" + kEmoji + "\"]}",
+                             "bought {\"orderId\":\"" + kAccents + "\"} / sig" + kEmoji,
+                             "init -7",
+                             "ad done",
+                             "video done unlock " + kEmoji,
+                             "video failed download 12",
+                         }));
   EXPECT_TRUE(logs->lines().empty());
 
   // A late push id finds no placeholder task.
   EXPECT_TRUE(Jni::callStaticVoid(kHost, "pushId", text, "late"));
-  EXPECT_EQ(logs->lines(), std::vector<std::string>{"CCServerTask missing - platformDependent_pushNotificationCallback"});
+  EXPECT_EQ(logs->lines(),
+            std::vector<std::string>{
+                "CCServerTask missing - platformDependent_pushNotificationCallback"});
 }
 
 TEST_F(HostBridgeJniTest, ShowMessageShowsTheTextAsTitleWithAnEmptyMessage) {

@@ -13,8 +13,8 @@ namespace eng::test {
 class ChildProcess {
  public:
   // `env` is the child's whole environment (see currentEnvironment()).
-  ChildProcess(const std::string& exe, const std::vector<std::string>& args, const std::vector<std::string>& env,
-               bool mergeStderr = false);
+  ChildProcess(const std::string& exe, const std::vector<std::string>& args,
+               const std::vector<std::string>& env, bool mergeStderr = false);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

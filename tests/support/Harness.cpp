@@ -72,7 +72,8 @@ void Harness::touchUp(int id, Point p) {
 }
 
 void Harness::touchCancel(int id, Point p) {
-  Director::shared()->queueInput([id, p] { Director::shared()->getView()->touchCancelledAt(id, p); });
+  Director::shared()->queueInput(
+      [id, p] { Director::shared()->getView()->touchCancelledAt(id, p); });
   stepFrame();
 }
 
@@ -134,9 +135,9 @@ std::vector<Node*> findAll(Node* root, const std::function<bool(Node*)>& match) 
 std::string dumpTree(const Node* root) {
   std::ostringstream out;
   std::function<void(const Node*, int)> walk = [&](const Node* n, int depth) {
-    out << std::string(static_cast<size_t>(depth) * 2, ' ') << n->typeName() << " tag=" << n->getTag()
-        << " z=" << n->getZOrder() << " pos=(" << n->getPosition().x << "," << n->getPosition().y << ")"
-        << (n->isVisible() ? "" : " hidden") << "\n";
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << n->typeName()
+        << " tag=" << n->getTag() << " z=" << n->getZOrder() << " pos=(" << n->getPosition().x
+        << "," << n->getPosition().y << ")" << (n->isVisible() ? "" : " hidden") << "\n";
     for (const Node* c : n->getChildren()) walk(c, depth + 1);
   };
   if (root) walk(root, 0);

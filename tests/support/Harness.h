@@ -30,8 +30,8 @@ class Harness {
   void advance(float seconds, float dt = kFrame);  // whole frames, at least `seconds`
   bool runUntil(const std::function<bool()>& done, float maxSeconds, float dt = kFrame);
 
-  // Touches through the view (design points, y up): each call queues the event for the next frame and
-  // steps that frame.
+  // Touches through the view (design points, y up): each call queues the event for the next frame
+  // and steps that frame.
   void touchDown(int id, Point p);
   void touchMove(int id, Point p);
   void touchUp(int id, Point p);
@@ -53,7 +53,8 @@ std::vector<Node*> findAll(Node* root, const std::function<bool(Node*)>& match);
 template <class T>
 std::vector<T*> findAllOfType(Node* root) {
   std::vector<T*> out;
-  for (Node* n : findAll(root, [](Node* x) { return dynamic_cast<T*>(x) != nullptr; })) out.push_back(dynamic_cast<T*>(n));
+  for (Node* n : findAll(root, [](Node* x) { return dynamic_cast<T*>(x) != nullptr; }))
+    out.push_back(dynamic_cast<T*>(n));
   return out;
 }
 template <class T>

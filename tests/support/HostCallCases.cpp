@@ -17,7 +17,8 @@ const std::vector<HostCallCase>& hostCallCases() {
       {[] { platformDependent_rateUs(); }, {"rateUs", {}}},
       {[] { platformDependent_crossPromotion(); }, {"crossPromotion", {}}},
       {[] { platformDependent_upgrade("https://store.example/app?id=1"); }, {"upgrade", {}}},
-      {[] { platformDependent_setPPECompleted("lv_" + kEmoji); }, {"setPPECompleted", {"lv_" + kEmoji}}},
+      {[] { platformDependent_setPPECompleted("lv_" + kEmoji); },
+       {"setPPECompleted", {"lv_" + kEmoji}}},
       {[] { platformDependent_goURL(""); }, {"goURL", {""}}},
       {[] { platformDependent_facebookFanPage(); }, {"facebookFanPage", {}}},
       {[] { platformDependent_setupLocalNotification(2, -86400, kAccents + kEmoji); },
@@ -48,22 +49,33 @@ class ProbeNode : public eng::Node {
 
 }  // namespace
 
-CallbackProbe::CallbackProbe(eng::Node* parent) : observer_(eng::autoreleased(new ProbeNode(&heard))) {
+CallbackProbe::CallbackProbe(eng::Node* parent)
+    : observer_(eng::autoreleased(new ProbeNode(&heard))) {
   parent->addChild(observer_);
   auto* center = eng::NotificationCenter::shared();
-  center->addObserver(observer_, [this](eng::Ref* o) {
-    auto* n = dynamic_cast<CCNotificationObject*>(o);
-    heard.push_back(n ? "notification [" + n->title + "] " + n->message : "notification without object");
-  }, "notification");
-  center->addObserver(observer_, [this](eng::Ref* o) { heard.push_back("init " + std::to_string(eng::notifyInt(o))); },
-                      "ssa_offer_init");
-  center->addObserver(observer_, [this](eng::Ref* o) { heard.push_back(o ? "ad done with object" : "ad done"); },
-                      "ssa_offer_complete");
-  center->addObserver(observer_, [this](eng::Ref* o) { heard.push_back("video done " + eng::notifyText(o)); },
-                      "rewarded_video_completed");
-  center->addObserver(observer_, [this](eng::Ref* o) { heard.push_back("video failed " + eng::notifyText(o)); },
-                      "rewarded_video_failed");
-  setIabGetProductsHandler([this](const std::string& json) { heard.push_back("products " + json); });
+  center->addObserver(
+      observer_,
+      [this](eng::Ref* o) {
+        auto* n = dynamic_cast<CCNotificationObject*>(o);
+        heard.push_back(n ? "notification [" + n->title + "] " + n->message
+                          : "notification without object");
+      },
+      "notification");
+  center->addObserver(
+      observer_,
+      [this](eng::Ref* o) { heard.push_back("init " + std::to_string(eng::notifyInt(o))); },
+      "ssa_offer_init");
+  center->addObserver(
+      observer_, [this](eng::Ref* o) { heard.push_back(o ? "ad done with object" : "ad done"); },
+      "ssa_offer_complete");
+  center->addObserver(
+      observer_, [this](eng::Ref* o) { heard.push_back("video done " + eng::notifyText(o)); },
+      "rewarded_video_completed");
+  center->addObserver(
+      observer_, [this](eng::Ref* o) { heard.push_back("video failed " + eng::notifyText(o)); },
+      "rewarded_video_failed");
+  setIabGetProductsHandler(
+      [this](const std::string& json) { heard.push_back("products " + json); });
   setIabBuyProductHandler([this](const std::string& data, const std::string& signature) {
     heard.push_back("bought " + data + " / " + signature);
   });

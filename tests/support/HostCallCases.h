@@ -1,6 +1,6 @@
-// Every host call once, with the call the host's method must see: shared by the tests of the recording
-// host and of the Java host, so both seams are held to one table. Texts mix ASCII, accents, an emoji
-// outside the basic plane and the empty text.
+// Every host call once, with the call the host's method must see: shared by the tests of the
+// recording host and of the Java host, so both seams are held to one table. Texts mix ASCII,
+// accents, an emoji outside the basic plane and the empty text.
 #pragma once
 
 #include <functional>
@@ -23,8 +23,8 @@ struct HostCallCase {
 const std::vector<HostCallCase>& hostCallCases();
 
 // Hears everything the host callbacks produce, as one line each in arrival order: the notifications
-// they post, the purchase handlers' calls and the completion of a pending "getNotId" placeholder task.
-// Uninstalls the purchase handlers when it ends.
+// they post, the purchase handlers' calls and the completion of a pending "getNotId" placeholder
+// task. Uninstalls the purchase handlers when it ends.
 class CallbackProbe {
  public:
   explicit CallbackProbe(eng::Node* parent);  // its observer lives under parent

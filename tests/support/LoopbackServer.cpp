@@ -2,10 +2,10 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -37,22 +37,33 @@ std::string trim(const std::string& s) {
 
 const char* reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 206:
+      return "Partial Content";
+    case 302:
+      return "Found";
+    case 304:
+      return "Not Modified";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
-// One accepted connection, plain or TLS. Peers that hang up early are part of the tests, so a failed
-// write is an answer, not a signal.
+// One accepted connection, plain or TLS. Peers that hang up early are part of the tests, so a
+// failed write is an answer, not a signal.
 struct Connection {
   int fd;
   SSL* ssl = nullptr;
@@ -63,8 +74,9 @@ struct Connection {
   }
   bool sendAll(const char* data, std::size_t size) {
     while (size > 0) {
-      const ssize_t n = ssl ? SSL_write(ssl, data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)))
-                            : ::send(fd, data, size, MSG_NOSIGNAL);
+      const ssize_t n =
+          ssl ? SSL_write(ssl, data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)))
+              : ::send(fd, data, size, MSG_NOSIGNAL);
       if (n <= 0) return false;
       data += n;
       size -= static_cast<std::size_t>(n);
@@ -105,13 +117,15 @@ bool readRequest(Connection& conn, LoopbackRequest& out) {
   while (lineEnd != std::string::npos) {
     const std::size_t start = lineEnd + 2;
     lineEnd = head.find("\r\n", start);
-    const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+    const std::string line =
+        head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
     const auto colon = line.find(':');
     if (colon == std::string::npos) continue;
     out.headers[lower(trim(line.substr(0, colon)))] = trim(line.substr(colon + 1));
   }
 
-  if (lower(out.header("expect")) == "100-continue" && !conn.sendAll("HTTP/1.1 100 Continue\r\n\r\n")) {
+  if (lower(out.header("expect")) == "100-continue" &&
+      !conn.sendAll("HTTP/1.1 100 Continue\r\n\r\n")) {
     return false;
   }
   std::size_t length = 0;
@@ -135,8 +149,10 @@ bool readRequest(Connection& conn, LoopbackRequest& out) {
 // `pause` runs once after `pauseAfterBytes` body bytes; false ends the reply there.
 void writeReply(Connection& conn, const LoopbackReply& reply, const std::string& location,
                 const std::function<bool()>& pause) {
-  const bool bodyless = reply.status == 204 || reply.status == 304 || (reply.status >= 100 && reply.status < 200);
-  std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
+  const bool bodyless =
+      reply.status == 204 || reply.status == 304 || (reply.status >= 100 && reply.status < 200);
+  std::string head =
+      "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
   head += "Connection: close\r\n";
   if (!location.empty()) head += "Location: " + location + "\r\n";
   if (!bodyless) {
@@ -154,7 +170,8 @@ void writeReply(Connection& conn, const LoopbackReply& reply, const std::string&
       const std::size_t size = std::min(kChunk, to - at);
       char sizeLine[32];
       std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", size);
-      if (!conn.sendAll(sizeLine) || !conn.sendAll(body.data() + at, size) || !conn.sendAll("\r\n")) return false;
+      if (!conn.sendAll(sizeLine) || !conn.sendAll(body.data() + at, size) || !conn.sendAll("\r\n"))
+        return false;
     }
     return true;
   };
@@ -382,7 +399,8 @@ bool LoopbackServer::waitHeld(const std::string& path) {
 
 bool LoopbackServer::sleepUnlessStopped(int ms) {
   std::unique_lock lock(mutex_);
-  return !changed_.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [&] { return stopping_; });
+  return !changed_.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)),
+                            [&] { return stopping_; });
 }
 
 }  // namespace eng::test

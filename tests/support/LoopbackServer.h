@@ -39,10 +39,10 @@ struct ssl_ctx_st;
 namespace eng::test {
 
 struct LoopbackRequest {
-  std::string method;                         // "GET", "POST", ...
-  std::string path;                           // without the query
-  std::string query;                          // the part after '?', or empty
-  std::map<std::string, std::string> headers; // names lower-cased
+  std::string method;                          // "GET", "POST", ...
+  std::string path;                            // without the query
+  std::string query;                           // the part after '?', or empty
+  std::map<std::string, std::string> headers;  // names lower-cased
   std::string body;
 
   std::string header(const std::string& lowerName) const;  // "" when absent
@@ -54,12 +54,12 @@ struct LoopbackReply {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers{};  // sent as given, after the defaults
   std::string body{};
-  bool chunked = false;                  // Transfer-Encoding: chunked instead of Content-Length
-  int delayMs = 0;                       // wait before sending anything
-  bool hold = false;                     // wait until release(path) / releaseAll() / stop()
-  std::size_t dropAfterBytes = kNoDrop;  // close the socket after this many body bytes
-  std::size_t pauseAfterBytes = kNoDrop; // send this many body bytes, then wait as `hold` does
-  std::string redirectTo{};              // non-empty: 302 with Location = url(redirectTo)
+  bool chunked = false;                   // Transfer-Encoding: chunked instead of Content-Length
+  int delayMs = 0;                        // wait before sending anything
+  bool hold = false;                      // wait until release(path) / releaseAll() / stop()
+  std::size_t dropAfterBytes = kNoDrop;   // close the socket after this many body bytes
+  std::size_t pauseAfterBytes = kNoDrop;  // send this many body bytes, then wait as `hold` does
+  std::string redirectTo{};               // non-empty: 302 with Location = url(redirectTo)
 };
 
 using LoopbackHandler = std::function<LoopbackReply(const LoopbackRequest&)>;
@@ -89,8 +89,8 @@ class LoopbackServer {
   void stop();   // releases held replies, closes everything, joins every thread; idempotent
 
   int port() const { return port_; }
-  std::string baseUrl() const;                      // "http://127.0.0.1:<port>" (https with TLS)
-  std::string url(const std::string& path) const;   // baseUrl() + path
+  std::string baseUrl() const;                     // "http://127.0.0.1:<port>" (https with TLS)
+  std::string url(const std::string& path) const;  // baseUrl() + path
 
   // Held replies: requests on a held path wait (after being recorded, or after `pauseAfterBytes`)
   // until the path is released; a released path stays released, so later requests pass at once.

@@ -36,18 +36,24 @@ std::string hex(const std::string& bytes) {
 
 const char* kindName(RawEntry::Kind kind) {
   switch (kind) {
-    case RawEntry::Kind::File: return "file";
-    case RawEntry::Kind::StoredFile: return "stored";
-    case RawEntry::Kind::Folder: return "dir";
-    case RawEntry::Kind::Link: return "link";
-    case RawEntry::Kind::CorruptStored: return "corrupt-stored";
-    case RawEntry::Kind::CorruptDeflated: return "corrupt-deflated";
+    case RawEntry::Kind::File:
+      return "file";
+    case RawEntry::Kind::StoredFile:
+      return "stored";
+    case RawEntry::Kind::Folder:
+      return "dir";
+    case RawEntry::Kind::Link:
+      return "link";
+    case RawEntry::Kind::CorruptStored:
+      return "corrupt-stored";
+    case RawEntry::Kind::CorruptDeflated:
+      return "corrupt-deflated";
   }
   return "file";
 }
 
-// Reads "kind name-hex data-hex" lines; corrupt entries get bytes flipped in the middle of their data
-// after the archive is written, so the central directory still reads well.
+// Reads "kind name-hex data-hex" lines; corrupt entries get bytes flipped in the middle of their
+// data after the archive is written, so the central directory still reads well.
 constexpr const char* kZipScript = R"(
 import sys, zipfile
 out, spec = sys.argv[1], sys.argv[2]
@@ -124,8 +130,8 @@ std::string patternBytes(size_t size, uint32_t seed) {
 
 bool runCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-bool zipWithTool(const std::string& dir, const std::string& zipPath, const std::vector<std::string>& items,
-                 const std::string& options) {
+bool zipWithTool(const std::string& dir, const std::string& zipPath,
+                 const std::vector<std::string>& items, const std::string& options) {
   std::string command = "cd " + quoted(dir) + " && zip " + options + " " + quoted(zipPath);
   for (const auto& item : items) command += " " + quoted(item);
   return runCommand(command + " >/dev/null");
@@ -136,10 +142,12 @@ bool zipWithPython(const std::string& zipPath, const std::vector<RawEntry>& entr
   const std::string script = zipPath + ".py";
   std::ostringstream lines;
   for (const auto& e : entries) {
-    lines << kindName(e.kind) << ' ' << hex(e.name) << ' ' << (e.data.empty() ? "-" : hex(e.data)) << '\n';
+    lines << kindName(e.kind) << ' ' << hex(e.name) << ' ' << (e.data.empty() ? "-" : hex(e.data))
+          << '\n';
   }
   if (!writeBytes(spec, lines.str()) || !writeBytes(script, kZipScript)) return false;
-  const bool ok = runCommand("python3 " + quoted(script) + " " + quoted(zipPath) + " " + quoted(spec));
+  const bool ok =
+      runCommand("python3 " + quoted(script) + " " + quoted(zipPath) + " " + quoted(spec));
   std::error_code ec;
   fs::remove(spec, ec);
   fs::remove(script, ec);
@@ -149,8 +157,8 @@ bool zipWithPython(const std::string& zipPath, const std::vector<RawEntry>& entr
 TreeSnapshot snapshotTree(const std::string& dir) {
   TreeSnapshot tree;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(dir, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     const std::string rel = fs::relative(it->path(), dir).string();
     if (it->is_symlink()) {
       tree[rel] = "<link>";
@@ -163,8 +171,8 @@ TreeSnapshot snapshotTree(const std::string& dir) {
   return tree;
 }
 
-std::vector<std::string> makeRoomTree(const std::string& dir, int room, int files, size_t totalBytes,
-                                      int version) {
+std::vector<std::string> makeRoomTree(const std::string& dir, int room, int files,
+                                      size_t totalBytes, int version) {
   const std::string images = dir + "resource_ext/high/game" + std::to_string(room) + "/";
   const std::string sounds = dir + "sfx_ext/game" + std::to_string(room) + "/";
   const size_t each = files > 0 ? totalBytes / static_cast<size_t>(files) : 0;

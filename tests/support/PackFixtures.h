@@ -1,7 +1,7 @@
-// PackFixtures: real resource packs for the zip and download tests and the benchmark: trees of files
-// on disk, zips made from them by the `zip` tool, hand-built zips (names the tool refuses, links,
-// damaged data) made by python3's zipfile module, and snapshots of folders to compare exactly.
-// Plain files and child processes only; any thread.
+// PackFixtures: real resource packs for the zip and download tests and the benchmark: trees of
+// files on disk, zips made from them by the `zip` tool, hand-built zips (names the tool refuses,
+// links, damaged data) made by python3's zipfile module, and snapshots of folders to compare
+// exactly. Plain files and child processes only; any thread.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +25,8 @@ std::string patternBytes(size_t size, uint32_t seed);
 bool runCommand(const std::string& command);
 
 // `cd dir && zip -q -r zipPath items...` (folders before their files, as the tool lists them).
-bool zipWithTool(const std::string& dir, const std::string& zipPath, const std::vector<std::string>& items,
-                 const std::string& options = "-q -r");
+bool zipWithTool(const std::string& dir, const std::string& zipPath,
+                 const std::vector<std::string>& items, const std::string& options = "-q -r");
 
 // One entry of a hand-built zip, in archive order.
 struct RawEntry {
@@ -43,7 +43,7 @@ TreeSnapshot snapshotTree(const std::string& dir);
 
 // A room pack's tree: resource_ext/high/game<room>/ with `files` pictures totalling about
 // `totalBytes`, a "version" file holding `version`, and sfx_ext/game<room>/. Returns the top items.
-std::vector<std::string> makeRoomTree(const std::string& dir, int room, int files, size_t totalBytes,
-                                      int version);
+std::vector<std::string> makeRoomTree(const std::string& dir, int room, int files,
+                                      size_t totalBytes, int version);
 
 }  // namespace eng::test

@@ -4,7 +4,8 @@ namespace marq::test {
 
 std::ostream& operator<<(std::ostream& out, const HostCall& call) {
   out << call.name << "(";
-  for (size_t i = 0; i < call.args.size(); ++i) out << (i ? ", " : "") << '"' << call.args[i] << '"';
+  for (size_t i = 0; i < call.args.size(); ++i)
+    out << (i ? ", " : "") << '"' << call.args[i] << '"';
   return out << ")";
 }
 
@@ -52,7 +53,8 @@ void RecordingHost::facebookFanPage() { record("facebookFanPage"); }
 void RecordingHost::setupLocalNotification(int id, int seconds, const std::string& text) {
   record("setupLocalNotification", {std::to_string(id), std::to_string(seconds), text});
 }
-void RecordingHost::sendEmail(const std::string& address, const std::string& subject, const std::string& body) {
+void RecordingHost::sendEmail(const std::string& address, const std::string& subject,
+                              const std::string& body) {
   record("sendEmail", {address, subject, body});
 }
 void RecordingHost::saveToCameraRoll(const std::string& path, const std::string& name) {

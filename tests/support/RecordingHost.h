@@ -1,6 +1,6 @@
 // The host for game tests: records every host call with its arguments (integers as decimal text) in
-// call order, and answers the installation id and the app info with scripted texts. install() puts a
-// new one in place until the engine's test reset restores the desktop host.
+// call order, and answers the installation id and the app info with scripted texts. install() puts
+// a new one in place until the engine's test reset restores the desktop host.
 #pragma once
 
 #include <functional>
@@ -49,7 +49,8 @@ class RecordingHost : public HostBridge {
   void goURL(const std::string& address) override;
   void facebookFanPage() override;
   void setupLocalNotification(int id, int seconds, const std::string& text) override;
-  void sendEmail(const std::string& address, const std::string& subject, const std::string& body) override;
+  void sendEmail(const std::string& address, const std::string& subject,
+                 const std::string& body) override;
   void saveToCameraRoll(const std::string& path, const std::string& name) override;
   void showRewardedVideo(const std::string& network, const std::string& data) override;
 

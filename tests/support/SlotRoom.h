@@ -1,5 +1,5 @@
-// Test set-up for slot tests: room 1 of the generated assets as the current game room, with the asset
-// folder as the only search path. Engine thread; call after the harness has reset the engine.
+// Test set-up for slot tests: room 1 of the generated assets as the current game room, with the
+// asset folder as the only search path. Engine thread; call after the harness has reset the engine.
 #pragma once
 
 #include <string>

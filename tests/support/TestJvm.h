@@ -1,5 +1,5 @@
-// The Java VM the JNI tests run in: created once per process on the given class path (a VM cannot be
-// created twice; ctest runs each case in its own process). -Xrs keeps the VM off the signals the
+// The Java VM the JNI tests run in: created once per process on the given class path (a VM cannot
+// be created twice; ctest runs each case in its own process). -Xrs keeps the VM off the signals the
 // sanitizers and the test runner use. Null when the VM cannot be created.
 #pragma once
 
@@ -20,7 +20,8 @@ inline JavaVM* testJvm(const std::string& classPath) {
     args.ignoreUnrecognized = JNI_FALSE;
     JavaVM* created = nullptr;
     JNIEnv* env = nullptr;
-    return JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) == JNI_OK ? created : nullptr;
+    return JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) == JNI_OK ? created
+                                                                                       : nullptr;
   }();
   return vm;
 }

@@ -1,5 +1,6 @@
 // A layer for touch tests that writes every touch event it hears into a journal
-// ("<name>:began@<id>", ...), claims touches when told to, and may run a hook inside its began handler.
+// ("<name>:began@<id>", ...), claims touches when told to, and may run a hook inside its began
+// handler.
 #pragma once
 
 #include <functional>
@@ -29,13 +30,13 @@ class TouchProbe : public Layer {
     p->setTouchEnabled(true);
     return autoreleased(p);
   }
-  std::function<void(Touch*)> onBegan;   // runs inside the began handler, before it answers
-  std::function<bool(Touch*)> claimIf;   // replaces options.claims when set
+  std::function<void(Touch*)> onBegan;  // runs inside the began handler, before it answers
+  std::function<bool(Touch*)> claimIf;  // replaces options.claims when set
 
   void registerWithTouchDispatcher() override {
     if (touchMode_ == TouchMode::AllAtOnce) return Layer::registerWithTouchDispatcher();
-    Director::shared()->getTouchDispatcher()->addTargetedDelegate(static_cast<TargetedTouchDelegate*>(this),
-                                                                  touchPriority_, options_.swallows);
+    Director::shared()->getTouchDispatcher()->addTargetedDelegate(
+        static_cast<TargetedTouchDelegate*>(this), touchPriority_, options_.swallows);
     registered_ = true;
   }
   bool onTouchBegan(Touch* t, Event*) override {
@@ -49,7 +50,9 @@ class TouchProbe : public Layer {
   void onTouchesBegan(const std::vector<Touch*>& ts, Event*) override { noteAll("began", ts); }
   void onTouchesMoved(const std::vector<Touch*>& ts, Event*) override { noteAll("moved", ts); }
   void onTouchesEnded(const std::vector<Touch*>& ts, Event*) override { noteAll("ended", ts); }
-  void onTouchesCancelled(const std::vector<Touch*>& ts, Event*) override { noteAll("cancelled", ts); }
+  void onTouchesCancelled(const std::vector<Touch*>& ts, Event*) override {
+    noteAll("cancelled", ts);
+  }
 
  private:
   void note(const char* what, Touch* t) {

@@ -18,7 +18,8 @@ template <bool kTint, bool kAdditive>
 void scalarSpan(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
   for (int i = 0; i < n * 4; i += 4) {
     uint32_t r = src[i], g = src[i + 1], b = src[i + 2], a = src[i + 3];
-    if constexpr (kTint) r = div255(r * t.r), g = div255(g * t.g), b = div255(b * t.b), a = div255(a * t.a);
+    if constexpr (kTint)
+      r = div255(r * t.r), g = div255(g * t.g), b = div255(b * t.b), a = div255(a * t.a);
     if constexpr (kAdditive) {
       dst[i] = static_cast<uint8_t>(std::min<uint32_t>(255, dst[i] + div255(r * a)));
       dst[i + 1] = static_cast<uint8_t>(std::min<uint32_t>(255, dst[i + 1] + div255(g * a)));
@@ -64,8 +65,10 @@ int sse2Span(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
   for (; i + 4 <= n; i += 4) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 4));
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * 4));
-    const __m128i lo = sse2Pair<kTint, kAdditive>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), tint);
-    const __m128i hi = sse2Pair<kTint, kAdditive>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), tint);
+    const __m128i lo =
+        sse2Pair<kTint, kAdditive>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), tint);
+    const __m128i hi =
+        sse2Pair<kTint, kAdditive>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), tint);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), _mm_packus_epi16(lo, hi));
   }
   return i;
@@ -73,14 +76,18 @@ int sse2Span(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
 
 template <bool kTint, bool kAdditive>
 __attribute__((target("avx2"))) inline __m256i avx2Pair(__m256i s, __m256i d, __m256i tint) {
-  const __m256i c128 = _mm256_set1_epi16(128), c257 = _mm256_set1_epi16(257), c255 = _mm256_set1_epi16(255);
-  const __m256i rgbMask = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
+  const __m256i c128 = _mm256_set1_epi16(128), c257 = _mm256_set1_epi16(257),
+                c255 = _mm256_set1_epi16(255);
+  const __m256i rgbMask =
+      _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
   const __m256i alpha255 = _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
-  if constexpr (kTint) s = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(s, tint), c128), c257);
+  if constexpr (kTint)
+    s = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(s, tint), c128), c257);
   const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xff), 0xff);
   if constexpr (kAdditive) {
     (void)c255, (void)rgbMask, (void)alpha255;
-    return _mm256_add_epi16(d, _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), c128), c257));
+    return _mm256_add_epi16(
+        d, _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), c128), c257));
   } else {
     const __m256i k = _mm256_or_si256(_mm256_and_si256(a, rgbMask), alpha255);
     const __m256i ia = _mm256_sub_epi16(c255, a);
@@ -92,14 +99,17 @@ __attribute__((target("avx2"))) inline __m256i avx2Pair(__m256i s, __m256i d, __
 template <bool kTint, bool kAdditive>
 __attribute__((target("avx2"))) int avx2Span(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i tint = _mm256_set_epi16(t.a, t.b, t.g, t.r, t.a, t.b, t.g, t.r, t.a, t.b, t.g, t.r, t.a, t.b, t.g, t.r);
+  const __m256i tint = _mm256_set_epi16(t.a, t.b, t.g, t.r, t.a, t.b, t.g, t.r, t.a, t.b, t.g, t.r,
+                                        t.a, t.b, t.g, t.r);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
     // unpack and pack both work within 128-bit halves, so the pixel order comes back unchanged.
-    const __m256i lo = avx2Pair<kTint, kAdditive>(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), tint);
-    const __m256i hi = avx2Pair<kTint, kAdditive>(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), tint);
+    const __m256i lo = avx2Pair<kTint, kAdditive>(_mm256_unpacklo_epi8(s, zero),
+                                                  _mm256_unpacklo_epi8(d, zero), tint);
+    const __m256i hi = avx2Pair<kTint, kAdditive>(_mm256_unpackhi_epi8(s, zero),
+                                                  _mm256_unpackhi_epi8(d, zero), tint);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), _mm256_packus_epi16(lo, hi));
   }
   return i;
@@ -107,14 +117,17 @@ __attribute__((target("avx2"))) int avx2Span(uint8_t* dst, const uint8_t* src, i
 
 template <bool kTint, bool kAdditive>
 __attribute__((target("avx512bw"))) inline __m512i avx512Pair(__m512i s, __m512i d, __m512i tint) {
-  const __m512i c128 = _mm512_set1_epi16(128), c257 = _mm512_set1_epi16(257), c255 = _mm512_set1_epi16(255);
+  const __m512i c128 = _mm512_set1_epi16(128), c257 = _mm512_set1_epi16(257),
+                c255 = _mm512_set1_epi16(255);
   const __m512i rgbMask = _mm512_set1_epi64(0x0000ffffffffffffLL);
   const __m512i alpha255 = _mm512_set1_epi64(0x00ff000000000000LL);
-  if constexpr (kTint) s = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(s, tint), c128), c257);
+  if constexpr (kTint)
+    s = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(s, tint), c128), c257);
   const __m512i a = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s, 0xff), 0xff);
   if constexpr (kAdditive) {
     (void)c255, (void)rgbMask, (void)alpha255;
-    return _mm512_add_epi16(d, _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(s, a), c128), c257));
+    return _mm512_add_epi16(
+        d, _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(s, a), c128), c257));
   } else {
     const __m512i k = _mm512_or_si512(_mm512_and_si512(a, rgbMask), alpha255);
     const __m512i ia = _mm512_sub_epi16(c255, a);
@@ -130,10 +143,13 @@ __attribute__((target("avx512bw"))) inline __m512i avx512Pair(__m512i s, __m512i
 
 // Sixteen pixels: widened to 16-bit channels in two halves, blended, narrowed back.
 template <bool kTint, bool kAdditive>
-__attribute__((target("avx512bw"))) inline __m512i avx512Blend16(__m512i s, __m512i d, __m512i tint) {
+__attribute__((target("avx512bw"))) inline __m512i avx512Blend16(__m512i s, __m512i d,
+                                                                 __m512i tint) {
   const __m512i zero = _mm512_setzero_si512();
-  const __m512i lo = avx512Pair<kTint, kAdditive>(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(d, zero), tint);
-  const __m512i hi = avx512Pair<kTint, kAdditive>(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(d, zero), tint);
+  const __m512i lo = avx512Pair<kTint, kAdditive>(_mm512_unpacklo_epi8(s, zero),
+                                                  _mm512_unpacklo_epi8(d, zero), tint);
+  const __m512i hi = avx512Pair<kTint, kAdditive>(_mm512_unpackhi_epi8(s, zero),
+                                                  _mm512_unpackhi_epi8(d, zero), tint);
   return _mm512_packus_epi16(lo, hi);
 }
 
@@ -143,12 +159,14 @@ __attribute__((target("avx512bw"))) inline __m512i avx512Tint(Color4B t) {
   return _mm512_set1_epi64(static_cast<long long>(lanes));
 }
 
-// The bytes of the first `pixels` pixels of a 16-pixel vector (masked loads never fault beyond them).
+// The bytes of the first `pixels` pixels of a 16-pixel vector (masked loads never fault beyond
+// them).
 inline __mmask64 byteMask(int pixels) { return pixels >= 16 ? ~0ULL : (1ULL << (pixels * 4)) - 1; }
 
 // All n pixels: whole vectors, then one masked vector for the rest.
 template <bool kTint, bool kAdditive>
-__attribute__((target("avx512bw"))) int avx512Span(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
+__attribute__((target("avx512bw"))) int avx512Span(uint8_t* dst, const uint8_t* src, int n,
+                                                   Color4B t) {
   const __m512i tint = avx512Tint(t);
   int i = 0;
   for (; i + 16 <= n; i += 16) {
@@ -167,13 +185,17 @@ __attribute__((target("avx512bw"))) int avx512Span(uint8_t* dst, const uint8_t* 
 
 // Nearest texels gathered sixteen at a time and blended at once, for transformed quads.
 template <bool kTint, bool kAdditive>
-__attribute__((target("avx512bw"))) void avx512SampleBlend(uint8_t* dst, const uint32_t* texels, int width, int32_t u,
-                                                         int32_t v, int32_t du, int32_t dv, int n, int minX, int maxX,
-                                                         int minY, int maxY, Color4B t) {
+__attribute__((target("avx512bw"))) void avx512SampleBlend(uint8_t* dst, const uint32_t* texels,
+                                                           int width, int32_t u, int32_t v,
+                                                           int32_t du, int32_t dv, int n, int minX,
+                                                           int maxX, int minY, int maxY,
+                                                           Color4B t) {
   const __m512i tint = avx512Tint(t);
   const __m512i steps = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  __m512i vu = _mm512_add_epi32(_mm512_set1_epi32(u), _mm512_mullo_epi32(steps, _mm512_set1_epi32(du)));
-  __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(v), _mm512_mullo_epi32(steps, _mm512_set1_epi32(dv)));
+  __m512i vu =
+      _mm512_add_epi32(_mm512_set1_epi32(u), _mm512_mullo_epi32(steps, _mm512_set1_epi32(du)));
+  __m512i vv =
+      _mm512_add_epi32(_mm512_set1_epi32(v), _mm512_mullo_epi32(steps, _mm512_set1_epi32(dv)));
   const __m512i stepU = _mm512_set1_epi32(du * 16), stepV = _mm512_set1_epi32(dv * 16);
   const __m512i lowX = _mm512_set1_epi32(minX), highX = _mm512_set1_epi32(maxX);
   const __m512i lowY = _mm512_set1_epi32(minY), highY = _mm512_set1_epi32(maxY);
@@ -195,12 +217,14 @@ __attribute__((target("avx512bw"))) void avx512SampleBlend(uint8_t* dst, const u
 
 #pragma GCC diagnostic pop
 
-__attribute__((target("avx2"))) int avx2Sample(uint32_t* out, const uint32_t* texels, int width, int32_t u,
-                                               int32_t v, int32_t du, int32_t dv, int n, int minX, int maxX,
-                                               int minY, int maxY) {
+__attribute__((target("avx2"))) int avx2Sample(uint32_t* out, const uint32_t* texels, int width,
+                                               int32_t u, int32_t v, int32_t du, int32_t dv, int n,
+                                               int minX, int maxX, int minY, int maxY) {
   const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i vu = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(steps, _mm256_set1_epi32(du)));
-  __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dv)));
+  __m256i vu =
+      _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(steps, _mm256_set1_epi32(du)));
+  __m256i vv =
+      _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(steps, _mm256_set1_epi32(dv)));
   const __m256i stepU = _mm256_set1_epi32(du * 8), stepV = _mm256_set1_epi32(dv * 8);
   const __m256i lowX = _mm256_set1_epi32(minX), highX = _mm256_set1_epi32(maxX);
   const __m256i lowY = _mm256_set1_epi32(minY), highY = _mm256_set1_epi32(maxY);
@@ -227,7 +251,10 @@ Level detect() {
   Level cap = Level::Avx512;
   if (const char* env = std::getenv("MARQ_SIMD")) {
     const std::string v = env;
-    cap = v == "scalar" ? Level::Scalar : v == "sse2" ? Level::Sse2 : v == "avx2" ? Level::Avx2 : Level::Avx512;
+    cap = v == "scalar" ? Level::Scalar
+          : v == "sse2" ? Level::Sse2
+          : v == "avx2" ? Level::Avx2
+                        : Level::Avx512;
   }
   Level have = Level::Scalar;
 #if ENG_X86
@@ -255,25 +282,30 @@ inline void run(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
   } else if (kLevel == Level::Sse2) {
     done = sse2Span<kTint, kAdditive>(dst, src, n, t);
   }
-  if (done + 4 <= n && kLevel != Level::Scalar) done += sse2Span<kTint, kAdditive>(dst + done * 4, src + done * 4, n - done, t);
+  if (done + 4 <= n && kLevel != Level::Scalar)
+    done += sse2Span<kTint, kAdditive>(dst + done * 4, src + done * 4, n - done, t);
 #endif
   scalarSpan<kTint, kAdditive>(dst + done * 4, src + done * 4, n - done, t);
 }
 
 template <bool kTint, bool kAdditive>
-void runRect(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int n, int rows, Color4B t) {
+void runRect(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int n,
+             int rows, Color4B t) {
 #if ENG_X86
   // Rows that are whole vectors (sprites are usually 16, 32, 64 pixels wide) skip the tail logic.
   if (kLevel == Level::Avx512) {
-    for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride) avx512Span<kTint, kAdditive>(dst, src, n, t);
+    for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride)
+      avx512Span<kTint, kAdditive>(dst, src, n, t);
     return;
   }
   if (kLevel >= Level::Avx2 && n % 8 == 0) {
-    for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride) avx2Span<kTint, kAdditive>(dst, src, n, t);
+    for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride)
+      avx2Span<kTint, kAdditive>(dst, src, n, t);
     return;
   }
 #endif
-  for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride) run<kTint, kAdditive>(dst, src, n, t);
+  for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride)
+    run<kTint, kAdditive>(dst, src, n, t);
 }
 
 #if ENG_X86
@@ -294,8 +326,8 @@ __attribute__((target("avx2"))) void avx2Fill(uint32_t* out, size_t n, uint32_t 
 
 }  // namespace
 
-void blendRect(SpanBlend mode, uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int n,
-               int rows, Color4B tint) {
+void blendRect(SpanBlend mode, uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src,
+               ptrdiff_t srcStride, int n, int rows, Color4B tint) {
   if (n <= 0 || rows <= 0) return;
   const bool tinted = !(tint == Color4B{255, 255, 255, 255});
   if (mode == SpanBlend::Additive) {
@@ -317,11 +349,12 @@ void blendSpan(SpanBlend mode, uint8_t* dst, const uint8_t* src, int n, Color4B 
   }
 }
 
-void sampleSpan(uint32_t* out, const uint32_t* texels, int width, int32_t u, int32_t v, int32_t du, int32_t dv, int n,
-                int minX, int maxX, int minY, int maxY) {
+void sampleSpan(uint32_t* out, const uint32_t* texels, int width, int32_t u, int32_t v, int32_t du,
+                int32_t dv, int n, int minX, int maxX, int minY, int maxY) {
   int i = 0;
 #if ENG_X86
-  if (kLevel >= Level::Avx2) i = avx2Sample(out, texels, width, u, v, du, dv, n, minX, maxX, minY, maxY);
+  if (kLevel >= Level::Avx2)
+    i = avx2Sample(out, texels, width, u, v, du, dv, n, minX, maxX, minY, maxY);
 #endif
   u += du * i;
   v += dv * i;
@@ -331,19 +364,24 @@ void sampleSpan(uint32_t* out, const uint32_t* texels, int width, int32_t u, int
   }
 }
 
-void blendSampledSpan(SpanBlend mode, uint8_t* dst, const uint32_t* texels, int width, int32_t u, int32_t v,
-                      int32_t du, int32_t dv, int n, int minX, int maxX, int minY, int maxY, Color4B tint) {
+void blendSampledSpan(SpanBlend mode, uint8_t* dst, const uint32_t* texels, int width, int32_t u,
+                      int32_t v, int32_t du, int32_t dv, int n, int minX, int maxX, int minY,
+                      int maxY, Color4B tint) {
   if (n <= 0) return;
 #if ENG_X86
   if (kLevel == Level::Avx512) {
     const bool tinted = !(tint == Color4B{255, 255, 255, 255});
     const bool add = mode == SpanBlend::Additive;
     if (add) {
-      tinted ? avx512SampleBlend<true, true>(dst, texels, width, u, v, du, dv, n, minX, maxX, minY, maxY, tint)
-             : avx512SampleBlend<false, true>(dst, texels, width, u, v, du, dv, n, minX, maxX, minY, maxY, tint);
+      tinted ? avx512SampleBlend<true, true>(dst, texels, width, u, v, du, dv, n, minX, maxX, minY,
+                                             maxY, tint)
+             : avx512SampleBlend<false, true>(dst, texels, width, u, v, du, dv, n, minX, maxX, minY,
+                                              maxY, tint);
     } else {
-      tinted ? avx512SampleBlend<true, false>(dst, texels, width, u, v, du, dv, n, minX, maxX, minY, maxY, tint)
-             : avx512SampleBlend<false, false>(dst, texels, width, u, v, du, dv, n, minX, maxX, minY, maxY, tint);
+      tinted ? avx512SampleBlend<true, false>(dst, texels, width, u, v, du, dv, n, minX, maxX, minY,
+                                              maxY, tint)
+             : avx512SampleBlend<false, false>(dst, texels, width, u, v, du, dv, n, minX, maxX,
+                                               minY, maxY, tint);
     }
     return;
   }
@@ -364,10 +402,14 @@ void fillPixels(uint32_t* out, size_t n, uint32_t pattern) {
 
 const char* blendKernelName() {
   switch (kLevel) {
-    case Level::Avx512: return "avx512bw";
-    case Level::Avx2: return "avx2";
-    case Level::Sse2: return "sse2";
-    case Level::Scalar: break;
+    case Level::Avx512:
+      return "avx512bw";
+    case Level::Avx2:
+      return "avx2";
+    case Level::Sse2:
+      return "sse2";
+    case Level::Scalar:
+      break;
   }
   return "scalar";
 }

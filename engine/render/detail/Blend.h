@@ -18,23 +18,24 @@ enum class SpanBlend { Normal, Additive };
 // n source pixels over n destination pixels. A tint other than white multiplies the source first.
 // Normal: dst.rgb = src.rgb * a + dst.rgb * (1 - a), dst.a = a + dst.a * (1 - a).
 // Additive: dst += src * a per channel (the alpha channel too), saturated.
-void blendSpan(SpanBlend mode, uint8_t* dst, const uint8_t* src, int n, Color4B tint = {255, 255, 255, 255});
+void blendSpan(SpanBlend mode, uint8_t* dst, const uint8_t* src, int n,
+               Color4B tint = {255, 255, 255, 255});
 
 // The same over a rectangle of `rows` rows of n pixels: destination rows `dstStride` bytes apart,
 // source rows `srcStride` bytes apart (negative to walk a picture upwards).
-void blendRect(SpanBlend mode, uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int n,
-               int rows, Color4B tint = {255, 255, 255, 255});
+void blendRect(SpanBlend mode, uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src,
+               ptrdiff_t srcStride, int n, int rows, Color4B tint = {255, 255, 255, 255});
 
 // Nearest-texel sampling along a row: n texels of a texture `width` pixels wide, starting at texel
-// coordinates (u, v) and stepping (du, dv), all in 16.16 fixed point, clamped to the texel rectangle
-// [minX, maxX] x [minY, maxY].
-void sampleSpan(uint32_t* out, const uint32_t* texels, int width, int32_t u, int32_t v, int32_t du, int32_t dv, int n,
-                int minX, int maxX, int minY, int maxY);
+// coordinates (u, v) and stepping (du, dv), all in 16.16 fixed point, clamped to the texel
+// rectangle [minX, maxX] x [minY, maxY].
+void sampleSpan(uint32_t* out, const uint32_t* texels, int width, int32_t u, int32_t v, int32_t du,
+                int32_t dv, int n, int minX, int maxX, int minY, int maxY);
 
 // sampleSpan followed by blendSpan, fused where the machine can gather texels.
-void blendSampledSpan(SpanBlend mode, uint8_t* dst, const uint32_t* texels, int width, int32_t u, int32_t v,
-                      int32_t du, int32_t dv, int n, int minX, int maxX, int minY, int maxY,
-                      Color4B tint = {255, 255, 255, 255});
+void blendSampledSpan(SpanBlend mode, uint8_t* dst, const uint32_t* texels, int width, int32_t u,
+                      int32_t v, int32_t du, int32_t dv, int n, int minX, int maxX, int minY,
+                      int maxY, Color4B tint = {255, 255, 255, 255});
 
 // n pixels set to one 32-bit pattern (a frame's clear).
 void fillPixels(uint32_t* out, size_t n, uint32_t pattern);

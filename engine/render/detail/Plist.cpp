@@ -103,7 +103,9 @@ double PlistValue::asNumber(double fallback) const {
   }
 }
 
-std::string PlistValue::asString() const { return kind == Kind::Bool ? (number != 0 ? "true" : "false") : text; }
+std::string PlistValue::asString() const {
+  return kind == Kind::Bool ? (number != 0 ? "true" : "false") : text;
+}
 
 bool PlistValue::asBool() const {
   if (kind == Kind::String) return text == "true" || text == "YES" || std::atoi(text.c_str()) != 0;
@@ -166,13 +168,15 @@ bool parseRect(const std::string& text, Rect& out) {
   const size_t open = text.find('{');
   const size_t mid = text.find("},", open == std::string::npos ? 0 : open);
   const size_t close = text.rfind('}');
-  if (open == std::string::npos || mid == std::string::npos || close == std::string::npos || close <= mid) {
+  if (open == std::string::npos || mid == std::string::npos || close == std::string::npos ||
+      close <= mid) {
     return false;
   }
   float x, y, w, h;
   if (!parsePair(text.substr(open + 1, mid + 1 - open - 1), x, y)) return false;
   const size_t second = text.find('{', mid);
-  if (second == std::string::npos || !parsePair(text.substr(second, close - second), w, h)) return false;
+  if (second == std::string::npos || !parsePair(text.substr(second, close - second), w, h))
+    return false;
   out = Rect{x, y, w, h};
   return true;
 }

@@ -1,5 +1,5 @@
-// The audio engine over the recording backend: what was called, with which file, loop flag and time,
-// and the state a player would be in afterwards.
+// The audio engine over the recording backend: what was called, with which file, loop flag and
+// time, and the state a player would be in afterwards.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,9 +54,10 @@ TEST_F(AudioEngineTest, MusicStateFollowsPlayPauseResumeRewindStop) {
   audio->playBackgroundMusic("music/bonus.mp3");
   EXPECT_FALSE(rec->musicLoops());
   EXPECT_EQ(rec->currentMusic(), "music/bonus.mp3");
-  EXPECT_EQ(rec->ops(), (std::vector<std::string>{"preloadMusic", "playMusic", "pauseMusic", "pauseMusic",
-                                                  "resumeMusic", "rewindMusic", "resumeMusic", "stopMusic",
-                                                  "resumeMusic", "rewindMusic", "playMusic"}));
+  EXPECT_EQ(rec->ops(),
+            (std::vector<std::string>{"preloadMusic", "playMusic", "pauseMusic", "pauseMusic",
+                                      "resumeMusic", "rewindMusic", "resumeMusic", "stopMusic",
+                                      "resumeMusic", "rewindMusic", "playMusic"}));
 }
 
 TEST_F(AudioEngineTest, EffectsHaveIdsAndPauseResumeStopByIdOrAll) {

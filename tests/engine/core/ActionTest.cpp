@@ -58,7 +58,8 @@ TEST_F(Actions, SequenceCarriesOverflowAndRunsInstantsWhenTheirTimeComes) {
   std::vector<float> calledAt;
   float clock = 0;
   n->schedule([&](float dt) { clock += dt; }, "clock", 0);
-  n->runAction(Sequence::createWith(MoveBy::create(1.5f * kF, {3, 0}), CallFunc::create([&] { calledAt.push_back(clock); }),
+  n->runAction(Sequence::createWith(MoveBy::create(1.5f * kF, {3, 0}),
+                                    CallFunc::create([&] { calledAt.push_back(clock); }),
                                     MoveBy::create(2 * kF, {0, 4})));
   h().stepFrame();
   EXPECT_FLOAT_EQ(n->getPosition().x, 2);  // 1/1.5 of the way
@@ -81,7 +82,8 @@ TEST_F(Actions, StopRunsOnceOnCompletionAndOnEarlyRemoval) {
   h().stepFrames(3);
   n->stopAction(b);
   h().stepFrame();
-  const std::vector<std::string> expected{"a:start", "b:start", "a:0.50", "b:0.00", "a:1.00", "a:stop", "b:0.00", "b:0.00", "b:stop"};
+  const std::vector<std::string> expected{"a:start", "b:start", "a:0.50", "b:0.00", "a:1.00",
+                                          "a:stop",  "b:0.00",  "b:0.00", "b:stop"};
   EXPECT_EQ(j, expected);
 }
 
@@ -101,8 +103,8 @@ TEST_F(Actions, RemoveSelfInsideASequenceEndsItSafely) {
   std::vector<std::string> j;
   WeakRef<Node> w(Node::create());
   scene()->addChild(w.lock());
-  w.lock()->runAction(
-      Sequence::createWith(DelayTime::create(kF), RemoveSelf::create(), Probe::create(1, &j, "after")));
+  w.lock()->runAction(Sequence::createWith(DelayTime::create(kF), RemoveSelf::create(),
+                                           Probe::create(1, &j, "after")));
   h().stepFrames(3);
   EXPECT_TRUE(w.expired());
   EXPECT_TRUE(j.empty());
@@ -220,7 +222,8 @@ TEST_F(Actions, CallFuncRetainsItsTargetWhileTheActionLives) {
   WeakRef<Host> w(host);
   Node* n = Node::create();
   scene()->addChild(n);
-  n->runAction(Sequence::createWith(DelayTime::create(2 * kF), CallFunc::create(host, callfuncSelector(&Host::poke)),
+  n->runAction(Sequence::createWith(DelayTime::create(2 * kF),
+                                    CallFunc::create(host, callfuncSelector(&Host::poke)),
                                     CallFuncN::create(host, callfuncNSelector(&Host::pokeNode))));
   host->release();  // only the action holds it now
   ASSERT_FALSE(w.expired());
@@ -230,9 +233,9 @@ TEST_F(Actions, CallFuncRetainsItsTargetWhileTheActionLives) {
 }
 
 TEST_F(Actions, EasesKeepTheirEndPoints) {
-  for (EaseKind kind : {EaseKind::In, EaseKind::Out, EaseKind::InOut, EaseKind::SineIn, EaseKind::SineOut,
-                        EaseKind::SineInOut, EaseKind::ExponentialOut, EaseKind::BackOut, EaseKind::ElasticOut,
-                        EaseKind::BounceOut}) {
+  for (EaseKind kind : {EaseKind::In, EaseKind::Out, EaseKind::InOut, EaseKind::SineIn,
+                        EaseKind::SineOut, EaseKind::SineInOut, EaseKind::ExponentialOut,
+                        EaseKind::BackOut, EaseKind::ElasticOut, EaseKind::BounceOut}) {
     Node* n = Node::create();
     scene()->addChild(n);
     n->runAction(Ease::create(kind, MoveTo::create(4 * kF, {100, 0}), 3));

@@ -24,7 +24,8 @@ TEST_F(SceneStack, ReplaceTakesEffectAtTheSwitchPointAndCleansUpTheOldScene) {
   EXPECT_TRUE(j.empty());
   h().stepFrame();
   EXPECT_EQ(d->getRunningScene(), b);
-  EXPECT_EQ(j, (std::vector<std::string>{"a:exit", "a:cleanup", "a:delete", "b:enter", "b:enterDone"}));
+  EXPECT_EQ(
+      j, (std::vector<std::string>{"a:exit", "a:cleanup", "a:delete", "b:enter", "b:enterDone"}));
 }
 
 TEST_F(SceneStack, TheLastRequestOfAFrameWinsAndIntermediateScenesNeverEnter) {
@@ -65,7 +66,8 @@ TEST_F(SceneStack, ACoveredSceneIsPausedAndHearsNothingUntilItIsUncovered) {
   d->popScene();
   h().stepFrame();
   EXPECT_EQ(d->getRunningScene(), base);
-  EXPECT_EQ(j, (std::vector<std::string>{"top:exit", "top:cleanup", "top:delete", "base:enter", "base:enterDone"}));
+  EXPECT_EQ(j, (std::vector<std::string>{"top:exit", "top:cleanup", "top:delete", "base:enter",
+                                         "base:enterDone"}));
   h().stepFrame();
   EXPECT_EQ(ticks, 3);
   EXPECT_GT(base->getPosition().x, frozenX);
@@ -98,7 +100,8 @@ TEST_F(SceneStack, EndCleansUpCoveredScenesToo) {
   j.clear();
   d->end();
   h().stepFrame();
-  EXPECT_EQ(j, (std::vector<std::string>{"over:exit", "over:cleanup", "under:cleanup", "under:delete", "over:delete"}));
+  EXPECT_EQ(j, (std::vector<std::string>{"over:exit", "over:cleanup", "under:cleanup",
+                                         "under:delete", "over:delete"}));
 }
 
 TEST_F(SceneStack, StoppedLoopDoesNothingAndTheFirstFrameAfterAStartHasZeroDelta) {

@@ -46,7 +46,8 @@ TEST_F(Misuse, NodeRemovingItselfFromItsObserver) {
   int began = 0;
   WeakRef<SelfRemovingLayer> l(SelfRemovingLayer::make(&began));
   scene()->addChild(l.lock());
-  NotificationCenter::shared()->addObserver(l.lock(), notifySelector(&SelfRemovingLayer::heard), "go");
+  NotificationCenter::shared()->addObserver(l.lock(), notifySelector(&SelfRemovingLayer::heard),
+                                            "go");
   NotificationCenter::shared()->post("go");
   h().stepFrame();
   EXPECT_TRUE(l.expired());
@@ -56,8 +57,8 @@ TEST_F(Misuse, NodeRemovingItselfFromItsObserver) {
 TEST_F(Misuse, NodeReleasedByItsOwnActionCallback) {
   WeakRef<Node> w(Node::create());
   scene()->addChild(w.lock());
-  w.lock()->runAction(Sequence::createWith(CallFuncN::create([](Node* n) { n->removeFromParent(true); }),
-                                           MoveBy::create(1, {5, 5})));
+  w.lock()->runAction(Sequence::createWith(
+      CallFuncN::create([](Node* n) { n->removeFromParent(true); }), MoveBy::create(1, {5, 5})));
   h().stepFrames(3);
   EXPECT_TRUE(w.expired());
 }

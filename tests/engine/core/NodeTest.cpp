@@ -40,11 +40,12 @@ TEST_F(NodeTree, StageEntryAndExitFollowTheFixedOrder) {
   parent->addChild(LifecycleRecorder::create("c1", &j));
   parent->addChild(LifecycleRecorder::create("c2", &j));
   scene()->addChild(parent);  // on stage: enters at once
-  EXPECT_EQ(j, (std::vector<std::string>{"p:enter", "c1:enter", "c2:enter", "p:enterDone", "c1:enterDone",
-                                         "c2:enterDone"}));
+  EXPECT_EQ(j, (std::vector<std::string>{"p:enter", "c1:enter", "c2:enter", "p:enterDone",
+                                         "c1:enterDone", "c2:enterDone"}));
   j.clear();
   parent->removeFromParent(true);
-  EXPECT_EQ(j, (std::vector<std::string>{"p:exit", "c1:exit", "c2:exit", "p:cleanup", "c1:cleanup", "c2:cleanup"}));
+  EXPECT_EQ(j, (std::vector<std::string>{"p:exit", "c1:exit", "c2:exit", "p:cleanup", "c1:cleanup",
+                                         "c2:cleanup"}));
   j.clear();
   h().stepFrame();
   EXPECT_EQ(j, (std::vector<std::string>{"p:delete", "c1:delete", "c2:delete"}));
@@ -92,10 +93,11 @@ TEST_F(NodeTree, TransformsScaleAndRotateAboutTheAnchor) {
   };
   const Case cases[] = {
       {{0, 0}, false, 1, 0, {0, 0}, {100, 50}},
-      {{0.5f, 0.5f}, false, 1, 0, {0, 0}, {90, 40}},     // content 20x20 centred on the position
-      {{0.5f, 0.5f}, false, 2, 0, {0, 0}, {80, 30}},     // scaled about the centre
-      {{0.5f, 0.5f}, true, 2, 0, {0, 0}, {90, 40}},      // anchor ignored: bottom-left at the position... scaled about centre
-      {{0.5f, 0.5f}, false, 1, 90, {20, 10}, {100, 40}}, // clockwise: +x goes to -y
+      {{0.5f, 0.5f}, false, 1, 0, {0, 0}, {90, 40}},      // content 20x20 centred on the position
+      {{0.5f, 0.5f}, false, 2, 0, {0, 0}, {80, 30}},      // scaled about the centre
+      {{0.5f, 0.5f}, true, 2, 0, {0, 0}, {90, 40}},       // anchor ignored: bottom-left at the
+                                                          // position... scaled about centre
+      {{0.5f, 0.5f}, false, 1, 90, {20, 10}, {100, 40}},  // clockwise: +x goes to -y
   };
   for (const Case& c : cases) {
     RefPtr<Node> n(Node::create());

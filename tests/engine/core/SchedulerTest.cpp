@@ -32,9 +32,12 @@ TEST_F(Timers, UpdatesRunByPriorityThenTimersInRegistrationOrder) {
   Node* t2 = add("t2");
   t2->schedule([&](float) { order.push_back("timer2"); }, "t", 0);
   t1->schedule([&](float) { order.push_back("timer1"); }, "t", 0);
-  Director::shared()->getScheduler()->scheduleUpdate(a, 5, false, [&](float) { order.push_back("u+5"); });
-  Director::shared()->getScheduler()->scheduleUpdate(b, -3, false, [&](float) { order.push_back("u-3"); });
-  Director::shared()->getScheduler()->scheduleUpdate(c, 0, false, [&](float) { order.push_back("u0"); });
+  Director::shared()->getScheduler()->scheduleUpdate(a, 5, false,
+                                                     [&](float) { order.push_back("u+5"); });
+  Director::shared()->getScheduler()->scheduleUpdate(b, -3, false,
+                                                     [&](float) { order.push_back("u-3"); });
+  Director::shared()->getScheduler()->scheduleUpdate(c, 0, false,
+                                                     [&](float) { order.push_back("u0"); });
   h().stepFrame();
   EXPECT_EQ(order, (std::vector<std::string>{"u-3", "u0", "u+5", "timer2", "timer1"}));
 }

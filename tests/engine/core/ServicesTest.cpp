@@ -31,16 +31,19 @@ TEST_F(Notifications, DeliveryIsSynchronousInRegistrationOrderWithTextPayload) {
   RefPtr<Listener> a(Listener::make(&j, "a")), b(Listener::make(&j, "b"));
   nc->addObserver(b.get(), notifySelector(&Listener::heard), "critical_error");
   nc->addObserver(a.get(), notifySelector(&Listener::heard), "critical_error");
-  nc->addObserver(a.get(), notifySelector(&Listener::heard), "critical_error");  // duplicate ignored
+  nc->addObserver(a.get(), notifySelector(&Listener::heard),
+                  "critical_error");  // duplicate ignored
   nc->postText("critical_error", "slot.spin|Server data error");
-  EXPECT_EQ(j, (std::vector<std::string>{"b:slot.spin|Server data error", "a:slot.spin|Server data error"}));
+  EXPECT_EQ(j, (std::vector<std::string>{"b:slot.spin|Server data error",
+                                         "a:slot.spin|Server data error"}));
   EXPECT_EQ(nc->observerCount("critical_error"), 2u);
 }
 
 TEST_F(Notifications, ObserverRemovedDuringAPostHearsNothingMoreAndOneAddedWaits) {
   std::vector<std::string> j;
   auto* nc = NotificationCenter::shared();
-  RefPtr<Listener> a(Listener::make(&j, "a")), b(Listener::make(&j, "b")), c(Listener::make(&j, "c"));
+  RefPtr<Listener> a(Listener::make(&j, "a")), b(Listener::make(&j, "b")),
+      c(Listener::make(&j, "c"));
   a->onHear = [&] {
     nc->removeAllObservers(b.get());
     nc->addObserver(c.get(), notifySelector(&Listener::heard), "n");
@@ -61,8 +64,10 @@ TEST_F(Notifications, ObjectFilterAndIntPayloadAndDeadObserversAreSkipped) {
   int filtered = 0;
   int64_t value = 0;
   RefPtr<Node> host(Node::create());
-  nc->addObserver(host.get(), [&](Ref*) { ++filtered; }, "column_settled", sender.get());
-  nc->addObserver(host.get(), [&](Ref* o) { value = notifyInt(o); }, "ssa_offer_init");
+  nc->addObserver(
+      host.get(), [&](Ref*) { ++filtered; }, "column_settled", sender.get());
+  nc->addObserver(
+      host.get(), [&](Ref* o) { value = notifyInt(o); }, "ssa_offer_init");
   nc->post("column_settled", other.get());
   nc->post("column_settled", sender.get());
   nc->postInt("ssa_offer_init", 42);

@@ -1,12 +1,13 @@
-// Menus through the real dispatcher: who answers a click when popups cover a scene, which items can be
-// hit, the select/follow/activate/cancel cycle, handlers that remove what holds them, and the items.
+// Menus through the real dispatcher: who answers a click when popups cover a scene, which items can
+// be hit, the select/follow/activate/cancel cycle, handlers that remove what holds them, and the
+// items.
 #include <gmock/gmock.h>
 
 #include "InputHarness.h"
 #include "RenderAssets.h"
+#include "TouchProbe.h"
 #include "input/MenuItemImage.h"
 #include "render/BitmapFontLabel.h"
-#include "TouchProbe.h"
 
 namespace eng::test {
 namespace {
@@ -31,8 +32,8 @@ Menu* menuAt(int priority, std::vector<MenuItem*> items) {
   return menu;
 }
 
-// A popup the way the game builds one: a layer that claims every touch at its priority, with its own
-// menu at the same priority added after it.
+// A popup the way the game builds one: a layer that claims every touch at its priority, with its
+// own menu at the same priority added after it.
 Layer* modalPopup(int priority, Menu* ownMenu) {
   Layer* popup = ColorLayer::create({0, 0, 0, 128});
   popup->setTouchPriority(priority);
@@ -42,7 +43,8 @@ Layer* modalPopup(int priority, Menu* ownMenu) {
 }
 
 TEST_F(MenuTouch, AModalLayerWithItsOwnMenuOnlyLetsItsOwnButtonsAnswer) {
-  scene()->addChild(menuAt(-10, {button(1, {200, 200}, "scene", &journal), button(3, {600, 600}, "scene3", &journal)}));
+  scene()->addChild(menuAt(
+      -10, {button(1, {200, 200}, "scene", &journal), button(3, {600, 600}, "scene3", &journal)}));
   scene()->addChild(modalPopup(-100, menuAt(-100, {button(2, {400, 400}, "popup", &journal)})), 10);
   ASSERT_TRUE(clickMenuItemByTag(h(), scene(), 1));
   ASSERT_TRUE(clickMenuItemByTag(h(), scene(), 3));
@@ -156,7 +158,8 @@ TEST_F(MenuTouch, AHandlerRemovingItsOwnPopupLeavesTheNextTouchToWhatIsLeft) {
     popup.lock()->removeFromParent(true);
     // The sender and its menu are still usable after the removal.
     auto* item = static_cast<MenuItem*>(sender);
-    journal.push_back("closed " + std::to_string(item->getTag()) + (menuAlive.expired() ? " menu gone" : ""));
+    journal.push_back("closed " + std::to_string(item->getTag()) +
+                      (menuAlive.expired() ? " menu gone" : ""));
   });
   close->setContentSize({100, 50});
   close->setPosition(Point{400, 400});
@@ -179,7 +182,9 @@ class Receiver : public Ref {
     r->journal_ = journal;
     return autoreleased(r);
   }
-  void clicked(Ref* sender) { journal_->push_back("tag " + std::to_string(static_cast<Node*>(sender)->getTag())); }
+  void clicked(Ref* sender) {
+    journal_->push_back("tag " + std::to_string(static_cast<Node*>(sender)->getTag()));
+  }
 
  private:
   std::vector<std::string>* journal_ = nullptr;
@@ -327,9 +332,10 @@ TEST_F(MenuItems, AnImageItemIsNullWhenANamedPictureIsMissing) {
   const std::string dir = h().writableDir();
   writePng(dir + "close.png", 47, 47, Color4B{255, 0, 0, 255});
   writePng(dir + "close-h.png", 47, 47, Color4B{0, 255, 0, 255});
-  MenuItemImage* item = MenuItemImage::create(dir + "close.png", dir + "close-h.png", [this](Ref* sender) {
-    journal.push_back("clicked " + std::to_string(static_cast<Node*>(sender)->getTag()));
-  });
+  MenuItemImage* item =
+      MenuItemImage::create(dir + "close.png", dir + "close-h.png", [this](Ref* sender) {
+        journal.push_back("clicked " + std::to_string(static_cast<Node*>(sender)->getTag()));
+      });
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->getContentSize(), Size(47, 47));
   EXPECT_EQ(item->getDisabledImage(), nullptr);
@@ -341,7 +347,8 @@ TEST_F(MenuItems, AnImageItemIsNullWhenANamedPictureIsMissing) {
 
   EXPECT_EQ(MenuItemImage::create(dir + "nope.png", dir + "close-h.png"), nullptr);
   EXPECT_EQ(MenuItemImage::create(dir + "close.png", dir + "nope-h.png"), nullptr);
-  EXPECT_EQ(MenuItemImage::create(dir + "close.png", dir + "close-h.png", dir + "nope-d.png", nullptr, nullptr),
+  EXPECT_EQ(MenuItemImage::create(dir + "close.png", dir + "close-h.png", dir + "nope-d.png",
+                                  nullptr, nullptr),
             nullptr);
   EXPECT_EQ(MenuItemImage::create("", dir + "close-h.png"), nullptr);
   EXPECT_NE(MenuItemImage::create(dir + "close.png", ""), nullptr);

@@ -12,7 +12,8 @@ using ::testing::IsEmpty;
 using TouchDispatch = EngineTest;
 using Opt = TouchProbe::Options;
 
-TouchProbe* addProbe(Node* parent, const std::string& name, std::vector<std::string>* journal, Opt opt) {
+TouchProbe* addProbe(Node* parent, const std::string& name, std::vector<std::string>* journal,
+                     Opt opt) {
   TouchProbe* p = TouchProbe::create(name, journal, opt);
   parent->addChild(p);
   return p;
@@ -20,7 +21,8 @@ TouchProbe* addProbe(Node* parent, const std::string& name, std::vector<std::str
 
 TEST_F(TouchDispatch, AscendingPriorityAndTheNewestFirstAmongEquals) {
   const std::vector<std::pair<std::string, int>> arrivals = {
-      {"a0", 0}, {"b-10", -10}, {"c-10", -10}, {"d5", 5}, {"e-100", -100}, {"f0", 0}, {"g-10", -10}};
+      {"a0", 0},       {"b-10", -10}, {"c-10", -10}, {"d5", 5},
+      {"e-100", -100}, {"f0", 0},     {"g-10", -10}};
   for (const auto& [name, priority] : arrivals) {
     addProbe(scene(), name, &journal, {.priority = priority, .claims = false});
   }
@@ -34,7 +36,8 @@ TEST_F(TouchDispatch, AClaimedSwallowedTouchReachesOnlyItsClaimer) {
   addProbe(scene(), "standard", &journal, {.priority = -1000, .mode = TouchMode::AllAtOnce});
   addProbe(scene(), "claimer", &journal, {.priority = -10, .claims = true});
   h().drag({5, 5}, {50, 5}, 2);
-  EXPECT_THAT(journal, ElementsAre("claimer:began@0", "claimer:moved@0", "claimer:moved@0", "claimer:ended@0"));
+  EXPECT_THAT(journal, ElementsAre("claimer:began@0", "claimer:moved@0", "claimer:moved@0",
+                                   "claimer:ended@0"));
 }
 
 TEST_F(TouchDispatch, NonClaimersAndNonSwallowersLetTheTouchOnToStandardDelegatesLast) {
@@ -45,7 +48,8 @@ TEST_F(TouchDispatch, NonClaimersAndNonSwallowersLetTheTouchOnToStandardDelegate
   h().touchMove(0, {6, 6});
   h().touchUp(0, {6, 6});
   // The moves and the end go to the claimer only among targeted delegates; the non-claimer hears
-  // just the began it declined. Standard delegates come after every targeted one, whatever priority.
+  // just the began it declined. Standard delegates come after every targeted one, whatever
+  // priority.
   EXPECT_THAT(journal, ElementsAre("ignores:began@0", "claimsOnly:began@0", "standard:began@0",
                                    "claimsOnly:moved@0", "standard:moved@0", "claimsOnly:ended@0",
                                    "standard:ended@0"));
@@ -63,8 +67,8 @@ TEST_F(TouchDispatch, SeveralFingersAreTrackedByIdEachByItsOwnClaimer) {
   h().touchUp(1, {120, 100});
   h().touchMove(2, {960, 100});
   h().touchCancel(2, {960, 100});
-  EXPECT_THAT(journal, ElementsAre("R:began@1", "L:began@1", "R:began@2", "R:moved@2", "L:moved@1", "L:ended@1",
-                                   "R:moved@2", "R:cancelled@2"));
+  EXPECT_THAT(journal, ElementsAre("R:began@1", "L:began@1", "R:began@2", "R:moved@2", "L:moved@1",
+                                   "L:ended@1", "R:moved@2", "R:cancelled@2"));
   EXPECT_EQ(Director::shared()->getView()->activeTouches(), 0u);
 }
 
@@ -75,8 +79,12 @@ TEST_F(TouchDispatch, ABatchOfFingersReachesStandardDelegatesWithoutTheSwallowed
   class Batch : public Layer {
    public:
     std::vector<size_t>* sizes = nullptr;
-    void onTouchesBegan(const std::vector<Touch*>& ts, Event*) override { sizes->push_back(ts.size()); }
-    void onTouchesEnded(const std::vector<Touch*>& ts, Event*) override { sizes->push_back(ts.size()); }
+    void onTouchesBegan(const std::vector<Touch*>& ts, Event*) override {
+      sizes->push_back(ts.size());
+    }
+    void onTouchesEnded(const std::vector<Touch*>& ts, Event*) override {
+      sizes->push_back(ts.size());
+    }
   };
   auto* standard = new Batch();
   standard->init();
@@ -86,9 +94,11 @@ TEST_F(TouchDispatch, ABatchOfFingersReachesStandardDelegatesWithoutTheSwallowed
   scene()->addChild(autoreleased(standard));
   const int ids[] = {1, 2, 3};
   const float xs[] = {100, 700, 900}, ys[] = {300, 300, 300};  // frame pixels, same as design here
-  Director::shared()->queueInput([&] { Director::shared()->getView()->handleTouchesBegin(3, ids, xs, ys); });
+  Director::shared()->queueInput(
+      [&] { Director::shared()->getView()->handleTouchesBegin(3, ids, xs, ys); });
   h().stepFrame();
-  Director::shared()->queueInput([&] { Director::shared()->getView()->handleTouchesEnd(3, ids, xs, ys); });
+  Director::shared()->queueInput(
+      [&] { Director::shared()->getView()->handleTouchesEnd(3, ids, xs, ys); });
   h().stepFrame();
   EXPECT_THAT(batchSizes, ElementsAre(2u, 2u));
   EXPECT_THAT(journal, ElementsAre("L:began@1", "L:began@2", "L:began@3", "L:ended@1"));
@@ -97,7 +107,8 @@ TEST_F(TouchDispatch, ABatchOfFingersReachesStandardDelegatesWithoutTheSwallowed
 TEST_F(TouchDispatch, AdditionsDuringADispatchWaitForTheNextTouch) {
   TouchProbe* adder = addProbe(scene(), "adder", &journal, {.priority = 0, .claims = false});
   adder->onBegan = [this](Touch*) {
-    if (!findByTag(scene(), 77)) addProbe(scene(), "added", &journal, {.priority = -50})->setTag(77);
+    if (!findByTag(scene(), 77))
+      addProbe(scene(), "added", &journal, {.priority = -50})->setTag(77);
   };
   h().tap({5, 5});
   EXPECT_THAT(journal, ElementsAre("adder:began@0"));
@@ -137,7 +148,9 @@ TEST_F(TouchDispatch, PriorityChangesDuringADispatchApplyAfterIt) {
   journal.clear();
   h().touchDown(1, {5, 5});
   EXPECT_THAT(journal, ElementsAre("b:began@1", "a:began@1"));
-  EXPECT_EQ(Director::shared()->getTouchDispatcher()->priorityOf(static_cast<TargetedTouchDelegate*>(b)), -20);
+  EXPECT_EQ(
+      Director::shared()->getTouchDispatcher()->priorityOf(static_cast<TargetedTouchDelegate*>(b)),
+      -20);
 }
 
 TEST_F(TouchDispatch, TheDelegateStaysAliveThroughAHandlerThatDropsItsLastReference) {
@@ -239,7 +252,8 @@ TEST_F(LayerTouch, ACoveredSceneHearsNothingUntilItIsBackOnTop) {
   Director::shared()->popScene();
   h().stepFrame();
   h().tap({5, 5});
-  EXPECT_THAT(journal, ElementsAre("above:began@0", "above:ended@0", "below:began@0", "below:ended@0"));
+  EXPECT_THAT(journal,
+              ElementsAre("above:began@0", "above:ended@0", "below:began@0", "below:ended@0"));
 }
 
 }  // namespace

@@ -21,10 +21,27 @@ TEST_F(ViewFit, EachPolicyGivesItsViewportScaleAndVisibleArea) {
   const float k = 1024.0f / 960;  // 4:3 frame, 16:9 design: height decides under no-border
   const std::vector<Case> cases = {
       {{1280, 720}, ResolutionPolicy::ShowAll, {0, 0, 1280, 720}, 1, 1, {1280, 720}, {0, 0}},
-      {{1920, 1080}, ResolutionPolicy::ShowAll, {0, 0, 1920, 1080}, 1.5f, 1.5f, {1280, 720}, {0, 0}},
+      {{1920, 1080},
+       ResolutionPolicy::ShowAll,
+       {0, 0, 1920, 1080},
+       1.5f,
+       1.5f,
+       {1280, 720},
+       {0, 0}},
       {{1024, 768}, ResolutionPolicy::ShowAll, {0, 96, 1024, 576}, 0.8f, 0.8f, {1280, 720}, {0, 0}},
-      {{2560, 1080}, ResolutionPolicy::ShowAll, {320, 0, 1920, 1080}, 1.5f, 1.5f, {1280, 720}, {0, 0}},
-      {{1024, 768}, ResolutionPolicy::NoBorder, {-(1280 * k - 1024) / 2, 0, 1280 * k, 768}, k, k, {960, 720},
+      {{2560, 1080},
+       ResolutionPolicy::ShowAll,
+       {320, 0, 1920, 1080},
+       1.5f,
+       1.5f,
+       {1280, 720},
+       {0, 0}},
+      {{1024, 768},
+       ResolutionPolicy::NoBorder,
+       {-(1280 * k - 1024) / 2, 0, 1280 * k, 768},
+       k,
+       k,
+       {960, 720},
        {160, 0}},
       {{1024, 768}, ResolutionPolicy::ExactFit, {0, 0, 1024, 768}, 0.8f, k, {1280, 720}, {0, 0}},
   };
@@ -53,7 +70,7 @@ TEST_F(ViewFit, FramePixelsBecomeDesignPointsThroughTheBordersWithYFlipped) {
   View* view = Director::shared()->getView();
   view->setFrameSize(1024, 768);  // borders of 96 pixels above and below
   view->setDesignResolutionSize(1280, 720, ResolutionPolicy::ShowAll);
-  EXPECT_EQ(view->frameToDesign(0, 672), Point(0, 0));       // bottom-left of the picture
+  EXPECT_EQ(view->frameToDesign(0, 672), Point(0, 0));         // bottom-left of the picture
   EXPECT_EQ(view->frameToDesign(1024, 96), Point(1280, 720));  // top-right
   EXPECT_EQ(view->frameToDesign(512, 384), Point(640, 360));
 

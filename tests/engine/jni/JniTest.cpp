@@ -51,7 +51,7 @@ TEST(Utf16, ConvertsWellFormedTextBothWaysAndReplacesIllFormedInput) {
   // Modified UTF-8 (NUL as C0 80, the emoji as two encoded surrogates) is not UTF-8.
   EXPECT_EQ(utf8ToUtf16("\xC0\x80"), u"\xFFFD");
   EXPECT_EQ(utf8ToUtf16("\xED\xA0\xBC\xED\xBE\xB0"), u"\xFFFD\xFFFD");
-  EXPECT_EQ(utf8ToUtf16("x\xF0\x9F"), u"x\xFFFD");    // cut short
+  EXPECT_EQ(utf8ToUtf16("x\xF0\x9F"), u"x\xFFFD");  // cut short
   EXPECT_EQ(utf8ToUtf16("\xFFy"), u"\xFFFDy");
   EXPECT_EQ(utf16ToUtf8(u"\xD83Cz"), "\xEF\xBF\xBDz");  // lone surrogate
 }
@@ -69,7 +69,8 @@ TEST_F(JniTest, StringsCrossAsUtf16) {
       {kEmojiNul, "d83c dfb0 0000 0078"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Jni::callStaticString(kClass, "codeUnits", "(Ljava/lang/String;)Ljava/lang/String;", c.text),
+    EXPECT_EQ(Jni::callStaticString(kClass, "codeUnits", "(Ljava/lang/String;)Ljava/lang/String;",
+                                    c.text),
               c.units);
     LocalRef<jstring> j(env, Jni::newString(env, c.text));
     EXPECT_EQ(Jni::toUtf8(env, j.get()), c.text);
@@ -79,18 +80,21 @@ TEST_F(JniTest, StringsCrossAsUtf16) {
 }
 
 TEST_F(JniTest, JavaCallsANativeOfTheTestLibrary) {
-  ASSERT_TRUE(Jni::callStaticVoid(kClass, "loadNative", "(Ljava/lang/String;)V", ENG_JNI_TEST_NATIVE));
-  // The native counts 6 UTF-8 bytes; modified UTF-8 would have given 9 (C0 80 and two 3-byte halves).
-  EXPECT_EQ(Jni::callStaticString(kClass, "echoThroughNative", "(Ljava/lang/String;)Ljava/lang/String;",
-                                  kEmojiNul),
+  ASSERT_TRUE(
+      Jni::callStaticVoid(kClass, "loadNative", "(Ljava/lang/String;)V", ENG_JNI_TEST_NATIVE));
+  // The native counts 6 UTF-8 bytes; modified UTF-8 would have given 9 (C0 80 and two 3-byte
+  // halves).
+  EXPECT_EQ(Jni::callStaticString(kClass, "echoThroughNative",
+                                  "(Ljava/lang/String;)Ljava/lang/String;", kEmojiNul),
             "6:" + kEmojiNul);
-  EXPECT_EQ(Jni::callStaticString(kClass, "echoThroughNative", "(Ljava/lang/String;)Ljava/lang/String;",
-                                  std::string()),
+  EXPECT_EQ(Jni::callStaticString(kClass, "echoThroughNative",
+                                  "(Ljava/lang/String;)Ljava/lang/String;", std::string()),
             "0:");
 }
 
 TEST_F(JniTest, StaticMethodsTakeTextAndNumbersAndReturnResults) {
-  EXPECT_EQ(Jni::callStaticString(kClass, "join", "(Ljava/lang/String;ILjava/lang/String;)Ljava/lang/String;",
+  EXPECT_EQ(Jni::callStaticString(kClass, "join",
+                                  "(Ljava/lang/String;ILjava/lang/String;)Ljava/lang/String;",
                                   "\xC3\xA9", 42, kEmoji),
             "\xC3\xA9|42|" + kEmoji);
   EXPECT_TRUE(Jni::callStaticVoid(kClass, "record", "(Ljava/lang/String;)V", kEmojiNul));
@@ -111,7 +115,8 @@ TEST_F(JniTest, MissingClassesMethodsAndThrownExceptionsFailCleanly) {
     const char* logged;
   };
   const Case cases[] = {
-      {kClass, "noSuchMethod", "()V", "jni: static method jnitest/RoundTrip.noSuchMethod()V not found"},
+      {kClass, "noSuchMethod", "()V",
+       "jni: static method jnitest/RoundTrip.noSuchMethod()V not found"},
       {kClass, "length", "(I)I", "jni: static method jnitest/RoundTrip.length(I)I not found"},
       {"jnitest/NoSuchClass", "length", "()V", "jni: class jnitest/NoSuchClass not found"},
   };
@@ -131,7 +136,8 @@ TEST_F(JniTest, MissingClassesMethodsAndThrownExceptionsFailCleanly) {
   EXPECT_FALSE(Jni::callStaticVoid(kClass, "fail", "()V"));
   EXPECT_FALSE(env->ExceptionCheck());
   ASSERT_EQ(logs->lines().size(), 1u);
-  EXPECT_NE(logs->lines()[0].find("java.lang.IllegalStateException: asked to fail"), std::string::npos)
+  EXPECT_NE(logs->lines()[0].find("java.lang.IllegalStateException: asked to fail"),
+            std::string::npos)
       << logs->lines()[0];
   // The VM is still usable afterwards.
   EXPECT_EQ(Jni::callStaticInt(kClass, "length", "(Ljava/lang/String;)I", std::string("abc")), 3);

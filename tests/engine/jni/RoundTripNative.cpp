@@ -11,7 +11,8 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
   return JNI_VERSION_1_4;
 }
 
-extern "C" JNIEXPORT jstring JNICALL Java_jnitest_RoundTrip_nativeEcho(JNIEnv* env, jclass, jstring text) {
+extern "C" JNIEXPORT jstring JNICALL Java_jnitest_RoundTrip_nativeEcho(JNIEnv* env, jclass,
+                                                                       jstring text) {
   const std::string utf8 = eng::Jni::toUtf8(env, text);
   return eng::Jni::newString(env, std::to_string(utf8.size()) + ":" + utf8);
 }

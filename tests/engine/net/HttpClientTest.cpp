@@ -55,7 +55,7 @@ TEST_F(HttpClientTest, OutcomesOverRealSockets) {
       {"/boom", false, 500, "oops", false},
       {"/chunked", true, 200, "in pieces", false},
       {"/cut", false, 0, std::string(100, 'c'), true},  // cut mid-body: not completed
-      {"/moved", false, 302, "", false},                 // redirects are not followed
+      {"/moved", false, 302, "", false},                // redirects are not followed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -69,7 +69,8 @@ TEST_F(HttpClientTest, OutcomesOverRealSockets) {
     EXPECT_EQ(!rx->got[0].error.empty(), c.hasError) << rx->got[0].error;
   }
   const auto seen = server.requests();
-  EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const auto& r) { return r.path == "/ok"; }), 1)
+  EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const auto& r) { return r.path == "/ok"; }),
+            1)
       << "the redirect target is never fetched";
   EXPECT_EQ(server.requestCount(), std::size(cases));
 }

@@ -28,9 +28,9 @@ class Receiver : public Ref {
   void onResponse(Node*, HttpResponse* r) {
     const auto& data = r->getResponseData();
     got.push_back({r->getHttpRequest()->getTag(), r->isSucceed(), r->getResponseCode(),
-                   std::string(data.begin(), data.end()), r->getResponseHeader(), r->getErrorBuffer(),
-                   std::this_thread::get_id(), Director::shared()->getTotalFrames(),
-                   r->getHttpRequest()->getUserObject()});
+                   std::string(data.begin(), data.end()), r->getResponseHeader(),
+                   r->getErrorBuffer(), std::this_thread::get_id(),
+                   Director::shared()->getTotalFrames(), r->getHttpRequest()->getUserObject()});
   }
   std::vector<Got> got;
 };

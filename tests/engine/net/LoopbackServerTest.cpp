@@ -1,13 +1,13 @@
-// The loopback server itself, driven by plain libcurl so its replies are checked independently of the
-// engine's HTTP client.
+// The loopback server itself, driven by plain libcurl so its replies are checked independently of
+// the engine's HTTP client.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "LoopbackServer.h"
 
@@ -49,7 +49,8 @@ Fetched fetch(const std::string& url, const std::string* postBody = nullptr) {
 TEST(LoopbackServer, ServesFixedChunkedAndUnknownPaths) {
   LoopbackServer server;
   const std::string big(100000, 'z');
-  server.on("/fixed", LoopbackReply{.status = 201, .headers = {{"X-Test", "yes"}}, .body = "hello"});
+  server.on("/fixed",
+            LoopbackReply{.status = 201, .headers = {{"X-Test", "yes"}}, .body = "hello"});
   server.on("/chunked", LoopbackReply{.body = big, .chunked = true});
   server.start();
 
@@ -72,7 +73,9 @@ TEST(LoopbackServer, ServesFixedChunkedAndUnknownPaths) {
 
 TEST(LoopbackServer, RecordsRequestsWithHeadersQueryAndBinaryBody) {
   LoopbackServer server;
-  server.on("/echo", [](const LoopbackRequest& r) { return LoopbackReply{.body = r.method + ":" + r.body}; });
+  server.on("/echo", [](const LoopbackRequest& r) {
+    return LoopbackReply{.body = r.method + ":" + r.body};
+  });
   server.start();
   // Bigger than curl's threshold for "Expect: 100-continue", so that path is exercised too.
   std::string body("a\0b", 3);
@@ -144,7 +147,8 @@ TEST(LoopbackServer, PausesMidBodyUntilReleasedForBothFramings) {
   server.on("/fixed", LoopbackReply{.body = body, .pauseAfterBytes = 1000});
   server.on("/chunked", LoopbackReply{.body = body, .chunked = true, .pauseAfterBytes = 20000});
   server.start();
-  for (const auto& [path, first] : {std::pair<std::string, size_t>{"/fixed", 1000}, {"/chunked", 20000}}) {
+  for (const auto& [path, first] :
+       {std::pair<std::string, size_t>{"/fixed", 1000}, {"/chunked", 20000}}) {
     SCOPED_TRACE(path);
     Progress progress;
     CURLcode code = CURLE_OK;
@@ -160,7 +164,8 @@ TEST(LoopbackServer, PausesMidBodyUntilReleasedForBothFramings) {
     });
     {
       std::unique_lock lock(progress.mutex);
-      EXPECT_TRUE(progress.arrived.wait_for(lock, std::chrono::seconds(10), [&] { return progress.body.size() >= first; }));
+      EXPECT_TRUE(progress.arrived.wait_for(lock, std::chrono::seconds(10),
+                                            [&] { return progress.body.size() >= first; }));
       EXPECT_EQ(progress.body.size(), first);
     }
     server.release(path);

@@ -16,9 +16,10 @@ namespace {
 
 // A self-signed certificate (which is its own authority) for the given subjectAltName.
 bool makeCertificate(const std::string& stem, const std::string& altName) {
-  const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                              " -subj /CN=loopback-test -addext subjectAltName=" + altName +
-                              " -keyout '" + stem + ".key' -out '" + stem + ".pem' >/dev/null 2>&1";
+  const std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+      " -subj /CN=loopback-test -addext subjectAltName=" +
+      altName + " -keyout '" + stem + ".key' -out '" + stem + ".pem' >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
 
@@ -31,7 +32,8 @@ class TlsTest : public EngineTest {
     ASSERT_TRUE(makeCertificate(dir + "wrong", "DNS:elsewhere.test"));
     rx = Receiver::create();
   }
-  Receiver::Got fetchWith(std::unique_ptr<HttpTransport> transport, const std::string& certificate) {
+  Receiver::Got fetchWith(std::unique_ptr<HttpTransport> transport,
+                          const std::string& certificate) {
     LoopbackServer server;
     server.enableTls(dir + certificate + ".pem", dir + certificate + ".key");
     server.on("/secret", LoopbackReply{.body = "over tls"});
@@ -56,7 +58,8 @@ TEST_F(TlsTest, TrustedPeerWithMatchingHostSucceeds) {
 }
 
 TEST_F(TlsTest, UntrustedPeerIsRefused) {
-  const auto got = fetchWith(std::make_unique<CurlTransport>(), "right");  // system authorities only
+  const auto got =
+      fetchWith(std::make_unique<CurlTransport>(), "right");  // system authorities only
   EXPECT_FALSE(got.ok);
   EXPECT_EQ(got.code, 0);
   EXPECT_NE(got.error.find("certificate"), std::string::npos) << got.error;

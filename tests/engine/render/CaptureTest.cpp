@@ -13,7 +13,8 @@
 namespace eng::test {
 namespace {
 
-constexpr Color4B kTL{255, 0, 0, 255}, kTR{0, 255, 0, 255}, kBL{0, 0, 255, 255}, kBR{255, 255, 0, 255};
+constexpr Color4B kTL{255, 0, 0, 255}, kTR{0, 255, 0, 255}, kBL{0, 0, 255, 255},
+    kBR{255, 255, 0, 255};
 constexpr Color4B kBlack{0, 0, 0, 255}, kNone{0, 0, 0, 0};
 
 class CaptureTest : public EngineTest {
@@ -127,7 +128,8 @@ TEST_F(CaptureTest, SavesPngAndJpegUnderTheWritableFolderOnly) {
   EXPECT_EQ(png->pixelAt(0, 3), kBL);  // upright in the file
   EXPECT_EQ(png->pixelAt(5, 0), (Color4B{0, 0, 255, 255}));
   ASSERT_TRUE(rt->saveToFile("Capture_20260101_120000.jpg"));
-  const auto bytes = FileUtils::shared()->getFileData(h().writableDir() + "Capture_20260101_120000.jpg");
+  const auto bytes =
+      FileUtils::shared()->getFileData(h().writableDir() + "Capture_20260101_120000.jpg");
   EXPECT_EQ(Image::detectFormat(bytes.data(), bytes.size()), ImageFormat::Jpeg);
   for (const char* bad : {"../escape.png", "/tmp/abs.png", "a/../../b.png", ""}) {
     logs->clear();
@@ -184,10 +186,19 @@ TEST_F(CaptureTest, DrawNodeDotsSegmentsAndBorderedPolygons) {
     int x, y;
     Color4B expected;
   } probes[] = {
-      {50, 50, {255, 255, 255, 255}}, {53, 52, {255, 255, 255, 255}}, {55, 50, kBlack}, {44, 50, kBlack},
-      {20, 11, {0, 255, 0, 255}},     {20, 12, kBlack},               {31, 10, {0, 255, 0, 255}},
-      {33, 10, kBlack},               {110, 110, {255, 0, 0, 255}},   {101, 110, {255, 0, 0, 255}},
-      {100, 110, {0, 0, 255, 255}},   {99, 110, {0, 0, 255, 255}},    {98, 110, kBlack},
+      {50, 50, {255, 255, 255, 255}},
+      {53, 52, {255, 255, 255, 255}},
+      {55, 50, kBlack},
+      {44, 50, kBlack},
+      {20, 11, {0, 255, 0, 255}},
+      {20, 12, kBlack},
+      {31, 10, {0, 255, 0, 255}},
+      {33, 10, kBlack},
+      {110, 110, {255, 0, 0, 255}},
+      {101, 110, {255, 0, 0, 255}},
+      {100, 110, {0, 0, 255, 255}},
+      {99, 110, {0, 0, 255, 255}},
+      {98, 110, kBlack},
   };
   for (const Probe& p : probes) EXPECT_EQ(at(*f, p.x, p.y), p.expected) << p.x << "," << p.y;
   d->setOpacity(0);
@@ -231,11 +242,12 @@ TEST_F(CaptureTest, ScreenshotOfATestSceneIsARealPng) {
   ASSERT_TRUE(shot);
   EXPECT_EQ(shot->width(), 1280);
   EXPECT_EQ(shot->height(), 720);
-  EXPECT_EQ(shot->pixelAt(0, 0), (Color4B{20, 60, 120, 255}));     // the top-left corner: the backdrop
+  EXPECT_EQ(shot->pixelAt(0, 0), (Color4B{20, 60, 120, 255}));  // the top-left corner: the backdrop
   EXPECT_EQ(shot->pixelAt(340, 210), (Color4B{230, 180, 40, 255}));  // the panel's top-left corner
   EXPECT_EQ(shot->pixelAt(640, 719 - 230), (Color4B{255, 77, 77, 255}));
   // Kept beside the test binary so a person can open it.
-  EXPECT_TRUE(shot->saveToFile(std::filesystem::current_path().string() + "/screenshot-test-scene.png"));
+  EXPECT_TRUE(
+      shot->saveToFile(std::filesystem::current_path().string() + "/screenshot-test-scene.png"));
 }
 
 }  // namespace

@@ -27,8 +27,10 @@ class FuzzTest : public EngineTest {
     writeSheet(dir + "sheet.plist", "page.png", {{"a.png", {0, 0, 8, 8}}, {"b.png", {8, 0, 8, 8}}});
     writeSyntheticFont(dir, "font");
     std::ofstream(dir + "fx.plist")
-        << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>maxParticles</key><integer>20</integer>"
-           "<key>particleLifespan</key><real>1</real><key>textureFileName</key><string>page.png</string>"
+        << "<?xml version=\"1.0\"?><plist "
+           "version=\"1.0\"><dict><key>maxParticles</key><integer>20</integer>"
+           "<key>particleLifespan</key><real>1</real><key>textureFileName</key><string>page.png</"
+           "string>"
            "</dict></plist>\n";
   }
 
@@ -104,11 +106,12 @@ TEST_F(FuzzTest, TruncatedSheetsFontsAndParticleFiles) {
 }
 
 TEST_F(FuzzTest, GlyphsWithoutAPageAreSkippedWithOneLine) {
-  std::ofstream(dir + "orphans.fnt") << "info face=\"x\" size=16\ncommon lineHeight=16 base=12 pages=2\n"
-                                         "page id=0 file=\"page.png\"\nchars count=3\n"
-                                         "char id=65 x=0 y=0 width=4 height=4 xoffset=0 yoffset=0 xadvance=5 page=0\n"
-                                         "char id=66 x=0 y=0 width=4 height=4 xoffset=0 yoffset=0 xadvance=5 page=1\n"
-                                         "char id=67 x=14 y=0 width=4 height=4 xoffset=0 yoffset=0 xadvance=5 page=0\n";
+  std::ofstream(dir + "orphans.fnt")
+      << "info face=\"x\" size=16\ncommon lineHeight=16 base=12 pages=2\n"
+         "page id=0 file=\"page.png\"\nchars count=3\n"
+         "char id=65 x=0 y=0 width=4 height=4 xoffset=0 yoffset=0 xadvance=5 page=0\n"
+         "char id=66 x=0 y=0 width=4 height=4 xoffset=0 yoffset=0 xadvance=5 page=1\n"
+         "char id=67 x=14 y=0 width=4 height=4 xoffset=0 yoffset=0 xadvance=5 page=0\n";
   logs->clear();
   BitmapFontLabel* label = BitmapFontLabel::create("ABC", "orphans.fnt");
   ASSERT_NE(label, nullptr);

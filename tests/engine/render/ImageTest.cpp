@@ -14,7 +14,8 @@ namespace {
 class ImageTest : public EngineTest {};
 
 Color4B gradient(int x, int row) {
-  return {static_cast<uint8_t>(x * 40), static_cast<uint8_t>(row * 60), 200, static_cast<uint8_t>(255 - x * 30)};
+  return {static_cast<uint8_t>(x * 40), static_cast<uint8_t>(row * 60), 200,
+          static_cast<uint8_t>(255 - x * 30)};
 }
 
 TEST_F(ImageTest, PngRoundTripKeepsEveryPixelAndAlpha) {
@@ -25,7 +26,8 @@ TEST_F(ImageTest, PngRoundTripKeepsEveryPixelAndAlpha) {
   EXPECT_EQ(image->height(), 3);
   EXPECT_TRUE(image->hasAlpha());
   for (int row = 0; row < 3; ++row) {
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(image->pixelAt(x, row), gradient(x, row)) << x << "," << row;
+    for (int x = 0; x < 5; ++x)
+      EXPECT_EQ(image->pixelAt(x, row), gradient(x, row)) << x << "," << row;
   }
   // The same bytes from memory.
   const std::vector<uint8_t> bytes = image->encodePng();
@@ -72,12 +74,14 @@ TEST_F(ImageTest, RawRgbaAndFlip) {
 TEST_F(ImageTest, MissingAndCorruptFilesAreOneLogLineAndNull) {
   const std::string dir = h().writableDir();
   std::ofstream(dir + "text.png") << "not a picture at all";
-  std::vector<uint8_t> png = FileUtils::shared()->getFileData(writePng(dir + "ok.png", 4, 4, Color4B{1, 2, 3, 4}));
+  std::vector<uint8_t> png =
+      FileUtils::shared()->getFileData(writePng(dir + "ok.png", 4, 4, Color4B{1, 2, 3, 4}));
   png[20] ^= 0xff;  // the IHDR checksum no longer matches
   ASSERT_TRUE(FileUtils::shared()->writeFile(dir + "bad.png", png));
   struct Case {
     std::string file, logged;
-  } cases[] = {{dir + "nothing.png", "cannot open"}, {dir + "text.png", "neither PNG nor JPEG"},
+  } cases[] = {{dir + "nothing.png", "cannot open"},
+               {dir + "text.png", "neither PNG nor JPEG"},
                {dir + "bad.png", "corrupt PNG"}};
   for (const Case& c : cases) {
     logs->clear();

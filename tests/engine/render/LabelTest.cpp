@@ -35,7 +35,9 @@ TEST_F(LabelTest, GlyphPositionsFollowAdvancesOffsetsAndKerning) {
   label->setString("AV");
   EXPECT_EQ(rects(label), (std::vector<Rect>{{1, 2, 8, 12}, {9, 2, 8, 12}}));
   EXPECT_EQ(label->getContentSize().width, 18);
-  label->setString("A\xc3\xa9" "B");  // é advances 12
+  label->setString(
+      "A\xc3\xa9"
+      "B");  // é advances 12
   EXPECT_EQ(label->getContentSize().width, 32);
   EXPECT_EQ(label->getGlyphs()[1].code, 0xE9u);
   EXPECT_EQ(label->getGlyphs()[2].rect.origin.x, 23);
@@ -45,14 +47,16 @@ TEST_F(LabelTest, GlyphPositionsFollowAdvancesOffsetsAndKerning) {
 }
 
 TEST_F(LabelTest, AGlyphReachingPastItsAdvanceWidensTheLine) {
-  // Outlined fonts draw wider than they advance: a right-aligned label must keep its last glyph whole.
+  // Outlined fonts draw wider than they advance: a right-aligned label must keep its last glyph
+  // whole.
   const std::string dir = h().writableDir();
   writePng(dir + "wide.png", 32, 32, Color4B{255, 255, 255, 255});
   {
     std::ofstream fnt(dir + "wide.fnt");
     fnt << "info face=\"wide\" size=20\ncommon lineHeight=20 base=16 scaleW=32 scaleH=32 pages=1\n"
         << "page id=0 file=\"wide.png\"\nchars count=1\n"
-        << "char id=48 x=0 y=0 width=24 height=20 xoffset=-2 yoffset=0 xadvance=20 page=0 chnl=15\n";
+        << "char id=48 x=0 y=0 width=24 height=20 xoffset=-2 yoffset=0 xadvance=20 page=0 "
+           "chnl=15\n";
   }
   BitmapFontLabel* label = BitmapFontLabel::create("00", "wide.fnt");
   ASSERT_NE(label, nullptr);
@@ -70,7 +74,8 @@ TEST_F(LabelTest, LinesAndAlignment) {
     BitmapFontLabel* label = BitmapFontLabel::create("AB\nC", "synth.fnt", -1, c.align);
     EXPECT_EQ(label->getContentSize(), (Size{20, 32}));
     EXPECT_EQ(label->getLineCount(), 2u);
-    EXPECT_EQ(rects(label), (std::vector<Rect>{{1, 18, 8, 12}, {11, 18, 8, 12}, {c.secondLineX, 2, 8, 12}}));
+    EXPECT_EQ(rects(label),
+              (std::vector<Rect>{{1, 18, 8, 12}, {11, 18, 8, 12}, {c.secondLineX, 2, 8, 12}}));
   }
 }
 
@@ -81,26 +86,33 @@ TEST_F(LabelTest, WrapWidthBreaksAtSpacesThenBetweenLetters) {
     size_t lines;
     Size size;
   } cases[] = {
-      {"AA BB CC", 55, 2, {50, 32}},   // "AA BB" | "CC"
-      {"AA BB CC", 45, 3, {20, 48}},   // one word a line
-      {"ABCDE", 25, 3, {20, 48}},      // "AB" | "CD" | "E"
-      {"AA BB CC", -1, 1, {80, 16}},   // no width: one line
-      {"AA\nBB CC", 200, 2, {50, 32}}, // explicit breaks stay
+      {"AA BB CC", 55, 2, {50, 32}},    // "AA BB" | "CC"
+      {"AA BB CC", 45, 3, {20, 48}},    // one word a line
+      {"ABCDE", 25, 3, {20, 48}},       // "AB" | "CD" | "E"
+      {"AA BB CC", -1, 1, {80, 16}},    // no width: one line
+      {"AA\nBB CC", 200, 2, {50, 32}},  // explicit breaks stay
   };
   for (const Case& c : cases) {
     BitmapFontLabel* label = BitmapFontLabel::create(c.text, "synth.fnt", c.width);
     EXPECT_EQ(label->getLineCount(), c.lines) << c.text << " @" << c.width;
     EXPECT_EQ(label->getContentSize(), c.size) << c.text << " @" << c.width;
   }
-  BitmapFontLabel* centred = BitmapFontLabel::create("AA BB CC", "synth.fnt", 55, TextAlign::Center);
-  EXPECT_EQ(centred->getGlyphs().back().rect, (Rect{26, 2, 8, 12}));  // "CC" shifted by (50 - 20) / 2
+  BitmapFontLabel* centred =
+      BitmapFontLabel::create("AA BB CC", "synth.fnt", 55, TextAlign::Center);
+  EXPECT_EQ(centred->getGlyphs().back().rect,
+            (Rect{26, 2, 8, 12}));  // "CC" shifted by (50 - 20) / 2
 }
 
 TEST_F(LabelTest, MissingGlyphsAndBadBytesAreSkipped) {
-  BitmapFontLabel* label = BitmapFontLabel::create("A#\xff" "B\xe2\x82\xac", "synth.fnt");
+  BitmapFontLabel* label = BitmapFontLabel::create(
+      "A#\xff"
+      "B\xe2\x82\xac",
+      "synth.fnt");
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(rects(label), (std::vector<Rect>{{1, 2, 8, 12}, {11, 2, 8, 12}}));
-  EXPECT_EQ(label->getString(), "A#\xff" "B\xe2\x82\xac");
+  EXPECT_EQ(label->getString(),
+            "A#\xff"
+            "B\xe2\x82\xac");
   logs->clear();
   EXPECT_EQ(BitmapFontLabel::create("x", "nofont.fnt"), nullptr);
   EXPECT_EQ(logs->lines().size(), 1u);
@@ -128,7 +140,8 @@ TEST_F(LabelTest, ScaleColourAndOpacityReachThePixels) {
   EXPECT_EQ(at(*f, 205, 110), (Color4B{0, 0, 0, 255}));  // opacity 0
   big->setOpacity(255);
   f = renderScene();
-  EXPECT_EQ(at(*f, 202, 106), (Color4B{255, 255, 255, 255}));  // glyph box (1,2)-(9,14) doubled and tripled
+  EXPECT_EQ(at(*f, 202, 106),
+            (Color4B{255, 255, 255, 255}));  // glyph box (1,2)-(9,14) doubled and tripled
   EXPECT_EQ(at(*f, 217, 141), (Color4B{255, 255, 255, 255}));
   EXPECT_EQ(at(*f, 201, 106), (Color4B{0, 0, 0, 255}));
   EXPECT_EQ(at(*f, 218, 141), (Color4B{0, 0, 0, 255}));

@@ -26,10 +26,13 @@ class ParticleTest : public EngineTest {
     scene()->addChild(p);
     return p;
   }
-  static void writeDefinition(const std::string& path, const std::string& texture, int emitterType) {
+  static void writeDefinition(const std::string& path, const std::string& texture,
+                              int emitterType) {
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n";
-    auto kv = [&out](const char* k, double v) { out << "<key>" << k << "</key><real>" << v << "</real>\n"; };
+    auto kv = [&out](const char* k, double v) {
+      out << "<key>" << k << "</key><real>" << v << "</real>\n";
+    };
     out << "<key>emitterType</key><integer>" << emitterType << "</integer>\n";
     out << "<key>maxParticles</key><integer>100</integer>\n";
     kv("duration", -1);
@@ -58,7 +61,8 @@ class ParticleTest : public EngineTest {
     kv("maxRadius", 80);
     kv("minRadius", 10);
     kv("rotatePerSecond", 45);
-    out << "<key>blendFuncSource</key><integer>770</integer><key>blendFuncDestination</key><integer>1</integer>\n";
+    out << "<key>blendFuncSource</key><integer>770</integer><key>blendFuncDestination</"
+           "key><integer>1</integer>\n";
     out << "<key>textureFileName</key><string>" << texture << "</string>\n</dict></plist>\n";
   }
 };
@@ -213,7 +217,8 @@ TEST_F(ParticleTest, FreeParticlesStayBehindAMovingEmitter) {
   // A scaled emitter: the particle stays 200 points behind in the world, 100 of its own units.
   trail->setScale(2);
   EXPECT_EQ(trail->drawPosition(trail->particles()[0]), (Point{-100, 0}));
-  EXPECT_EQ(trail->convertToWorldSpace(trail->drawPosition(trail->particles()[0])), (Point{100, 100}));
+  EXPECT_EQ(trail->convertToWorldSpace(trail->drawPosition(trail->particles()[0])),
+            (Point{100, 100}));
 }
 
 TEST_F(ParticleTest, PresetsAndDefinitionFiles) {

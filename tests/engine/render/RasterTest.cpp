@@ -23,7 +23,8 @@ class RasterTest : public EngineTest {
     img->setPixel(3, 2, kBR);
     return Texture2D::createWithImage(img.get());
   }
-  static constexpr Color4B kTL{255, 0, 0, 255}, kTR{0, 255, 0, 255}, kBL{0, 0, 255, 255}, kBR{255, 255, 255, 255};
+  static constexpr Color4B kTL{255, 0, 0, 255}, kTR{0, 255, 0, 255}, kBL{0, 0, 255, 255},
+      kBR{255, 255, 255, 255};
   static constexpr Color4B kClear{0, 0, 0, 255};
 
   Sprite* place(Point at, float scale = 1, float rotation = 0) {
@@ -46,13 +47,14 @@ TEST_F(RasterTest, UnscaledQuadCornersLandOnExactPixels) {
   EXPECT_EQ(at(*f, 13, 22), kTR);
   EXPECT_EQ(at(*f, 11, 21), (Color4B{128, 128, 128, 255}));
   for (Point outside : {Point{9, 20}, Point{14, 20}, Point{10, 19}, Point{10, 23}}) {
-    EXPECT_EQ(at(*f, static_cast<int>(outside.x), static_cast<int>(outside.y)), kClear) << outside.x << "," << outside.y;
+    EXPECT_EQ(at(*f, static_cast<int>(outside.x), static_cast<int>(outside.y)), kClear)
+        << outside.x << "," << outside.y;
   }
 }
 
 TEST_F(RasterTest, ScaledAndRotatedQuadsMapEveryCorner) {
-  place({10, 20}, 2);          // covers x 10..17, y 20..25
-  place({50, 50}, 1, 90);      // a quarter turn clockwise about (50, 50): x 50..52, y 46..49
+  place({10, 20}, 2);      // covers x 10..17, y 20..25
+  place({50, 50}, 1, 90);  // a quarter turn clockwise about (50, 50): x 50..52, y 46..49
   RefPtr<Image> f = renderScene();
   EXPECT_EQ(at(*f, 10, 20), kBL);
   EXPECT_EQ(at(*f, 11, 21), kBL);
@@ -83,17 +85,55 @@ TEST_F(RasterTest, TintOpacityAndBlendFunctions) {
     BlendFunc blend;
     Color4B below, expected;
   } cases[] = {
-      {"tint and half opacity", white.get(), {255, 0, 0}, 128, BlendFunc::normal(), {0, 0, 0, 255}, {128, 0, 0, 255}},
-      {"black tint", white.get(), {0, 0, 0}, 255, BlendFunc::normal(), {90, 90, 90, 255}, {0, 0, 0, 255}},
-      {"over transparent keeps alpha", white.get(), {255, 255, 255}, 128, BlendFunc::normal(), {0, 0, 0, 0},
+      {"tint and half opacity",
+       white.get(),
+       {255, 0, 0},
+       128,
+       BlendFunc::normal(),
+       {0, 0, 0, 255},
+       {128, 0, 0, 255}},
+      {"black tint",
+       white.get(),
+       {0, 0, 0},
+       255,
+       BlendFunc::normal(),
+       {90, 90, 90, 255},
+       {0, 0, 0, 255}},
+      {"over transparent keeps alpha",
+       white.get(),
+       {255, 255, 255},
+       128,
+       BlendFunc::normal(),
+       {0, 0, 0, 0},
        {128, 128, 128, 128}},
-      {"additive", grey.get(), {255, 255, 255}, 255, BlendFunc::additive(), {50, 60, 200, 255}, {150, 160, 255, 255}},
-      {"copy (one, zero)", seeThrough.get(), {255, 255, 255}, 255, BlendFunc::copy(), {200, 200, 200, 255},
+      {"additive",
+       grey.get(),
+       {255, 255, 255},
+       255,
+       BlendFunc::additive(),
+       {50, 60, 200, 255},
+       {150, 160, 255, 255}},
+      {"copy (one, zero)",
+       seeThrough.get(),
+       {255, 255, 255},
+       255,
+       BlendFunc::copy(),
+       {200, 200, 200, 255},
        {10, 20, 30, 40}},
-      {"destination alpha, opaque below", grey.get(), {255, 255, 255}, 255, {BlendFactor::DstAlpha, BlendFactor::Zero},
-       {1, 2, 3, 255}, {100, 100, 100, 255}},
-      {"destination alpha, clear below", grey.get(), {255, 255, 255}, 255, {BlendFactor::DstAlpha, BlendFactor::Zero},
-       {1, 2, 3, 0}, {0, 0, 0, 0}},
+      {"destination alpha, opaque below",
+       grey.get(),
+       {255, 255, 255},
+       255,
+       {BlendFactor::DstAlpha, BlendFactor::Zero},
+       {1, 2, 3, 255},
+       {100, 100, 100, 255}},
+      {"destination alpha, clear below",
+       grey.get(),
+       {255, 255, 255},
+       255,
+       {BlendFactor::DstAlpha, BlendFactor::Zero},
+       {1, 2, 3, 0},
+       {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     RefPtr<Image> target(Image::createBlank(4, 4));
@@ -117,7 +157,8 @@ TEST_F(RasterTest, AlphaOnlyWriteChangesNothingButAlpha) {
   CpuRenderer r;
   r.setTarget(target.get());
   r.setColorMask(ColorMask::alphaOnly());
-  r.fillRect(AffineTransform::identity(), Rect{2, 2, 3, 3}, {255, 255, 255, 255}, BlendFunc::normal());
+  r.fillRect(AffineTransform::identity(), Rect{2, 2, 3, 3}, {255, 255, 255, 255},
+             BlendFunc::normal());
   r.setColorMask(ColorMask::all());
   EXPECT_EQ(target->pixelAt(2, 2), (Color4B{10, 20, 30, 255}));
   EXPECT_EQ(target->pixelAt(4, 4), (Color4B{10, 20, 30, 255}));
@@ -193,9 +234,9 @@ TEST_F(RasterTest, ClipRectanglesNestAndLimitEveryKindOfDrawing) {
     EXPECT_NE(at(*f, 110, 50), blue) << pass;
     EXPECT_NE(at(*f, 9, 50), blue) << pass;
     EXPECT_NE(at(*f, 50, 110), blue) << pass;
-    EXPECT_EQ(at(*f, 60, 20), grey) << pass;   // the sprite inside both clips
-    EXPECT_EQ(at(*f, 49, 20), blue) << pass;   // left of the inner clip
-    EXPECT_EQ(at(*f, 60, 40), blue) << pass;   // above it
+    EXPECT_EQ(at(*f, 60, 20), grey) << pass;  // the sprite inside both clips
+    EXPECT_EQ(at(*f, 49, 20), blue) << pass;  // left of the inner clip
+    EXPECT_EQ(at(*f, 60, 40), blue) << pass;  // above it
     EXPECT_EQ(at(*f, 2, 2), (Color4B{0, 255, 0, 255})) << pass;
   }
 }
@@ -254,7 +295,7 @@ TEST_F(RasterTest, AFrameIsReplayedBandByBandWithItsMaskChanges) {
   EXPECT_EQ(f->pixelAt(14, 89), (Color4B{50, 60, 70, 255}));  // also in a later band
   EXPECT_EQ(f->pixelAt(15, 89), (Color4B{50, 60, 70, 0}));
   EXPECT_EQ(f->pixelAt(6, 90), (Color4B{50, 60, 70, 0}));
-  EXPECT_EQ(f->pixelAt(30, 5), (Color4B{9, 9, 9, 255}));      // drawn after the mask came back
+  EXPECT_EQ(f->pixelAt(30, 5), (Color4B{9, 9, 9, 255}));  // drawn after the mask came back
   EXPECT_EQ(f->pixelAt(32, 99), (Color4B{9, 9, 9, 255}));
   EXPECT_EQ(r.quadsDrawn(), 0u);
 }
@@ -277,9 +318,10 @@ TEST_F(RasterTest, VectorKernelsGiveTheReferenceBytes) {
           for (int c = 0; c < 4; ++c) s4[c] = ref(src[i + c] * t[c]);
           for (int c = 0; c < 4; ++c) {
             const uint32_t d = expected[i + c];
-            expected[i + c] = static_cast<uint8_t>(
-                mode == detail::SpanBlend::Additive ? std::min<uint32_t>(255, d + ref(s4[c] * s4[3]))
-                                                    : ref((c == 3 ? 255 : s4[c]) * s4[3] + d * (255 - s4[3])));
+            expected[i + c] =
+                static_cast<uint8_t>(mode == detail::SpanBlend::Additive
+                                         ? std::min<uint32_t>(255, d + ref(s4[c] * s4[3]))
+                                         : ref((c == 3 ? 255 : s4[c]) * s4[3] + d * (255 - s4[3])));
           }
         }
         detail::blendSpan(mode, dst.data(), src.data(), n, tint);
@@ -295,17 +337,19 @@ TEST_F(RasterTest, FusedSamplingGivesTheSameBytesAsSampleThenBlend) {
   struct Case {
     int32_t u, v, du, dv;
     int n;
-  } cases[] = {{0, 0, 65536, 0, 32}, {3 << 16, 15 << 16, 46341, -46341, 21}, {-70000, 9 << 16, 30000, 12000, 40},
+  } cases[] = {{0, 0, 65536, 0, 32},
+               {3 << 16, 15 << 16, 46341, -46341, 21},
+               {-70000, 9 << 16, 30000, 12000, 40},
                {31 << 16, 2 << 16, -65536, 65536, 5}};
   for (const Case& c : cases) {
     for (Color4B tint : {Color4B{255, 255, 255, 255}, Color4B{255, 180, 90, 200}}) {
       std::vector<uint8_t> fused(c.n * 4, 77), split(c.n * 4, 77);
       std::vector<uint32_t> row(c.n);
-      detail::blendSampledSpan(detail::SpanBlend::Normal, fused.data(), texels.data(), 32, c.u, c.v, c.du, c.dv, c.n,
-                               1, 30, 0, 15, tint);
+      detail::blendSampledSpan(detail::SpanBlend::Normal, fused.data(), texels.data(), 32, c.u, c.v,
+                               c.du, c.dv, c.n, 1, 30, 0, 15, tint);
       detail::sampleSpan(row.data(), texels.data(), 32, c.u, c.v, c.du, c.dv, c.n, 1, 30, 0, 15);
-      detail::blendSpan(detail::SpanBlend::Normal, split.data(), reinterpret_cast<const uint8_t*>(row.data()), c.n,
-                        tint);
+      detail::blendSpan(detail::SpanBlend::Normal, split.data(),
+                        reinterpret_cast<const uint8_t*>(row.data()), c.n, tint);
       EXPECT_EQ(fused, split) << c.n;
     }
   }

@@ -9,7 +9,8 @@
 namespace eng::test {
 namespace {
 
-constexpr Color4B kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
+constexpr Color4B kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+    kWhite{255, 255, 255, 255};
 
 class SheetTest : public EngineTest {
  protected:
@@ -25,8 +26,9 @@ class SheetTest : public EngineTest {
       return Color4B{0, 0, 0, 0};
     });
     writeSheet(dir + "sheet.plist", "sheet.pvr.ccz",
-               {{"up.png", {0, 0, 4, 2}}, {"turned.png", {8, 0, 4, 2}, true}, {"trimmed.png", {0, 0, 4, 2}, false,
-                                                                               {1, -1}, {8, 6}}});
+               {{"up.png", {0, 0, 4, 2}},
+                {"turned.png", {8, 0, 4, 2}, true},
+                {"trimmed.png", {0, 0, 4, 2}, false, {1, -1}, {8, 6}}});
   }
   std::string dir;
 };
@@ -74,8 +76,10 @@ TEST_F(SheetTest, RotatedAndTrimmedFramesDrawUpright) {
 }
 
 TEST_F(SheetTest, BadSheetsAndFramesOutsideTheTextureAreLoggedAndSkipped) {
-  writeSheet(dir + "outside.plist", "sheet.png", {{"fine.png", {0, 0, 4, 2}}, {"beyond.png", {14, 0, 4, 2}},
-                                                  {"turned-wide.png", {10, 0, 2, 7}, true}});
+  writeSheet(dir + "outside.plist", "sheet.png",
+             {{"fine.png", {0, 0, 4, 2}},
+              {"beyond.png", {14, 0, 4, 2}},
+              {"turned-wide.png", {10, 0, 2, 7}, true}});
   logs->clear();
   EXPECT_EQ(SpriteFrameCache::shared()->addSpriteFramesWithFile("outside.plist"), 1);
   EXPECT_EQ(logs->lines().size(), 2u);
@@ -101,14 +105,16 @@ TEST_F(SheetTest, AnimateStepsThroughFramesAndKeepsTheLast) {
   AnimationCache::shared()->addAnimation(animation, "walk");
   EXPECT_EQ(AnimationCache::shared()->animationByName("walk"), animation);
   EXPECT_FLOAT_EQ(animation->getDuration(), 0.75f);
-  RefPtr<SpriteFrame> first(SpriteFrame::create(TextureCache::shared()->addImage("sheet.png"), Rect{0, 4, 2, 2}));
+  RefPtr<SpriteFrame> first(
+      SpriteFrame::create(TextureCache::shared()->addImage("sheet.png"), Rect{0, 4, 2, 2}));
   Sprite* s = Sprite::createWithSpriteFrame(first.get());
   scene()->addChild(s);
   s->runAction(Animate::create(animation));
   std::vector<std::string> seen;
   auto shown = [&] {
     for (const char* n : {"up.png", "turned.png", "trimmed.png"}) {
-      if (s->isFrameDisplayed(cache->spriteFrameByName(n)) && s->displayFrame() == cache->spriteFrameByName(n)) {
+      if (s->isFrameDisplayed(cache->spriteFrameByName(n)) &&
+          s->displayFrame() == cache->spriteFrameByName(n)) {
         return std::string(n);
       }
     }
@@ -142,10 +148,12 @@ TEST_F(SheetTest, NineSliceCutsNineRectangles) {
   EXPECT_EQ(s->getContentSize(), (Size{30, 20}));
   s->setPreferredSize({100, 60});
   const auto slices = s->slices();
-  const Rect dest[9] = {{0, 0, 10, 7},   {10, 0, 82, 7},   {92, 0, 8, 7},   {0, 7, 10, 48}, {10, 7, 82, 48},
-                        {92, 7, 8, 48},  {0, 55, 10, 5},   {10, 55, 82, 5}, {92, 55, 8, 5}};
-  const Rect texels[9] = {{0, 13, 10, 7}, {10, 13, 12, 7}, {22, 13, 8, 7}, {0, 5, 10, 8}, {10, 5, 12, 8},
-                          {22, 5, 8, 8},  {0, 0, 10, 5},   {10, 0, 12, 5}, {22, 0, 8, 5}};
+  const Rect dest[9] = {{0, 0, 10, 7},  {10, 0, 82, 7},  {92, 0, 8, 7},
+                        {0, 7, 10, 48}, {10, 7, 82, 48}, {92, 7, 8, 48},
+                        {0, 55, 10, 5}, {10, 55, 82, 5}, {92, 55, 8, 5}};
+  const Rect texels[9] = {{0, 13, 10, 7}, {10, 13, 12, 7}, {22, 13, 8, 7},
+                          {0, 5, 10, 8},  {10, 5, 12, 8},  {22, 5, 8, 8},
+                          {0, 0, 10, 5},  {10, 0, 12, 5},  {22, 0, 8, 5}};
   for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(slices[i].dest, dest[i]) << i;
     EXPECT_EQ(slices[i].texels, texels[i]) << i;

@@ -70,7 +70,8 @@ TEST_F(SpriteTest, TextureRectAndFlipsChooseTheTexels) {
 TEST_F(SpriteTest, DisplayFrameSwapsTextureRectAndSize) {
   Texture2D* t = TextureCache::shared()->addImage("halves.png");
   RefPtr<SpriteFrame> left(SpriteFrame::create(t, Rect{0, 0, 4, 4}));
-  RefPtr<SpriteFrame> trimmed(SpriteFrame::create(t, Rect{4, 1, 2, 3}, false, Point{1, 0}, Size{6, 5}));
+  RefPtr<SpriteFrame> trimmed(
+      SpriteFrame::create(t, Rect{4, 1, 2, 3}, false, Point{1, 0}, Size{6, 5}));
   Sprite* s = Sprite::createWithSpriteFrame(left.get());
   ASSERT_NE(s, nullptr);
   EXPECT_TRUE(s->isFrameDisplayed(left.get()));

@@ -37,7 +37,8 @@ TEST_F(TextureTest, PvrCczNamesAreServedByThePngOfTheSameStem) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t, TextureCache::shared()->addImage("symbols.png"));
   EXPECT_EQ(t->getPath(), h().writableDir() + "symbols.png");
-  EXPECT_EQ(TextureCache::resolvePath("room/x.pvr.ccz"), FileUtils::shared()->fullPathForFilename("room/x.png"));
+  EXPECT_EQ(TextureCache::resolvePath("room/x.pvr.ccz"),
+            FileUtils::shared()->fullPathForFilename("room/x.png"));
 }
 
 TEST_F(TextureTest, RemoveUnusedKeepsHeldTexturesAndReloadReadsTheFilesAgain) {

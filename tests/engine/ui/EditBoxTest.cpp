@@ -1,5 +1,5 @@
-// The edit box: the UTF-8-safe byte limit, the edit cycle through a tap and typed text (inside a modal
-// popup, as the profile editor has it), what the box shows, and the message box's record.
+// The edit box: the UTF-8-safe byte limit, the edit cycle through a tap and typed text (inside a
+// modal popup, as the profile editor has it), what the box shows, and the message box's record.
 #include <gmock/gmock.h>
 
 #include "InputHarness.h"
@@ -20,7 +20,11 @@ bool validUtf8(const std::string& s) {
   size_t i = 0;
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    const size_t len = c < 0x80           ? 1
+                       : (c >> 5) == 0x6  ? 2
+                       : (c >> 4) == 0xE  ? 3
+                       : (c >> 3) == 0x1E ? 4
+                                          : 0;
     if (len == 0 || i + len > s.size()) return false;
     for (size_t k = 1; k < len; ++k) {
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -39,10 +43,11 @@ TEST(Utf8Cut, NeverSplitsACharacter) {
   const std::vector<Case> cases = {
       {"abc", 2, "ab"},
       {"abc", 3, "abc"},
-      {"a\xC3\xA9", 2, "a"},                            // é needs two bytes
+      {"a\xC3\xA9", 2, "a"},  // é needs two bytes
       {"a\xC3\xA9", 3, "a\xC3\xA9"},
-      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 7, "\xE6\x97\xA5\xE6\x9C\xAC"},  // three-byte letters
-      {"\xF0\x9F\x98\x80x", 3, ""},                     // a four-byte emoji does not fit
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 7,
+       "\xE6\x97\xA5\xE6\x9C\xAC"},  // three-byte letters
+      {"\xF0\x9F\x98\x80x", 3, ""},  // a four-byte emoji does not fit
       {"\xF0\x9F\x98\x80x", 4, "\xF0\x9F\x98\x80"},
       {"", 5, ""},
   };
@@ -56,7 +61,9 @@ struct Recorder : EditBoxDelegate {
   std::vector<std::string> events;
   void editBoxEditingDidBegin(EditBox*) override { events.push_back("began"); }
   void editBoxEditingDidEnd(EditBox* box) override { events.push_back("ended " + box->getText()); }
-  void editBoxTextChanged(EditBox*, const std::string& text) override { events.push_back("changed " + text); }
+  void editBoxTextChanged(EditBox*, const std::string& text) override {
+    events.push_back("changed " + text);
+  }
   void editBoxReturn(EditBox* box) override { events.push_back("return " + box->getText()); }
 };
 
@@ -85,8 +92,10 @@ TEST_F(EditBoxInput, ATapStartsTheEditTypingChangesAndReturnEndsIt) {
   ASSERT_TRUE(typeInto(h(), box, "Ann"));
   ASSERT_TRUE(typeText(h(), "a"));
   ASSERT_TRUE(pressReturn(h()));
-  EXPECT_THAT(rec.events, ElementsAre("began", "changed Ann", "changed Anna", "ended Anna", "return Anna"));
-  EXPECT_THAT(journal, ElementsAre("popup:began@0", "popup:ended@0"));  // the box swallowed its taps
+  EXPECT_THAT(rec.events,
+              ElementsAre("began", "changed Ann", "changed Anna", "ended Anna", "return Anna"));
+  EXPECT_THAT(journal,
+              ElementsAre("popup:began@0", "popup:ended@0"));  // the box swallowed its taps
   EXPECT_FALSE(box->isEditing());
   EXPECT_EQ(EditBox::focused(), nullptr);
 
@@ -111,7 +120,8 @@ TEST_F(EditBoxInput, TypedTextStopsAtTheByteLimitAndStaysValidUtf8) {
   EXPECT_THAT(rec.events, ElementsAre("began", "changed Jos\xC3\xA9phine M\xC3\xBCllers",
                                       "changed Jos\xC3\xA9phine M\xC3\xBCllersa"));
   box->endEditing();
-  box->setText("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5");  // 21 bytes
+  box->setText(
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5");  // 21 bytes
   EXPECT_EQ(box->getText().size(), 18u);
   EXPECT_TRUE(validUtf8(box->getText()));
   box->deleteBackward();  // not editing: nothing
@@ -147,7 +157,8 @@ TEST_F(EditBoxInput, ShowsThePlaceholderUntilThereIsTextOnAStretchedBackground) 
   const std::string dir = h().writableDir();
   writeSyntheticFont(dir, "font");
   writePng(dir + "text_edit.png", 30, 30, Color4B{255, 255, 255, 255});
-  NineSliceSprite* frame = NineSliceSprite::create(dir + "text_edit.png", Rect{}, Rect{10, 10, 10, 10});
+  NineSliceSprite* frame =
+      NineSliceSprite::create(dir + "text_edit.png", Rect{}, Rect{10, 10, 10, 10});
   ASSERT_NE(frame, nullptr);
   EditBox* box = EditBox::create({750, 40}, frame);
   EXPECT_EQ(box->getBackground()->getContentSize(), Size(750, 40));
@@ -173,7 +184,8 @@ TEST_F(MessageBoxes, EachBoxIsRecordedAndLoggedWithItsExactTexts) {
   setMessageBoxPresenter([&presented](const MessageBoxRecord& r) { presented.push_back(r); });
   MessageBox("/tmp/w/file.bin", "Error Write Fail");
   MessageBox("", "");
-  const std::vector<MessageBoxRecord> expected = {{"/tmp/w/file.bin", "Error Write Fail"}, {"", ""}};
+  const std::vector<MessageBoxRecord> expected = {{"/tmp/w/file.bin", "Error Write Fail"},
+                                                  {"", ""}};
   EXPECT_EQ(messageBoxHistory(), expected);
   EXPECT_EQ(presented, expected);
   EXPECT_TRUE(logs->contains("MessageBox [Error Write Fail] /tmp/w/file.bin"));

@@ -15,7 +15,9 @@ using ScrollViewTouch = EngineTest;
 
 struct ScrollRecorder : ScrollViewDelegate {
   std::vector<Point> offsets;
-  void scrollViewDidScroll(ScrollView* view) override { offsets.push_back(view->getContentOffset()); }
+  void scrollViewDidScroll(ScrollView* view) override {
+    offsets.push_back(view->getContentOffset());
+  }
 };
 
 // A view of 200x100 at (100, 100) onto a container of 600x300.
@@ -46,7 +48,8 @@ TEST_F(ScrollViewTouch, OffsetLimitsWithAndWithoutBounce) {
   view->setContainerSize({100, 40});
   view->setContentOffset({-30, -30});
   EXPECT_EQ(view->getContentOffset(), Point(0, 60));
-  EXPECT_THAT(rec.offsets, ElementsAre(Point(-1000, 50), Point(-400, 0), Point(-150, -120), Point(0, 60)));
+  EXPECT_THAT(rec.offsets,
+              ElementsAre(Point(-1000, 50), Point(-400, 0), Point(-150, -120), Point(0, 60)));
 }
 
 TEST_F(ScrollViewTouch, AnAnimatedMoveReportsEveryFrameAndEndsOnItsTarget) {
@@ -74,7 +77,8 @@ TEST_F(ScrollViewTouch, ADragMovesAlongTheDirectionOnlyOnceBeyondTheThreshold) {
   EXPECT_TRUE(rec.offsets.empty());
   h().touchMove(0, {200, 170});
   EXPECT_TRUE(view->isTouchMoved());
-  EXPECT_EQ(view->getContentOffset(), Point(-50, 0));  // the whole way from the first point; y ignored
+  EXPECT_EQ(view->getContentOffset(),
+            Point(-50, 0));  // the whole way from the first point; y ignored
   h().touchMove(0, {180, 120});
   EXPECT_EQ(view->getContentOffset(), Point(-70, 0));
   h().touchCancel(0, {180, 120});
@@ -140,8 +144,9 @@ struct ClipRecorder : Renderer {
   std::vector<std::string> calls;
   void pushClipRect(const Rect& r) override {
     calls.push_back("clip " + std::to_string(static_cast<int>(r.origin.x)) + "," +
-                    std::to_string(static_cast<int>(r.origin.y)) + " " + std::to_string(static_cast<int>(r.size.width)) +
-                    "x" + std::to_string(static_cast<int>(r.size.height)));
+                    std::to_string(static_cast<int>(r.origin.y)) + " " +
+                    std::to_string(static_cast<int>(r.size.width)) + "x" +
+                    std::to_string(static_cast<int>(r.size.height)));
   }
   void popClipRect() override { calls.push_back("unclip"); }
   void fillRect(const AffineTransform&, const Rect&, Color4B color, BlendFunc) override {

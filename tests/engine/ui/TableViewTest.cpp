@@ -1,6 +1,6 @@
 // The table view through the real dispatcher: which cells exist for an offset, recycling while
-// dragging, taps against drags, fill orders, reloads, and the swallowing registration a list inside a
-// modal popup needs.
+// dragging, taps against drags, fill orders, reloads, and the swallowing registration a list inside
+// a modal popup needs.
 #include <gmock/gmock.h>
 
 #include <set>
@@ -107,11 +107,14 @@ TEST_F(TableViewTouch, DraggingRecyclesCellsAndADragIsNotATap) {
   for (size_t idx : now) EXPECT_EQ(table->cellAtIndex(idx)->getPosition(), Point(100.0f * idx, 0));
   EXPECT_GT(source.reused, 0);
   EXPECT_LE(source.created, 5);
-  EXPECT_EQ(table->visibleCellCount() + table->queuedCellCount(), static_cast<size_t>(source.created));
+  EXPECT_EQ(table->visibleCellCount() + table->queuedCellCount(),
+            static_cast<size_t>(source.created));
   EXPECT_EQ(source.events.front(), "highlight 0");
   EXPECT_EQ(source.events[1], "unhighlight 0");  // the drag took the highlight away
-  EXPECT_NE(std::find(source.events.begin(), source.events.end(), "recycle 0"), source.events.end());
-  for (const std::string& e : source.events) EXPECT_EQ(e.rfind("touched", 0), std::string::npos) << e;
+  EXPECT_NE(std::find(source.events.begin(), source.events.end(), "recycle 0"),
+            source.events.end());
+  for (const std::string& e : source.events)
+    EXPECT_EQ(e.rfind("touched", 0), std::string::npos) << e;
 }
 
 TEST_F(TableViewTouch, ATapReportsItsCellOnceEvenWithATremor) {
@@ -179,8 +182,8 @@ class SwallowingTable : public TableView {
     return autoreleased(t);
   }
   void registerWithTouchDispatcher() override {
-    Director::shared()->getTouchDispatcher()->addTargetedDelegate(static_cast<TargetedTouchDelegate*>(this),
-                                                                  getTouchPriority(), true);
+    Director::shared()->getTouchDispatcher()->addTargetedDelegate(
+        static_cast<TargetedTouchDelegate*>(this), getTouchPriority(), true);
     registered_ = true;
   }
 };

@@ -31,10 +31,18 @@ class WheelTest : public eng::test::EngineTest {
     eng::CoreRandom::seed(7);
     listener = eng::Node::create();
     auto* nc = eng::NotificationCenter::shared();
-    nc->addObserver(listener.get(), [this](eng::Ref* o) { heard.push_back({"wheel_finishing", o, frame}); },
-                    "wheel_finishing");
-    nc->addObserver(listener.get(), [this](eng::Ref* o) { heard.push_back({"wheel_finish", o, frame}); },
-                    "wheel_finish");
+    nc->addObserver(
+        listener.get(),
+        [this](eng::Ref* o) {
+          heard.push_back({"wheel_finishing", o, frame});
+        },
+        "wheel_finishing");
+    nc->addObserver(
+        listener.get(),
+        [this](eng::Ref* o) {
+          heard.push_back({"wheel_finish", o, frame});
+        },
+        "wheel_finish");
   }
   void TearDown() override {
     eng::NotificationCenter::shared()->removeAllObservers(listener.get());
@@ -125,11 +133,12 @@ struct LandingCase {
 
 TEST_F(WheelTest, RestsOnTheRequestedSectorWhateverTheStopMoment) {
   const std::vector<LandingCase> cases = {
-      {0, 1, 1.0f / 60},  {3, 30, 1.0f / 60}, {5, 89, 1.0f / 30}, {6, 200, 1.0f / 64},
+      {0, 1, 1.0f / 60},  {3, 30, 1.0f / 60}, {5, 89, 1.0f / 30},   {6, 200, 1.0f / 64},
       {9, 17, 1.0f / 60}, {11, 450, 0.1f},    {4, 1000, 1.0f / 60}, {10, 61, 0.004f},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("sector " + std::to_string(c.index) + " after " + std::to_string(c.freeFrames) + " frames");
+    SCOPED_TRACE("sector " + std::to_string(c.index) + " after " + std::to_string(c.freeFrames) +
+                 " frames");
     heard.clear();
     WheelObject* w = makeWheel("wheel_red");
     ASSERT_NE(w, nullptr);
@@ -165,11 +174,12 @@ TEST_F(WheelTest, RestsOnTheRequestedSectorWhateverTheStopMoment) {
 // Braking of about 129 degrees puts these braking start angles just either side of a full turn, so
 // the step that reaches them often crosses 360.
 TEST_F(WheelTest, RestsExactlyWhenTheBrakingStartLiesAcrossAFullTurn) {
-  const std::vector<float> angles = {127.5f, 128.2f, 128.9f, 129.1f, 129.6f, 130.2f, 131.0f, 131.9f, 132.7f};
+  const std::vector<float> angles = {127.5f, 128.2f, 128.9f, 129.1f, 129.6f,
+                                     130.2f, 131.0f, 131.9f, 132.7f};
   std::string layout = R"({"wheel":[)";
   for (size_t i = 0; i < angles.size(); ++i) {
-    layout += (i ? "," : "") + std::string(R"({"angle":")") + std::to_string(angles[i]) + R"(","value":")" +
-              std::to_string(i) + R"("})";
+    layout += (i ? "," : "") + std::string(R"({"angle":")") + std::to_string(angles[i]) +
+              R"(","value":")" + std::to_string(i) + R"("})";
   }
   const std::string stem = writeLayout("nearturn", layout + "]}");
   for (size_t i = 0; i < angles.size(); ++i) {
@@ -246,17 +256,21 @@ TEST_F(WheelTest, TicksOncePerSectorPassingThePointer) {
 
 TEST_F(WheelTest, SectorUnderThePointerUsesTheWholeHalfSector) {
   const std::string eight = writeLayout(
-      "eight", R"({"wheel":[{"angle":"0","value":"1"},{"angle":"45","value":"2"},{"angle":"90","value":"3"},
+      "eight",
+      R"({"wheel":[{"angle":"0","value":"1"},{"angle":"45","value":"2"},{"angle":"90","value":"3"},
         {"angle":"135","value":"4"},{"angle":"180","value":"5"},{"angle":"225","value":"6"},
         {"angle":"270","value":"7"},{"angle":"315","value":"8"}]})");
   WheelObject* w = makeWheel(eight);
   ASSERT_NE(w, nullptr);
-  const std::vector<std::pair<float, int>> reads = {{0, 0}, {22, 0}, {23, 1}, {337, 7}, {338, 0}, {720 + 50, 1}};
-  for (const auto& [rotation, index] : reads) EXPECT_EQ(w->getCurrentPos(rotation), index) << rotation;
+  const std::vector<std::pair<float, int>> reads = {{0, 0},   {22, 0},  {23, 1},
+                                                    {337, 7}, {338, 0}, {720 + 50, 1}};
+  for (const auto& [rotation, index] : reads)
+    EXPECT_EQ(w->getCurrentPos(rotation), index) << rotation;
 
   std::string seven = R"({"wheel":[)";
   for (int k = 0; k < 7; ++k) {
-    seven += (k ? "," : "") + std::string(R"({"angle":")") + std::to_string(360.0 * k / 7) + R"(","value":"1"})";
+    seven += (k ? "," : "") + std::string(R"({"angle":")") + std::to_string(360.0 * k / 7) +
+             R"(","value":"1"})";
   }
   WheelObject* s = makeWheel(writeLayout("seven", seven + "]}"));
   ASSERT_NE(s, nullptr);
@@ -296,7 +310,10 @@ TEST_F(WheelTest, ASectorTheWheelDoesNotHaveFallsBackToItsValueOrKeepsTheWheelSt
   step();
   w->spinStop();
   ASSERT_TRUE(runToRest(w));
-  EXPECT_EQ(w->getSectors()[static_cast<size_t>(w->getCurrentPos(w->getWheelSprite()->getRotation()))]->value, 100);
+  EXPECT_EQ(
+      w->getSectors()[static_cast<size_t>(w->getCurrentPos(w->getWheelSprite()->getRotation()))]
+          ->value,
+      100);
   EXPECT_TRUE(logs->contains("Wheel sector 12 does not exist"));
 
   // Neither the sector nor the value exists: the wheel stays still and its stop ends at once.
@@ -368,7 +385,8 @@ TEST_F(WheelTest, AnObserverMayLetGoOfTheWheelWhenItRests) {
   ASSERT_NE(w, nullptr);
   eng::RefPtr<eng::Node> remover(eng::Node::create());
   eng::NotificationCenter::shared()->addObserver(
-      remover.get(), [](eng::Ref* o) { static_cast<WheelObject*>(o)->removeFromParent(); }, "wheel_finish");
+      remover.get(), [](eng::Ref* o) { static_cast<WheelObject*>(o)->removeFromParent(); },
+      "wheel_finish");
   ASSERT_TRUE(w->setFinalPosition(5, 300));
   w->spinStart();
   step();
@@ -389,7 +407,8 @@ TEST_F(WheelTest, BrokenLayoutsGiveNoWheel) {
       {"wheel not an array", R"({"wheel":{"angle":"0","value":"1"}})"},
       {"wheel a text", R"({"wheel":"0,30,60"})"},
       {"no sectors", R"({"wheel":[]})"},
-      {"angle of a full turn", R"({"wheel":[{"angle":"0","value":"1"},{"angle":"360","value":"2"}]})"},
+      {"angle of a full turn",
+       R"({"wheel":[{"angle":"0","value":"1"},{"angle":"360","value":"2"}]})"},
       {"negative angle", R"({"wheel":[{"angle":"-30","value":"1"}]})"},
       {"angle not a number", R"({"wheel":[{"angle":"nan","value":"1"}]})"},
   };
@@ -397,7 +416,8 @@ TEST_F(WheelTest, BrokenLayoutsGiveNoWheel) {
   for (const auto& [what, text] : cases) {
     SCOPED_TRACE(what);
     logs->clear();
-    EXPECT_EQ(WheelObject::create(1, writeLayout("bad" + std::to_string(k++), text), Point(), 1, false, true),
+    EXPECT_EQ(WheelObject::create(1, writeLayout("bad" + std::to_string(k++), text), Point(), 1,
+                                  false, true),
               nullptr);
     EXPECT_TRUE(logs->contains("Wheel layout")) << what;
   }
@@ -406,8 +426,9 @@ TEST_F(WheelTest, BrokenLayoutsGiveNoWheel) {
   EXPECT_TRUE(logs->contains("no_such_wheel.dat"));
 
   // Wrong element types read as the reader reads them instead of throwing.
-  WheelObject* odd = makeWheel(
-      writeLayout("odd", R"({"wheel":[{"angle":0,"value":100,"emotion":1},{"angle":"90","value":[1],"emotion":""},
+  WheelObject* odd = makeWheel(writeLayout(
+      "odd",
+      R"({"wheel":[{"angle":0,"value":100,"emotion":1},{"angle":"90","value":[1],"emotion":""},
         "junk",{"angle":"180.5","value":"7x"}]})"));
   ASSERT_NE(odd, nullptr);
   ASSERT_EQ(odd->getSectors().size(), 4u);

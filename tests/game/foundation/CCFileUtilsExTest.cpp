@@ -35,7 +35,9 @@ class CCFileUtilsExTest : public eng::test::EngineTest {
   std::set<std::string> strayFiles() const {
     std::set<std::string> out;
     for (const auto& [path, contents] : eng::test::snapshotTree(root)) {
-      if (path == "w" || path.rfind("w/", 0) == 0 || path.rfind("src", 0) == 0 || path.ends_with(".zip")) continue;
+      if (path == "w" || path.rfind("w/", 0) == 0 || path.rfind("src", 0) == 0 ||
+          path.ends_with(".zip"))
+        continue;
       out.insert(path);
     }
     return out;
@@ -51,7 +53,8 @@ TEST_F(CCFileUtilsExTest, ZipToolPackExtractsToTheExactTree) {
   eng::test::writeBytes(room + "sheets/reels/symbols.plist", "<plist/>");
   eng::test::writeBytes(room + "big.bin", eng::test::patternBytes(5u << 20, 2));
   fs::create_directories(room + "empty");
-  eng::test::writeBytes(source + "sfx_ext/game5/Rückkehr ☆ spin.mp3", eng::test::patternBytes(1234, 3));
+  eng::test::writeBytes(source + "sfx_ext/game5/Rückkehr ☆ spin.mp3",
+                        eng::test::patternBytes(1234, 3));
   eng::test::writeBytes(source + "sfx_ext/game5/zero.mp3", "");
   ASSERT_TRUE(eng::test::zipWithTool(source, root + "pack.zip", {"resource_ext", "sfx_ext"}));
 
@@ -80,7 +83,9 @@ TEST_F(CCFileUtilsExTest, EntriesThatLeaveTheFolderRefuseTheWholeArchive) {
       {"absolute name", {{absolute, "x"}}},
       {"link entry", {{"link", root, Kind::Link}, {"link/outside.txt", "x"}}},
       {"good entries before a bad one",
-       {{"resource_ext/", "", Kind::Folder}, {"resource_ext/version", "3"}, {"ok.txt", "fine"},
+       {{"resource_ext/", "", Kind::Folder},
+        {"resource_ext/version", "3"},
+        {"ok.txt", "fine"},
         {"../outside.txt", "x"}}},
   };
   for (const auto& c : cases) {
@@ -143,14 +148,23 @@ TEST_F(CCFileUtilsExTest, PartialExtractionLeavesTheRoomNotInstalled) {
     bool diskFull = false;  // the failing entry's destination already points at /dev/full
   };
   const std::vector<Case> cases = {
-      {"stored data damaged", {dir + "bad.png", eng::test::patternBytes(20000, 4), Kind::CorruptStored},
+      {"stored data damaged",
+       {dir + "bad.png", eng::test::patternBytes(20000, 4), Kind::CorruptStored},
        "checksum mismatch in [resource_ext/high/game5/bad.png]"},
-      {"deflated data damaged", {dir + "bad.png", eng::test::patternBytes(20000, 5), Kind::CorruptDeflated}, ""},
+      {"deflated data damaged",
+       {dir + "bad.png", eng::test::patternBytes(20000, 5), Kind::CorruptDeflated},
+       ""},
       // This damage ends the stream early without an error: only the size tells.
-      {"deflated data cut short", {dir + "bad.png", eng::test::patternBytes(5000, 1), Kind::CorruptDeflated}, ""},
-      {"folder neither listed nor present", {"sfx_ext/game5/spin.mp3", "abc"}, "could not open destination file"},
-      {"disk full", {dir + "bad.png", eng::test::patternBytes(20000, 6)},
-       "could not write [", true},
+      {"deflated data cut short",
+       {dir + "bad.png", eng::test::patternBytes(5000, 1), Kind::CorruptDeflated},
+       ""},
+      {"folder neither listed nor present",
+       {"sfx_ext/game5/spin.mp3", "abc"},
+       "could not open destination file"},
+      {"disk full",
+       {dir + "bad.png", eng::test::patternBytes(20000, 6)},
+       "could not write [",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -160,10 +174,13 @@ TEST_F(CCFileUtilsExTest, PartialExtractionLeavesTheRoomNotInstalled) {
     eng::test::writeBytes(writable + dir + "version", "2\n");  // an older pack was installed
     if (c.diskFull) fs::create_symlink("/dev/full", writable + c.failing.name);
     const std::string zip = root + "partial.zip";
-    ASSERT_TRUE(eng::test::zipWithPython(
-        zip, {{"resource_ext/", "", Kind::Folder}, {"resource_ext/high/", "", Kind::Folder},
-              {dir, "", Kind::Folder}, {dir + "version", "3\n"}, {dir + "first.png", "first"}, c.failing,
-              {dir + "after.png", "after"}}));
+    ASSERT_TRUE(eng::test::zipWithPython(zip, {{"resource_ext/", "", Kind::Folder},
+                                               {"resource_ext/high/", "", Kind::Folder},
+                                               {dir, "", Kind::Folder},
+                                               {dir + "version", "3\n"},
+                                               {dir + "first.png", "first"},
+                                               c.failing,
+                                               {dir + "after.png", "after"}}));
     EXPECT_FALSE(CCFileUtilsEx::unzipFileToFolder(zip, 2, writable));
     EXPECT_FALSE(CCFileUtilsEx::isFileExist(dir + "version"));
     EXPECT_EQ(eng::test::readBytes(writable + dir + "first.png"), "first");
@@ -179,8 +196,8 @@ TEST_F(CCFileUtilsExTest, FolderExistsAndDeleteHelpers) {
   EXPECT_TRUE(CCFileUtilsEx::checkCreateFolder(folder));
   EXPECT_TRUE(CCFileUtilsEx::checkCreateFolder(folder));
   EXPECT_EQ((fs::status(folder).permissions() & fs::perms::all),
-            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                fs::perms::others_exec);
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                fs::perms::others_read | fs::perms::others_exec);
   EXPECT_FALSE(CCFileUtilsEx::checkCreateFolder(writable + "no/such/parent"));
   EXPECT_FALSE(fs::exists(writable + "no"));
 

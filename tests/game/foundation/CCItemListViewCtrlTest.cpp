@@ -33,20 +33,24 @@ class ItemListTest : public eng::test::EngineTest {
     frame = eng::test::writePng(dir + "frame.png", 30, 30, eng::Color4B{0, 0, 255, 255});
     for (int i = 0; i < kItems; ++i) {
       const std::string image =
-          i == 6 ? "" : eng::test::writePng(dir + "icon" + std::to_string(i) + ".png", 20, 20,
-                                            eng::Color4B{static_cast<uint8_t>(20 * i), 0, 0, 255});
+          i == 6 ? ""
+                 : eng::test::writePng(dir + "icon" + std::to_string(i) + ".png", 20, 20,
+                                       eng::Color4B{static_cast<uint8_t>(20 * i), 0, 0, 255});
       const std::string text = i == 4 ? "" : "Room " + std::to_string(i);
-      auto* item = CCItemObject::create(image, {0, 50}, 1, text, {25, 20}, 0.5f, 0, "room" + std::to_string(i));
+      auto* item = CCItemObject::create(image, {0, 50}, 1, text, {25, 20}, 0.5f, 0,
+                                        "room" + std::to_string(i));
       items.push_back(item);
     }
     eng::NotificationCenter::shared()->addObserver(
-        scene(), [this](eng::Ref* object) { posted.push_back(eng::notifyText(object)); }, "list_item_selected");
+        scene(), [this](eng::Ref* object) { posted.push_back(eng::notifyText(object)); },
+        "list_item_selected");
   }
 
   CCItemListViewCtrl* makeList(int direction = 0, int priority = -100) {
     auto* list = eng::Array<CCItemObject>::create();
     for (auto& item : items) list->add(item.get());
-    auto* control = CCItemListViewCtrl::create(list, scene(), {340, 110}, 5, {110, 100}, direction, priority);
+    auto* control =
+        CCItemListViewCtrl::create(list, scene(), {340, 110}, 5, {110, 100}, direction, priority);
     EXPECT_NE(control, nullptr);
     control->setDisplayInfo(frame, arrowL, arrowR, font);
     control->setPosition(kOrigin);
@@ -105,8 +109,10 @@ TEST_F(ItemListTest, TheArrowsShowWhileItemsLieBeyondEitherEdge) {
     float offsetX;
     bool left, right;
   };
-  const std::vector<Case> cases = {
-      {0, false, true}, {-300, true, true}, {table->minContainerOffset().x, true, false}, {-0.05f, false, true}};
+  const std::vector<Case> cases = {{0, false, true},
+                                   {-300, true, true},
+                                   {table->minContainerOffset().x, true, false},
+                                   {-0.05f, false, true}};
   for (const auto& c : cases) {
     table->setContentOffset({c.offsetX, 0});
     EXPECT_EQ(control->getLeftArrow()->isVisible(), c.left) << c.offsetX;
@@ -132,11 +138,13 @@ TEST_F(ItemListTest, NewCellsCarryTheirPictureCaptionAndObjectId) {
     eng::TableViewCell* cell = table->cellAtIndex(k);
     ASSERT_NE(cell, nullptr) << k;
     EXPECT_EQ(items[k]->cell, cell);
-    auto* picture = dynamic_cast<eng::Sprite*>(cell->getChildByTag(CCItemListViewCtrl::kPictureTag));
+    auto* picture =
+        dynamic_cast<eng::Sprite*>(cell->getChildByTag(CCItemListViewCtrl::kPictureTag));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->getAnchorPoint(), (Point{0, 0.5f}));
     EXPECT_EQ(picture->getPosition(), (Point{0, 50}));
-    auto* caption = dynamic_cast<eng::BitmapFontLabel*>(cell->getChildByTag(CCItemListViewCtrl::kCaptionTag));
+    auto* caption =
+        dynamic_cast<eng::BitmapFontLabel*>(cell->getChildByTag(CCItemListViewCtrl::kCaptionTag));
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->getString(), items[k]->text);
     EXPECT_FLOAT_EQ(caption->getScale(), 0.5f);
@@ -162,14 +170,16 @@ TEST_F(ItemListTest, RecycledCellsShowTheItemsNowInView) {
       const CCItemObject* item = items[k].get();
       EXPECT_EQ(item->cell, cell);
       if (before.count(cell) && cell->getObjectID() != static_cast<int>(k) + 200) ++reused;
-      auto* picture = dynamic_cast<eng::Sprite*>(cell->getChildByTag(CCItemListViewCtrl::kPictureTag));
+      auto* picture =
+          dynamic_cast<eng::Sprite*>(cell->getChildByTag(CCItemListViewCtrl::kPictureTag));
       if (item->image.empty()) {
         EXPECT_EQ(picture, nullptr) << "item " << k << " at " << x;
       } else {
         ASSERT_NE(picture, nullptr) << "item " << k << " at " << x;
         EXPECT_EQ(picture->getTexture()->getPath(), item->image) << "item " << k << " at " << x;
       }
-      auto* caption = dynamic_cast<eng::BitmapFontLabel*>(cell->getChildByTag(CCItemListViewCtrl::kCaptionTag));
+      auto* caption =
+          dynamic_cast<eng::BitmapFontLabel*>(cell->getChildByTag(CCItemListViewCtrl::kCaptionTag));
       if (caption) {
         EXPECT_EQ(caption->getString(), item->text) << "item " << k << " at " << x;
       } else {
@@ -199,7 +209,8 @@ TEST_F(ItemListTest, ACaptionComesBackOnACellThatLastShowedNone) {
   EXPECT_EQ(table->visibleCellCount() + table->queuedCellCount(), cells);  // no new cell
   eng::TableViewCell* shown = table->cellAtIndex(1);
   ASSERT_NE(shown, nullptr);
-  auto* caption = dynamic_cast<eng::BitmapFontLabel*>(shown->getChildByTag(CCItemListViewCtrl::kCaptionTag));
+  auto* caption =
+      dynamic_cast<eng::BitmapFontLabel*>(shown->getChildByTag(CCItemListViewCtrl::kCaptionTag));
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(caption->getString(), "Room 5");
   EXPECT_EQ(caption->getPosition(), (Point{25, 20}));

@@ -18,7 +18,8 @@ class Clicks : public eng::Ref {
   void onClick(eng::Ref* sender) {
     auto* n = dynamic_cast<eng::Node*>(sender);
     tags.push_back(n ? n->getTag() : -1);
-    senderHadParentAtCall.push_back(n && n->getParent() && n->getParent()->getParent() && n->getParent()->getParent()->getParent());
+    senderHadParentAtCall.push_back(n && n->getParent() && n->getParent()->getParent() &&
+                                    n->getParent()->getParent()->getParent());
   }
   std::vector<int> tags;
   std::vector<bool> senderHadParentAtCall;  // whether the popup was still attached when called
@@ -38,7 +39,8 @@ class CCLayerExTest : public eng::test::EngineTest {
   }
   // A scene button at (100, 100) in a menu of the given priority.
   void sceneButton(int priority) {
-    eng::MenuItem* item = eng::test::addTestButton(scene(), 100, 100, priority, [this](eng::Ref* sender) { clicks->onClick(sender); });
+    eng::MenuItem* item = eng::test::addTestButton(
+        scene(), 100, 100, priority, [this](eng::Ref* sender) { clicks->onClick(sender); });
     ASSERT_NE(item, nullptr);
     item->setTag(7);
     h().stepFrame();
@@ -61,8 +63,8 @@ TEST_F(CCLayerExTest, ANegativePriorityBlocksEveryTouchBelowWhileItsOwnButtonsWo
   layer->setCloseButton(0, 0, 20001, clicks, eng::menuSelector(&Clicks::onClick));
   scene()->addChild(layer.get(), 10);
   h().stepFrame();
-  h().tap({100, 100});   // under the popup's dimmed screen, outside its own area
-  h().tap({600, 300});   // on the popup itself
+  h().tap({100, 100});  // under the popup's dimmed screen, outside its own area
+  h().tap({600, 300});  // on the popup itself
   EXPECT_EQ(clicks->tags, std::vector<int>{7}) << "no touch reaches the lower menu";
 
   ASSERT_TRUE(eng::test::clickMenuItemByTag(h(), scene(), 20001));
@@ -98,12 +100,13 @@ TEST_F(CCLayerExTest, CloseRemovesTheLayerFromItsParentNodeThenCallsTheCallbackO
   CCLayerEx* layer = CCLayerEx::create(holder, {0, 0, 0, 0}, -100);
   layer->setContentSize({600, 250});
   layer->setPosition(340, 235);
-  eng::MenuItem* close = layer->setCloseButton(0, 0, 20001, clicks, eng::menuSelector(&Clicks::onClick));
+  eng::MenuItem* close =
+      layer->setCloseButton(0, 0, 20001, clicks, eng::menuSelector(&Clicks::onClick));
   ASSERT_NE(close, nullptr);
   holder->addChild(layer);
   // Another button of the layer's menu, handled by the same call-back, leaves the layer in place.
-  eng::MenuItemImage* other =
-      eng::MenuItemImage::create("close.png", "close-h.png", layer, eng::menuSelector(&CCLayerEx::menuClickCallback));
+  eng::MenuItemImage* other = eng::MenuItemImage::create(
+      "close.png", "close-h.png", layer, eng::menuSelector(&CCLayerEx::menuClickCallback));
   other->setTag(5);
   other->setPosition(100, 100);
   layer->getMenu()->addChild(other);

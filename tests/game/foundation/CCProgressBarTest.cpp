@@ -112,7 +112,8 @@ TEST_F(ProgressBarTest, TheGaugeFillsTheBottomShareFromTheLeftHalfOfItsPicture) 
     int percent;
     int kept;
   };
-  const std::vector<Case> cases = {{0, 0}, {1, 1}, {37, 37}, {50, 50}, {100, 100}, {150, 100}, {-5, 0}};
+  const std::vector<Case> cases = {{0, 0},     {1, 1},     {37, 37}, {50, 50},
+                                   {100, 100}, {150, 100}, {-5, 0}};
   for (const auto& c : cases) {
     gauge->setProgress(c.percent, false);
     EXPECT_EQ(gauge->getProgress(), c.kept) << c.percent;
@@ -127,7 +128,8 @@ TEST_F(ProgressBarTest, TheGaugeFillsTheBottomShareFromTheLeftHalfOfItsPicture) 
     EXPECT_EQ(fill->getPosition(), (Point{30, 10}));
     // Upright: the bottom row is the picture's last row, the top row the first one kept.
     EXPECT_EQ(eng::test::at(*frame, kFillLeft + 5, kFillBottom).b, 255 - 2 * 99) << c.percent;
-    EXPECT_EQ(eng::test::at(*frame, kFillLeft + 5, kFillBottom + c.kept - 1).b, 255 - 2 * (100 - c.kept))
+    EXPECT_EQ(eng::test::at(*frame, kFillLeft + 5, kFillBottom + c.kept - 1).b,
+              255 - 2 * (100 - c.kept))
         << c.percent;
     // Only the left (normal) half shows, across the fill's whole width.
     EXPECT_EQ(eng::test::at(*frame, kFillLeft, kFillBottom).r, 0);
@@ -152,7 +154,9 @@ TEST_F(ProgressBarTest, TheFlashShowsTheHighlightedHalfFourTimesThenRemovesItsel
   ASSERT_EQ(fills(gauge).size(), 2u);
   eng::RefPtr<eng::Node> flash(fills(gauge)[1]);  // kept to watch it leave
   EXPECT_NE(flash.get(), gauge->getNormalFill());
-  auto redAtFill = [&] { return eng::test::at(*eng::test::renderScene(kClear), kFillLeft + 5, kFillBottom + 20).r == 255; };
+  auto redAtFill = [&] {
+    return eng::test::at(*eng::test::renderScene(kClear), kFillLeft + 5, kFillBottom + 20).r == 255;
+  };
 
   // Frame by frame: hidden, then shown for each odd tenth of a second.
   int shownWindows = 0;

@@ -48,8 +48,8 @@ TEST_F(RunningLabelTest, CountsFrameByFrameAndArrivesOnceAfterItsTime) {
     const char* text;
   };
   const std::vector<Frame> frames = {
-      {1, "19,290 "}, {16, "308,641 "}, {32, "617,283 "}, {48, "925,925 "}, {63, "1,215,276 "},
-      {64, "1,234,567 "},  // exactly the time: shown, but not yet over
+      {1, "19,290 "},     {16, "308,641 "},   {32, "617,283 "}, {48, "925,925 "},
+      {63, "1,215,276 "}, {64, "1,234,567 "},  // exactly the time: shown, but not yet over
   };
   int at = 0;
   std::vector<int64_t> seen;

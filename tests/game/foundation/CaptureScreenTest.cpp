@@ -10,7 +10,9 @@ namespace {
 
 using CaptureScreenTest = eng::test::EngineTest;
 
-eng::RefPtr<eng::Image> load(const std::string& path) { return eng::RefPtr<eng::Image>(eng::Image::createWithFile(path)); }
+eng::RefPtr<eng::Image> load(const std::string& path) {
+  return eng::RefPtr<eng::Image>(eng::Image::createWithFile(path));
+}
 
 TEST_F(CaptureScreenTest, AScreenSizedLayerIsScaledToFitAndTheMiddleLandsInTheMiddle) {
   // Left half red, right half blue, so a mis-centred capture shows.

@@ -20,7 +20,7 @@ struct EncodeCase {
 TEST(Base64, EncodesTheStandardVectorsWithPadding) {
   const EncodeCase cases[] = {
       {"", ""},
-      {"f", "Zg=="},  // one byte: two characters and two "="
+      {"f", "Zg=="},   // one byte: two characters and two "="
       {"fo", "Zm8="},  // two bytes: three characters and one "="
       {"foo", "Zm9v"},
       {"foob", "Zm9vYg=="},
@@ -91,7 +91,8 @@ TEST(CommonUtils, GroupsTextsByThreeFromTheRight) {
       {"-", "-"},
       {"12345678901234567890123", "12,345,678,901,234,567,890,123"},  // any length
   };
-  for (const auto& c : cases) EXPECT_EQ(CommonUtils::formatNumberWithComma(c.text), c.grouped) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(CommonUtils::formatNumberWithComma(c.text), c.grouped) << c.text;
 }
 
 TEST(CommonUtils, GroupsWhole64BitNumbers) {
@@ -104,7 +105,8 @@ TEST(CommonUtils, GroupsWhole64BitNumbers) {
       {std::numeric_limits<int64_t>::max(), "9,223,372,036,854,775,807"},
       {std::numeric_limits<int64_t>::min(), "-9,223,372,036,854,775,808"},
   };
-  for (const auto& [n, grouped] : cases) EXPECT_EQ(CommonUtils::formatNumberWithComma(n), grouped) << n;
+  for (const auto& [n, grouped] : cases)
+    EXPECT_EQ(CommonUtils::formatNumberWithComma(n), grouped) << n;
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ using eng::RefPtr;
 using eng::test::LoopbackReply;
 namespace fs = std::filesystem;
 
-// Downloads run on real worker threads against a real server on 127.0.0.1; the engine thread waits by
-// stepping frames (which also drains the copies) until the record says it is finished.
+// Downloads run on real worker threads against a real server on 127.0.0.1; the engine thread waits
+// by stepping frames (which also drains the copies) until the record says it is finished.
 class DownloadManagerTest : public eng::test::EngineTest {
  protected:
   void SetUp() override {
@@ -61,10 +61,11 @@ TEST_F(DownloadManagerTest, PackArrivesWholeWithItsByteCount) {
     const char* what;
     const char* path;
   };
-  for (const Case& c : {Case{"with a length", "/resource/high/v3/game5.zip"}, Case{"chunked", "/chunked.zip"},
-                        Case{"after a redirect", "/moved.zip"}}) {
+  for (const Case& c : {Case{"with a length", "/resource/high/v3/game5.zip"},
+                        Case{"chunked", "/chunked.zip"}, Case{"after a redirect", "/moved.zip"}}) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(manager->addDownloadLink("5", server.url(c.path), static_cast<int64_t>(pack.size())), local("5"));
+    EXPECT_EQ(manager->addDownloadLink("5", server.url(c.path), static_cast<int64_t>(pack.size())),
+              local("5"));
     RefPtr<DownloadObject> done = waitFinished("5");
     ASSERT_TRUE(done);
     EXPECT_TRUE(done->started);

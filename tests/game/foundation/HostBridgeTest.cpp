@@ -1,6 +1,6 @@
 // The host seam without a JVM: host calls reach the installed host with their exact arguments, the
-// desktop host keeps its installation id across a store reload and logs its missing services, and the
-// host callbacks post, complete and forward what they are given.
+// desktop host keeps its installation id across a store reload and logs its missing services, and
+// the host callbacks post, complete and forward what they are given.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -48,7 +48,8 @@ TEST_F(HostBridgeTest, ARecordingHostCanAnswerLikeTheHostThroughTheCallbacks) {
   platformDependent_getNotificationId();
   platformDependent_iabGetProducts();
   platformDependent_rateUs();
-  EXPECT_EQ(host->callNames(), (std::vector<std::string>{"getNotificationId", "iabGetProducts", "rateUs"}));
+  EXPECT_EQ(host->callNames(),
+            (std::vector<std::string>{"getNotificationId", "iabGetProducts", "rateUs"}));
   EXPECT_EQ(probe.heard, (std::vector<std::string>{"push 0 reg-1", "products {\"products\":[]}"}));
 }
 
@@ -98,8 +99,8 @@ TEST_F(HostBridgeTest, DesktopAppInfoIsTheBuildsAndItsServicesAreNotAvailable) {
   for (const auto& c : marq::test::hostCallCases()) {
     logs->clear();
     c.call();
-    EXPECT_EQ(logs->lines(),
-              std::vector<std::string>{"host: " + c.expected.name + " is not available on the desktop"});
+    EXPECT_EQ(logs->lines(), std::vector<std::string>{"host: " + c.expected.name +
+                                                      " is not available on the desktop"});
   }
 }
 
@@ -113,7 +114,9 @@ TEST_F(HostBridgeTest, PushIdCompletesThePlaceholderTaskOnce) {
 
   XP_pushNotificationCallback("late");
   EXPECT_EQ(probe.heard.size(), 1u);
-  EXPECT_EQ(logs->lines(), std::vector<std::string>{"CCServerTask missing - platformDependent_pushNotificationCallback"});
+  EXPECT_EQ(logs->lines(),
+            std::vector<std::string>{
+                "CCServerTask missing - platformDependent_pushNotificationCallback"});
 }
 
 TEST_F(HostBridgeTest, CallbacksPostTheirNotifications) {
@@ -123,8 +126,9 @@ TEST_F(HostBridgeTest, CallbacksPostTheirNotifications) {
   XP_SsaAdFinishedCallback(3);
   XP_RewardedVideoFinishedCallback("x", "unlock 5");
   XP_RewardedVideoFailedCallback("x", "download 12", "y");
-  EXPECT_EQ(probe.heard, (std::vector<std::string>{"notification [] Bonus " + kEmoji, "init -7", "ad done",
-                                                   "video done unlock 5", "video failed download 12"}));
+  EXPECT_EQ(probe.heard,
+            (std::vector<std::string>{"notification [] Bonus " + kEmoji, "init -7", "ad done",
+                                      "video done unlock 5", "video failed download 12"}));
   EXPECT_TRUE(logs->lines().empty());
 }
 
@@ -132,15 +136,17 @@ TEST_F(HostBridgeTest, StoreAnswersGoToTheInstalledPurchaseHandlersOnly) {
   XP_iabGetProductsCallback("{\"products\":[]}");
   XP_iabBuyProductCallback("secret-receipt", "secret-signature");
   EXPECT_EQ(logs->lines(),
-            (std::vector<std::string>{"XP_iabGetProductsCallback: no purchase handler installed, product list dropped",
-                                      "XP_iabBuyProductCallback: no purchase handler installed, purchase dropped"}));
+            (std::vector<std::string>{
+                "XP_iabGetProductsCallback: no purchase handler installed, product list dropped",
+                "XP_iabBuyProductCallback: no purchase handler installed, purchase dropped"}));
 
   std::vector<std::string> got;
   setIabGetProductsHandler([&](const std::string& json) {
     got.push_back("products " + json);
     setIabGetProductsHandler(nullptr);  // a handler may uninstall itself
   });
-  setIabBuyProductHandler([&](const std::string& data, const std::string& sig) { got.push_back(data + "|" + sig); });
+  setIabBuyProductHandler(
+      [&](const std::string& data, const std::string& sig) { got.push_back(data + "|" + sig); });
   logs->clear();
   XP_iabGetProductsCallback("{\"products\":[]}");
   XP_iabBuyProductCallback("r" + kEmoji, "s");

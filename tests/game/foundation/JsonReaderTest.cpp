@@ -82,8 +82,10 @@ TEST(JsonReader, AbsentKeysWrongTypesAndOutOfRangeIndexesReadEmpty) {
 
 TEST(JsonReader, EmptinessOfAbsentNullAndEmptyContainersButNotOfEmptyText) {
   const Json::Value v = parsed(R"({"o":{},"a":[],"n":null,"s":"","full":{"x":1},"list":[0]})");
-  for (const char* key : {"o", "a", "n", "absent"}) EXPECT_TRUE(JsonReader::isEmpty(JsonReader::member(v, key))) << key;
-  for (const char* key : {"s", "full", "list"}) EXPECT_FALSE(JsonReader::isEmpty(JsonReader::member(v, key))) << key;
+  for (const char* key : {"o", "a", "n", "absent"})
+    EXPECT_TRUE(JsonReader::isEmpty(JsonReader::member(v, key))) << key;
+  for (const char* key : {"s", "full", "list"})
+    EXPECT_FALSE(JsonReader::isEmpty(JsonReader::member(v, key))) << key;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The error and data-error popups: sizes fitted to the message, places, tags, the Back To Lobby
-// notification, and closing only the popup that was pressed. The synthetic font advances every glyph
-// by 10 points and has lines 16 points high.
+// notification, and closing only the popup that was pressed. The synthetic font advances every
+// glyph by 10 points and has lines 16 points high.
 #include <gtest/gtest.h>
 
 #include "FoundationAssets.h"
@@ -78,11 +78,13 @@ TEST_F(MessagePopupTest, ThePopupShrinksToItsMessageWithinItsLimits) {
   MessagePopup* mp = MessagePopup::sharedMessagePopup();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    CCLayerEx* popup = c.withReturn ? mp->showErrorMessagePopupWithReturn(deep, "slot.spin", c.message)
-                                    : mp->showErrorMessagePopup(deep, c.message);
+    CCLayerEx* popup = c.withReturn
+                           ? mp->showErrorMessagePopupWithReturn(deep, "slot.spin", c.message)
+                           : mp->showErrorMessagePopup(deep, c.message);
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->getContentSize(), c.size);
-    EXPECT_EQ(popup->getPosition(), (eng::Point{(1280 - c.size.width) / 2, (720 - c.size.height) / 2}));
+    EXPECT_EQ(popup->getPosition(),
+              (eng::Point{(1280 - c.size.width) / 2, (720 - c.size.height) / 2}));
     EXPECT_EQ(popup->getParent(), screen) << "on the top-most context of the node";
     EXPECT_EQ(popup->getZOrder(), 100);
     EXPECT_EQ(popup->getTag(), 1009);
@@ -96,10 +98,12 @@ TEST_F(MessagePopupTest, ThePopupShrinksToItsMessageWithinItsLimits) {
     EXPECT_EQ(label->getPosition(), (eng::Point{40, c.size.height - 40}));
     EXPECT_FLOAT_EQ(label->getScaleX(), c.labelScale);
     ASSERT_NE(popup->getBorderFrame(), nullptr);
-    EXPECT_EQ(popup->getBorderFrame()->getPreferredSize(), (eng::Size{c.size.width + 14, c.size.height + 14}));
+    EXPECT_EQ(popup->getBorderFrame()->getPreferredSize(),
+              (eng::Size{c.size.width + 14, c.size.height + 14}));
     const float inset = 34;
     const float f = FoundationAssetSizes::kSystemFrame;
-    EXPECT_EQ(popup->getBorderFrame()->getCapInsets(), (eng::Rect{inset, inset, f - 2 * inset, f - 2 * inset}));
+    EXPECT_EQ(popup->getBorderFrame()->getCapInsets(),
+              (eng::Rect{inset, inset, f - 2 * inset, f - 2 * inset}));
     eng::MenuItem* close = eng::test::findMenuItemByTag(popup, 20001);
     eng::MenuItem* back = eng::test::findMenuItemByTag(popup, 100);
     if (c.withReturn) {
@@ -112,13 +116,15 @@ TEST_F(MessagePopupTest, ThePopupShrinksToItsMessageWithinItsLimits) {
       auto* text = eng::test::findFirstOfType<eng::BitmapFontLabel>(back);
       ASSERT_NE(text, nullptr);
       EXPECT_EQ(text->getString(), "Back To Lobby");
-      EXPECT_EQ(text->getPosition(), (eng::Point{FoundationAssetSizes::kButtonW / 2.0f, FoundationAssetSizes::kButtonH / 2.0f}));
+      EXPECT_EQ(text->getPosition(), (eng::Point{FoundationAssetSizes::kButtonW / 2.0f,
+                                                 FoundationAssetSizes::kButtonH / 2.0f}));
       EXPECT_FLOAT_EQ(text->getScaleX(), 0.35f);
       EXPECT_FLOAT_EQ(text->getScaleY(), 0.45f);
     } else {
       EXPECT_EQ(back, nullptr);
       ASSERT_NE(close, nullptr);
-      EXPECT_EQ(close->getPosition(), (eng::Point{c.size.width - 57 + 40, c.size.height - 57 + 40}));
+      EXPECT_EQ(close->getPosition(),
+                (eng::Point{c.size.width - 57 + 40, c.size.height - 57 + 40}));
     }
     popup->removeFromParent();
   }
@@ -126,11 +132,13 @@ TEST_F(MessagePopupTest, ThePopupShrinksToItsMessageWithinItsLimits) {
 
 TEST_F(MessagePopupTest, TouchesUnderThePopupAreBlocked) {
   int clicks = 0;
-  ASSERT_NE(eng::test::addTestButton(screen, 640, 360, -10, [&clicks](eng::Ref*) { ++clicks; }), nullptr);
+  ASSERT_NE(eng::test::addTestButton(screen, 640, 360, -10, [&clicks](eng::Ref*) { ++clicks; }),
+            nullptr);
   h().stepFrame();
   h().tap({640, 360});
   ASSERT_EQ(clicks, 1);
-  MessagePopup::sharedMessagePopup()->showErrorMessagePopup(screen, "Server error. Please try again later.");
+  MessagePopup::sharedMessagePopup()->showErrorMessagePopup(
+      screen, "Server error. Please try again later.");
   h().stepFrame();
   h().tap({640, 360});
   h().tap({10, 10});
@@ -142,7 +150,8 @@ TEST_F(MessagePopupTest, TheCloseButtonRemovesOnlyItsOwnPopup) {
   eng::Node* other = eng::Node::create();
   screen->addChild(other, 0, 1009);
   MessagePopup::sharedMessagePopup()->showErrorMessagePopup(deep, "first");
-  eng::RefPtr<CCLayerEx> second(MessagePopup::sharedMessagePopup()->showErrorMessagePopup(deep, "second"));
+  eng::RefPtr<CCLayerEx> second(
+      MessagePopup::sharedMessagePopup()->showErrorMessagePopup(deep, "second"));
   h().stepFrame();
   ASSERT_TRUE(eng::test::clickMenuItemByTag(h(), second.get(), 20001));
   EXPECT_EQ(second->getParent(), nullptr);
@@ -154,10 +163,12 @@ TEST_F(MessagePopupTest, TheCloseButtonRemovesOnlyItsOwnPopup) {
 
 TEST_F(MessagePopupTest, BackToLobbyPostsThePressedPopupsTaskOnceAndRemovesThatPopup) {
   MessagePopup* mp = MessagePopup::sharedMessagePopup();
-  eng::RefPtr<CCLayerEx> first(mp->showErrorMessagePopupWithReturn(deep, "slot.spin", "There is a problem with server data."));
+  eng::RefPtr<CCLayerEx> first(mp->showErrorMessagePopupWithReturn(
+      deep, "slot.spin", "There is a problem with server data."));
   eng::Layer* otherScreen = eng::Layer::create();
   scene()->addChild(otherScreen);
-  eng::RefPtr<CCLayerEx> second(mp->showErrorMessagePopupWithReturn(otherScreen, "bigevent1.info", "Again."));
+  eng::RefPtr<CCLayerEx> second(
+      mp->showErrorMessagePopupWithReturn(otherScreen, "bigevent1.info", "Again."));
   EXPECT_EQ(mp->getTaskName(), "bigevent1.info");
   EXPECT_EQ(mp->getContext(), otherScreen);
   h().stepFrame();
@@ -170,14 +181,16 @@ TEST_F(MessagePopupTest, BackToLobbyPostsThePressedPopupsTaskOnceAndRemovesThatP
 
   // The first one still reports its own task and removes itself, not what the last one remembered.
   ASSERT_TRUE(eng::test::clickMenuItemByTag(h(), first.get(), 100));
-  EXPECT_EQ(posted, (std::vector<std::string>{"bigevent1.info|Server data error", "slot.spin|Server data error"}));
+  EXPECT_EQ(posted, (std::vector<std::string>{"bigevent1.info|Server data error",
+                                              "slot.spin|Server data error"}));
   EXPECT_EQ(first->getParent(), nullptr);
 }
 
 TEST_F(MessagePopupTest, AnObserverThatTearsTheScreenDownDuringThePostIsSafe) {
   eng::NotificationCenter::shared()->addObserver(
       scene(), [this](eng::Ref*) { screen->removeFromParent(); }, "critical_error");
-  MessagePopup::sharedMessagePopup()->showErrorMessagePopupWithReturn(deep, "slot.spin", "Bad data");
+  MessagePopup::sharedMessagePopup()->showErrorMessagePopupWithReturn(deep, "slot.spin",
+                                                                      "Bad data");
   h().stepFrame();
   ASSERT_TRUE(eng::test::clickMenuItemByTag(h(), scene(), 100));
   EXPECT_EQ(posted, std::vector<std::string>{"slot.spin|Server data error"});
@@ -185,7 +198,8 @@ TEST_F(MessagePopupTest, AnObserverThatTearsTheScreenDownDuringThePostIsSafe) {
 }
 
 TEST_F(MessagePopupTest, AMessageIsShownAsGivenNeverAsAFormat) {
-  CCLayerEx* popup = MessagePopup::sharedMessagePopup()->showErrorMessagePopup(deep, "100%s done %n");
+  CCLayerEx* popup =
+      MessagePopup::sharedMessagePopup()->showErrorMessagePopup(deep, "100%s done %n");
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(messageLabel(popup)->getString(), "100%s done %n");
   EXPECT_EQ(MessagePopup::sharedMessagePopup()->showErrorMessagePopup(nullptr, "nowhere"), nullptr);

@@ -12,21 +12,24 @@ class RollingLightTest : public eng::test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    ASSERT_TRUE(eng::test::writeTestPictures(h().writableDir() + "res/", {{"lightbulb_on.png", {8, 8}}}));
+    ASSERT_TRUE(
+        eng::test::writeTestPictures(h().writableDir() + "res/", {{"lightbulb_on.png", {8, 8}}}));
   }
 };
 
 TEST_F(RollingLightTest, ConsecutiveBulbsAreLitOneIntervalEachInTurn) {
   const float t = 0.25f;  // 16 frames of 1/64 s
   const uint8_t dim = 60;
-  for (int i = 0; i < 4; ++i) CommonUtils::drawRollingLight(scene(), i, {10.0f * i, 5}, 0.5f, t, dim);
+  for (int i = 0; i < 4; ++i)
+    CommonUtils::drawRollingLight(scene(), i, {10.0f * i, 5}, 0.5f, t, dim);
   const auto bulbs = eng::test::findAllOfType<eng::Sprite>(scene());
   ASSERT_EQ(bulbs.size(), 4u);
   EXPECT_EQ(bulbs[1]->getPosition(), (eng::Point{10, 5}));
   EXPECT_FLOAT_EQ(bulbs[1]->getScale(), 0.5f);
   EXPECT_TRUE(bulbs[1]->isVisible());
 
-  // Which bulb is lit in the middle of each interval, over two whole cycles (bulb 3 runs as bulb 0).
+  // Which bulb is lit in the middle of each interval, over two whole cycles (bulb 3 runs as bulb
+  // 0).
   const int litExpected[] = {0, 1, 2, 0, 1, 2};
   h().stepFrame();  // the actions start
   float now = 0;

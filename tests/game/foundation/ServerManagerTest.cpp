@@ -1,6 +1,6 @@
 // The server task client against a real HTTP server on 127.0.0.1 with libcurl, through the engine's
-// frame loop: statuses, retries, replay of recorded replies, URLs, reply files, and which task a reply
-// completes.
+// frame loop: statuses, retries, replay of recorded replies, URLs, reply files, and which task a
+// reply completes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,7 +40,8 @@ class Sender : public eng::Layer {
   static Sender* create() { return eng::autoreleased(new Sender()); }
   void onDone(int status, CCServerTask* task) {
     ServerManager* sm = ServerManager::sharedServerManager();
-    got.push_back({status, task->taskName, task->responseText, sm->getTask(task->taskName) == task, task});
+    got.push_back(
+        {status, task->taskName, task->responseText, sm->getTask(task->taskName) == task, task});
     if (onReply) onReply(task);
   }
   CCServerTask* task(const std::string& name, const std::string& path, int retries = 0,
@@ -86,7 +87,8 @@ class ServerManagerTest : public eng::test::EngineTest {
 };
 
 TEST_F(ServerManagerTest, A200ReplyReachesTheHandlerOnceWithTheBodyAndThenUnregisters) {
-  server.on(kCore + "login.php", LoopbackReply{.body = std::string("{\"status\":\"1\"}\0tail", 19)});
+  server.on(kCore + "login.php",
+            LoopbackReply{.body = std::string("{\"status\":\"1\"}\0tail", 19)});
   CCServerTask* t = sender->task("login", "login.php", 0, "token=t0k%20en&x=1");
   EXPECT_TRUE(sm->addServerTask(t));
   EXPECT_EQ(sm->getTask("login"), t);
@@ -103,7 +105,8 @@ TEST_F(ServerManagerTest, A200ReplyReachesTheHandlerOnceWithTheBodyAndThenUnregi
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0].method, "POST");
   EXPECT_EQ(reqs[0].body, "token=t0k%20en&x=1");
-  for (const std::string& line : logs->lines()) EXPECT_EQ(line.find("t0k"), std::string::npos) << line;
+  for (const std::string& line : logs->lines())
+    EXPECT_EQ(line.find("t0k"), std::string::npos) << line;
 }
 
 struct StatusCase {
@@ -123,7 +126,8 @@ TEST_F(ServerManagerTest, StatusesOtherThan200And204AreFailuresWithTheirLogTexts
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     const std::string name = "s" + std::to_string(c.status);
-    server.on(kCore + "game7/" + name + ".php", LoopbackReply{.status = c.status, .body = c.status == 204 ? "" : "x"});
+    server.on(kCore + "game7/" + name + ".php",
+              LoopbackReply{.status = c.status, .body = c.status == 204 ? "" : "x"});
     sender->got.clear();
     logs->clear();
     sm->addServerTask(sender->task(name, "game7/" + name + ".php"));
@@ -213,7 +217,8 @@ TEST_F(ServerManagerTest, Mode2WritesTheWholeBodyToTheFileAndStillCallsTheHandle
   settle();
   EXPECT_EQ(sender->got.size(), 2u);
   EXPECT_EQ(eng::messageBoxHistory(),
-            (std::vector<eng::MessageBoxRecord>{{h().writableDir() + "no-such-folder/sales.jpg", "Error Write Fail"}}));
+            (std::vector<eng::MessageBoxRecord>{
+                {h().writableDir() + "no-such-folder/sales.jpg", "Error Write Fail"}}));
 }
 
 TEST_F(ServerManagerTest, TwoReplayTasksInARowGetTheRecordedRepliesInRecordedOrderInsideTheCall) {
@@ -249,7 +254,8 @@ TEST_F(ServerManagerTest, AReplayWithNothingRecordedPostsADataErrorInsteadOfAnsw
 }
 
 TEST_F(ServerManagerTest, AReplyCompletesOnlyTheTaskThatSentIt) {
-  server.on(kCore + "rank.php", [](const LoopbackRequest& r) { return LoopbackReply{.body = r.body}; });
+  server.on(kCore + "rank.php",
+            [](const LoopbackRequest& r) { return LoopbackReply{.body = r.body}; });
   CCServerTask* first = sender->task("ranking", "rank.php", 0, "room=A");
   CCServerTask* second = sender->task("ranking", "rank.php", 0, "room=B");
   sm->addServerTask(first);
@@ -258,13 +264,15 @@ TEST_F(ServerManagerTest, AReplyCompletesOnlyTheTaskThatSentIt) {
   settle();
   ASSERT_EQ(sender->got.size(), 1u);
   EXPECT_EQ(sender->got[0].task, second);
-  EXPECT_EQ(sender->got[0].text, "room=B") << "the second task gets its own reply, not the first one's";
+  EXPECT_EQ(sender->got[0].text, "room=B")
+      << "the second task gets its own reply, not the first one's";
   EXPECT_EQ(sm->getTask("ranking"), nullptr);
 }
 
 TEST_F(ServerManagerTest, AHandlerThatSendsItsOwnNameAgainKeepsTheNewTaskRegistered) {
   int n = 0;
-  server.on(kCore + "poll.php", [&n](const LoopbackRequest&) { return LoopbackReply{.body = std::to_string(++n)}; });
+  server.on(kCore + "poll.php",
+            [&n](const LoopbackRequest&) { return LoopbackReply{.body = std::to_string(++n)}; });
   sender->onReply = [this](CCServerTask* done) {
     if (done->responseText == "1") sm->addServerTask(sender->task("poll", "poll.php"));
   };
@@ -290,7 +298,8 @@ TEST_F(ServerManagerTest, APlaceholderTaskIsNeverSentAndTheHostCompletesItWithSt
   t->context.reset();
   sm->addTask(t);
   EXPECT_EQ(sm->getTask("getNotId"), t);
-  EXPECT_EQ(t->context.lock(), sender) << "an empty context becomes the top-most context of the target";
+  EXPECT_EQ(t->context.lock(), sender)
+      << "an empty context becomes the top-most context of the target";
   settle();
   EXPECT_EQ(server.requestCount(), 0u);
   EXPECT_TRUE(sm->completeTask("getNotId", "push-id-42"));
@@ -304,7 +313,9 @@ TEST_F(ServerManagerTest, APlaceholderTaskIsNeverSentAndTheHostCompletesItWithSt
   EXPECT_EQ(sender->got.size(), 1u);
 }
 
-CCLayerEx* connectionPopup(eng::Node* root) { return dynamic_cast<CCLayerEx*>(eng::test::findByTag(root, 1100)); }
+CCLayerEx* connectionPopup(eng::Node* root) {
+  return dynamic_cast<CCLayerEx*>(eng::test::findByTag(root, 1100));
+}
 
 TEST_F(ServerManagerTest, AfterTheLastRetryTheConnectionErrorPopupAppearsOnTheTasksScreen) {
   server.on(kCore + "login.php", LoopbackReply{.status = 500});
@@ -354,7 +365,8 @@ TEST_F(ServerManagerTest, RetrySendsAgainAndAFurtherFailureBringsThePopupBack) {
   EXPECT_EQ(connectionPopup(scene()), nullptr) << "Retry removes the popup before sending";
   settle();
   EXPECT_EQ(server.requestCount(), 3u) << "one send: no retries are left";
-  ASSERT_EQ(eng::test::findAll(scene(), [](eng::Node* n) { return n->getTag() == 1100; }).size(), 1u);
+  ASSERT_EQ(eng::test::findAll(scene(), [](eng::Node* n) { return n->getTag() == 1100; }).size(),
+            1u);
 
   // Now the server answers: Retry completes the task.
   server.on(kCore + "slot.spin.php", LoopbackReply{.body = "{\"status\":\"1\"}"});
@@ -376,7 +388,8 @@ TEST_F(ServerManagerTest, CancelPostsCriticalErrorOnceWithTheExactTextAndUnregis
   settle();
   h().stepFrame();
   ASSERT_TRUE(eng::test::clickMenuItemByTag(h(), scene(), 10002));
-  EXPECT_EQ(posted, std::vector<std::string>{"receipt.verify|Please check your internet connection."});
+  EXPECT_EQ(posted,
+            std::vector<std::string>{"receipt.verify|Please check your internet connection."});
   EXPECT_EQ(sm->getTask("receipt.verify"), nullptr);
   EXPECT_EQ(connectionPopup(scene()), nullptr);
   h().tap({390 + 340, 50 + 235});  // where Cancel was
@@ -388,7 +401,8 @@ TEST_F(ServerManagerTest, CancelPostsCriticalErrorOnceWithTheExactTextAndUnregis
 
 TEST_F(ServerManagerTest, ThePopupBlocksTheScreenAndKeepsItsTaskAliveWhenTheNameIsReused) {
   int clicks = 0;
-  ASSERT_NE(eng::test::addTestButton(sender, 100, 100, -10, [&clicks](eng::Ref*) { ++clicks; }), nullptr);
+  ASSERT_NE(eng::test::addTestButton(sender, 100, 100, -10, [&clicks](eng::Ref*) { ++clicks; }),
+            nullptr);
   server.on(kCore + "game.info.php", LoopbackReply{.status = 500});
   eng::WeakRef<CCServerTask> first(sender->task("game.info", "game.info.php"));
   sm->addServerTask(first.lock());
@@ -408,7 +422,8 @@ TEST_F(ServerManagerTest, ThePopupBlocksTheScreenAndKeepsItsTaskAliveWhenTheName
   settle();
   ASSERT_EQ(sender->got.size(), 1u);
   EXPECT_EQ(sender->got[0].task, firstTask);
-  EXPECT_EQ(sm->getTask("game.info"), nullptr) << "Retry registered the first task again, and it completed";
+  EXPECT_EQ(sm->getTask("game.info"), nullptr)
+      << "Retry registered the first task again, and it completed";
 }
 
 TEST_F(ServerManagerTest, WithoutAScreenNoPopupIsShownAndTheTaskStaysRegistered) {
@@ -452,7 +467,8 @@ TEST_F(ServerManagerTest, AnInsecureBaseIsRefusedAndNothingGoesToAnInsecureAddre
   setConfigServerPrefix("http://games.example.com/marquetto/v54a2/core/");
   sm->init();
   EXPECT_EQ(sm->getServerPrefix(), good);
-  EXPECT_TRUE(logs->contains("refused server prefix http://games.example.com/marquetto/v54a2/core/"));
+  EXPECT_TRUE(
+      logs->contains("refused server prefix http://games.example.com/marquetto/v54a2/core/"));
   sm->addServerTask(sender->task("x", "http://games.example.com/x.php"));
   EXPECT_EQ(eng::HttpClient::shared()->pendingCount(), 0u);
   EXPECT_TRUE(logs->contains("x - Server Connection Problem http://games.example.com/x.php"));
@@ -462,12 +478,14 @@ TEST(ServerPrefix, DefaultsToTheLocalGameServerWithTheProductPath) {
   eng::resetAllForTests();
   if (!std::getenv("CONFIG_SERVER_PREFIX")) {
     EXPECT_EQ(configServerPrefix(), "http://127.0.0.1:8650/marquetto/v54a2/core/");
-    EXPECT_EQ(ServerManager::sharedServerManager()->getServerPrefix(), configServerPrefix()) << "set up on first use";
+    EXPECT_EQ(ServerManager::sharedServerManager()->getServerPrefix(), configServerPrefix())
+        << "set up on first use";
   }
   setConfigServerPrefix("https://example.org/marquetto/v54a2/core/");
   EXPECT_EQ(configServerPrefix(), "https://example.org/marquetto/v54a2/core/");
   ServerManager::sharedServerManager()->init();
-  EXPECT_EQ(ServerManager::sharedServerManager()->getServerPrefix(), "https://example.org/marquetto/v54a2/core/");
+  EXPECT_EQ(ServerManager::sharedServerManager()->getServerPrefix(),
+            "https://example.org/marquetto/v54a2/core/");
   eng::resetAllForTests();
 }
 

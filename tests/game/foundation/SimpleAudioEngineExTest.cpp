@@ -53,11 +53,15 @@ struct GatedCase {
 
 TEST_F(SoundTest, GatedOperationsReachTheEngineOnlyWithTheSwitchOn) {
   const std::vector<GatedCase> cases = {
-      {"music", [](SimpleAudioEngineEx* s) { s->playBackgroundMusic("sfx/bgm.mp3", true); }, "playMusic"},
+      {"music", [](SimpleAudioEngineEx* s) { s->playBackgroundMusic("sfx/bgm.mp3", true); },
+       "playMusic"},
       {"effect", [](SimpleAudioEngineEx* s) { s->playEffect("sfx/coins.mp3"); }, "playEffect"},
-      {"preload music", [](SimpleAudioEngineEx* s) { s->preloadBackgroundMusic("sfx/bgm.mp3"); }, "preloadMusic"},
-      {"preload effect", [](SimpleAudioEngineEx* s) { s->preloadEffect("sfx/bump.mp3"); }, "preloadEffect"},
-      {"volume", [](SimpleAudioEngineEx* s) { s->setBackgroundMusicVolume(0.25f); }, "setMusicVolume"},
+      {"preload music", [](SimpleAudioEngineEx* s) { s->preloadBackgroundMusic("sfx/bgm.mp3"); },
+       "preloadMusic"},
+      {"preload effect", [](SimpleAudioEngineEx* s) { s->preloadEffect("sfx/bump.mp3"); },
+       "preloadEffect"},
+      {"volume", [](SimpleAudioEngineEx* s) { s->setBackgroundMusicVolume(0.25f); },
+       "setMusicVolume"},
   };
   for (bool on : {true, false}) {
     sound()->updateAllowSound(on);

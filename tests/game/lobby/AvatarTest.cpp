@@ -24,7 +24,8 @@ class AvatarTest : public eng::test::EngineTest {
     AvatarSpec spec = cat->parseAvatarString(text);
     std::vector<std::string> out;
     for (size_t k = 0; k < spec.entries.size(); ++k) {
-      std::string name = cat->getPictureName(spec.gender, static_cast<int>(k + 1), spec.entries[k], false);
+      std::string name =
+          cat->getPictureName(spec.gender, static_cast<int>(k + 1), spec.entries[k], false);
       if (!name.empty() && eng::FileUtils::shared()->isFileExist(name)) out.push_back(name);
     }
     return out;
@@ -93,7 +94,8 @@ TEST_F(AvatarTest, StringsSplitFillUpAndEditPerEntry) {
 
 TEST_F(AvatarTest, MalformedStringsAndMissingPicturesNeverCrashOrNameAFile) {
   for (bool thumb : {false, true}) {
-    for (const char* text : {",,,", "9,1,2", "1,../../x,abc-def,99999999999-1", "2,-,1-,-1", "1,999-999"}) {
+    for (const char* text :
+         {",,,", "9,1,2", "1,../../x,abc-def,99999999999-1", "2,-,1-,-1", "1,999-999"}) {
       SCOPED_TRACE(text);
       Avatar* a = Avatar::create(thumb);
       EXPECT_TRUE(a->setAvatarString(text, {0, 0}));

@@ -1,12 +1,12 @@
-// The account filled from the local game server's own login reply, and a room's pack fetched from it
-// and installed: the client and the server agree on keys, types and the pack's address and size.
+// The account filled from the local game server's own login reply, and a room's pack fetched from
+// it and installed: the client and the server agree on keys, types and the pack's address and size.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "Harness.h"
 #include "RoomDownloads.h"
-#include "ServerFixture.hpp"
+#include "ServerFixture.h"
 #include "foundation/DownloadManager.h"
 #include "foundation/ServerManager.h"
 #include "player/AccountManager.h"
@@ -22,7 +22,8 @@ class AccountLoginTest : public eng::test::EngineTest {
     account = AccountManager::sharedAccountManager();
     account->resQuality = 2;
     server = std::make_unique<marq::server::test::LocalServer>(data.path());
-    setConfigServerPrefix("http://127.0.0.1:" + std::to_string(server->port()) + marq::server::kBasePath);
+    setConfigServerPrefix("http://127.0.0.1:" + std::to_string(server->port()) +
+                          marq::server::kBasePath);
   }
   void TearDown() override {
     setConfigServerPrefix("");

@@ -39,7 +39,8 @@ struct AccountSnapshot {
   bool operator==(const AccountSnapshot&) const = default;
 };
 AccountSnapshot snapshot(const AccountManager& a) {
-  return {a.balance, a.level, a.exp, a.expBegin, a.expNext, a.stationId, a.instId, a.name, a.avatar};
+  return {a.balance,   a.level,  a.exp,  a.expBegin, a.expNext,
+          a.stationId, a.instId, a.name, a.avatar};
 }
 
 class AccountManagerTest : public eng::test::EngineTest {
@@ -139,9 +140,11 @@ TEST_F(AccountManagerTest, RepliesThatLeaveKeysOutKeepWhatWasStored) {
   };
   const std::vector<Case> cases = {
       {"no members", "{}", false, base},
-      {"balance only", R"({"balance":"100"})", true, with([](AccountSnapshot& s) { s.balance = "100"; })},
+      {"balance only", R"({"balance":"100"})", true,
+       with([](AccountSnapshot& s) { s.balance = "100"; })},
       {"no balance", R"({"stationId":"1001","name":"Lucky"})", true, base},
-      {"empty ids and name", R"({"balance":"250000","stationId":"","instId":"","name":"","avatar":""})", true, base},
+      {"empty ids and name",
+       R"({"balance":"250000","stationId":"","instId":"","name":"","avatar":""})", true, base},
       {"new name", R"({"name":"Mia"})", true, with([](AccountSnapshot& s) { s.name = "Mia"; })},
       {"empty level", R"({"balance":"250000","level":{}})", true, base},
       {"level without bounds", R"({"level":{"level":"8","exp":"20100"}})", true,
@@ -152,7 +155,8 @@ TEST_F(AccountManagerTest, RepliesThatLeaveKeysOutKeepWhatWasStored) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    account->setAccountInfo(parsed(R"({"balance":"250000","name":"Lucky","level":{"level":"7","exp":"15200"}})"));
+    account->setAccountInfo(
+        parsed(R"({"balance":"250000","name":"Lucky","level":{"level":"7","exp":"15200"}})"));
     EXPECT_EQ(account->setAccountInfo(parsed(c.reply)), c.accepted);
     EXPECT_EQ(snapshot(*account), c.expected);
   }
@@ -263,7 +267,8 @@ TEST_F(AccountManagerTest, EventsComeOutNewestFirst) {
     {"eventType":"levelUp","info":{"newLevel":"7","enablePPE":"0","keyPPE":"k7"}},
     {"eventType":"levelUp","info":{"newLevel":"8","enablePPE":"1","keyPPE":"k8"}}])"));
   using marq::test::HostCall;
-  EXPECT_EQ(host->calls(), (std::vector<HostCall>{{"setPPECompleted", {"k6"}}, {"setPPECompleted", {"k8"}}}));
+  EXPECT_EQ(host->calls(),
+            (std::vector<HostCall>{{"setPPECompleted", {"k6"}}, {"setPPECompleted", {"k8"}}}));
   EXPECT_EQ(account->getEventCount(), 3);
   EventObject* newest = account->popEvent();
   EXPECT_EQ(newest->info, "8   ");  // absent texts join as empty ones
@@ -275,12 +280,14 @@ TEST_F(AccountManagerTest, LevelBarAndUpgradeOffer) {
     const char *exp, *begin, *next;
     float expected;
   };
-  for (const Bar& b : {Bar{"150", "100", "300", 0.25f}, Bar{"350", "100", "300", 1}, Bar{"90", "100", "300", 0},
-                       Bar{"100", "300", "300", 0}, Bar{"-5", "0", "100", 0}, Bar{"250", "0", "100", 1},
-                       Bar{"", "", "", 0}, Bar{"50", "100", "0", 0}}) {
+  for (const Bar& b :
+       {Bar{"150", "100", "300", 0.25f}, Bar{"350", "100", "300", 1}, Bar{"90", "100", "300", 0},
+        Bar{"100", "300", "300", 0}, Bar{"-5", "0", "100", 0}, Bar{"250", "0", "100", 1},
+        Bar{"", "", "", 0}, Bar{"50", "100", "0", 0}}) {
     SCOPED_TRACE(std::string(b.exp) + " " + b.begin + " " + b.next);
-    account->setAccountInfo(parsed(std::string(R"({"level":{"level":"1","exp":")") + b.exp + R"(","exp_begin":")" +
-                                   b.begin + R"(","exp_next":")" + b.next + R"("}})"));
+    account->setAccountInfo(parsed(std::string(R"({"level":{"level":"1","exp":")") + b.exp +
+                                   R"(","exp_begin":")" + b.begin + R"(","exp_next":")" + b.next +
+                                   R"("}})"));
     EXPECT_FLOAT_EQ(account->getLevelBarPercentage(), b.expected);
   }
 
@@ -288,8 +295,9 @@ TEST_F(AccountManagerTest, LevelBarAndUpgradeOffer) {
     const char *current, *latest;
     bool offered;
   };
-  for (const Upgrade& u : {Upgrade{"1.2.0", "1.2", true}, Upgrade{"1.2.0", "1.2.0", false},
-                           Upgrade{"1.2.0", "1.1.9", true}, Upgrade{"1.2.0", "", false}, Upgrade{"", "", false}}) {
+  for (const Upgrade& u :
+       {Upgrade{"1.2.0", "1.2", true}, Upgrade{"1.2.0", "1.2.0", false},
+        Upgrade{"1.2.0", "1.1.9", true}, Upgrade{"1.2.0", "", false}, Upgrade{"", "", false}}) {
     SCOPED_TRACE(std::string(u.current) + " / " + u.latest);
     account->currentAppVersion = u.current;
     account->latestVersion = u.latest;

@@ -1,5 +1,5 @@
-// The application delegate's launch through the renderer's init hook, a second surface, and trips to
-// the background and back, on the headless harness with the generated assets as resource root.
+// The application delegate's launch through the renderer's init hook, a second surface, and trips
+// to the background and back, on the headless harness with the generated assets as resource root.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,7 +60,8 @@ TEST_F(AppDelegateTest, LaunchSetsTheStageAndRunsTheFirstScene) {
   EXPECT_EQ(view->getDesignResolutionSize(), eng::Size(1280, 720));
   EXPECT_EQ(view->getResolutionPolicy(), eng::ResolutionPolicy::ShowAll);
   EXPECT_EQ(d->getWinSize(), eng::Size(1280, 720));
-  EXPECT_EQ(eng::FileUtils::shared()->getSearchPaths(), std::vector<std::string>{"high/"});  // the engine keeps folders with their slash
+  EXPECT_EQ(eng::FileUtils::shared()->getSearchPaths(),
+            std::vector<std::string>{"high/"});  // the engine keeps folders with their slash
   EXPECT_FLOAT_EQ(d->getContentScaleFactor(), 1.0f);
   EXPECT_DOUBLE_EQ(d->getAnimationInterval(), 1.0 / 60);
 
@@ -68,7 +69,8 @@ TEST_F(AppDelegateTest, LaunchSetsTheStageAndRunsTheFirstScene) {
   EXPECT_EQ(account->resQuality, 2);
   // The generated "render-test.png" is found through the "high" search path and copies cleanly.
   EXPECT_TRUE(account->textureRenderOk);
-  EXPECT_EQ(ServerManager::sharedServerManager()->getServerPrefix(), "http://127.0.0.1:9/marquetto/v54a2/core/");
+  EXPECT_EQ(ServerManager::sharedServerManager()->getServerPrefix(),
+            "http://127.0.0.1:9/marquetto/v54a2/core/");
 
   for (const char* folder : {"resource_ext", "sfx_ext", "resource_ext/high"})
     EXPECT_TRUE(fs::is_directory(writable() + folder)) << folder;
@@ -83,7 +85,8 @@ TEST_F(AppDelegateTest, WithoutAFactoryTheStartSceneRunsFirst) {
   launch();
   eng::Scene* running = eng::Director::shared()->getRunningScene();
   ASSERT_NE(running, nullptr);
-  EXPECT_NE(eng::test::findFirstOfType<StartScene>(running), nullptr) << eng::test::dumpTree(running);
+  EXPECT_NE(eng::test::findFirstOfType<StartScene>(running), nullptr)
+      << eng::test::dumpTree(running);
 }
 
 TEST_F(AppDelegateTest, ShowAllKeepsTheWholeDesignAreaWithBordersOnTwoSides) {
@@ -93,8 +96,8 @@ TEST_F(AppDelegateTest, ShowAllKeepsTheWholeDesignAreaWithBordersOnTwoSides) {
   };
   // Each case is a fresh process as far as the delegate goes.
   const Case cases[] = {
-      {1920, 1080, {0, 0, 1920, 1080}},  // same aspect: no border
-      {1024, 768, {0, 96, 1024, 576}},   // 4:3: bands above and below
+      {1920, 1080, {0, 0, 1920, 1080}},    // same aspect: no border
+      {1024, 768, {0, 96, 1024, 576}},     // 4:3: bands above and below
       {2560, 1080, {320, 0, 1920, 1080}},  // wider: bands left and right
   };
   for (const Case& c : cases) {
@@ -131,7 +134,8 @@ TEST_F(AppDelegateTest, ALaterSurfaceReloadsTexturesAndPostsComeToForegroundOnly
   const uint64_t version = texture->version();
   eng::RefPtr<eng::Node> observer(eng::Node::create());
   eng::NotificationCenter::shared()->addObserver(
-      observer.get(), [this](eng::Ref* object) {
+      observer.get(),
+      [this](eng::Ref* object) {
         ++comeToForegroundPosts;
         EXPECT_EQ(object, nullptr);
       },

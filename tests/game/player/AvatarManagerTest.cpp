@@ -40,10 +40,13 @@ class AvatarManagerTest : public eng::test::EngineTest {
   void useCatalogue(const std::string& text) {
     const std::string dir = h().writableDir() + "catalogue/";
     eng::FileUtils::shared()->createDirectories(dir);
-    eng::FileUtils::shared()->writeFile(dir + "avatar.dat", std::vector<uint8_t>(text.begin(), text.end()));
+    eng::FileUtils::shared()->writeFile(dir + "avatar.dat",
+                                        std::vector<uint8_t>(text.begin(), text.end()));
     eng::FileUtils::shared()->setSearchPaths({dir});
   }
-  static void useGeneratedAssets() { eng::FileUtils::shared()->setSearchPaths({MARQ_TEST_ASSET_DIR "/"}); }
+  static void useGeneratedAssets() {
+    eng::FileUtils::shared()->setSearchPaths({MARQ_TEST_ASSET_DIR "/"});
+  }
 };
 
 TEST_F(AvatarManagerTest, CatalogueReadsPartsColoursAndDefaults) {
@@ -60,12 +63,15 @@ TEST_F(AvatarManagerTest, CatalogueReadsPartsColoursAndDefaults) {
     const char* name;
     int r, g, b;
   };
-  for (const ColourCase& c : {ColourCase{1, "light", 255, 224, 196}, ColourCase{4, "grey", 255, 0, 12},
-                              ColourCase{5, "short", 1, 2, 0}, ColourCase{6, "junk", 0, 0, 0}}) {
+  for (const ColourCase& c :
+       {ColourCase{1, "light", 255, 224, 196}, ColourCase{4, "grey", 255, 0, 12},
+        ColourCase{5, "short", 1, 2, 0}, ColourCase{6, "junk", 0, 0, 0}}) {
     const AvatarColor* colour = avatars->getAvatarColorByColorId(c.id);
     ASSERT_NE(colour, nullptr) << c.id;
     EXPECT_EQ(colour->name, c.name);
-    EXPECT_EQ((std::vector<int>{colour->r, colour->g, colour->b}), (std::vector<int>{c.r, c.g, c.b})) << c.name;
+    EXPECT_EQ((std::vector<int>{colour->r, colour->g, colour->b}),
+              (std::vector<int>{c.r, c.g, c.b}))
+        << c.name;
   }
   EXPECT_EQ(avatars->getAvatarColorByColorId(2), nullptr);
 
@@ -119,14 +125,14 @@ TEST_F(AvatarManagerTest, PictureNamesFollowTheEntryAndThePartsColours) {
   const NameCase cases[] = {
       {1, 3, {7, 4}, "avatar/1/hair07_grey.png", "1_hair07_grey.png"},
       {1, 3, {7, 0}, "avatar/1/hair07_light.png", "1_hair07_light.png"},  // colour 1 stands in
-      {1, 2, {12, 0}, "avatar/1/face12.png", "1_face12.png"},            // no colour options
+      {1, 2, {12, 0}, "avatar/1/face12.png", "1_face12.png"},             // no colour options
       {1, 2, {12, 4}, "avatar/1/face12.png", "1_face12.png"},
       {1, 1, {123, 1}, "avatar/1/body123_light.png", "1_body123_light.png"},
       {2, 1, {5, 0}, "avatar/2/top05.png", "2_top05.png"},
-      {1, 3, {7, 2}, "", ""},   // a colour the table lacks
-      {1, 3, {0, 4}, "", ""},   // an empty entry
-      {1, 9, {1, 1}, "", ""},   // a part the catalogue lacks
-      {3, 1, {1, 1}, "", ""},   // a gender without parts
+      {1, 3, {7, 2}, "", ""},  // a colour the table lacks
+      {1, 3, {0, 4}, "", ""},  // an empty entry
+      {1, 9, {1, 1}, "", ""},  // a part the catalogue lacks
+      {3, 1, {1, 1}, "", ""},  // a gender without parts
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(avatars->getPictureName(c.gender, c.partId, c.entry, false), c.full) << c.full;
@@ -168,7 +174,8 @@ TEST_F(AvatarManagerTest, AvatarStringsFromOtherPlayersReadAsNumbersOnly) {
     EXPECT_EQ(spec.entries, c.entries);
   }
   const AvatarSpec boy = avatars->parseAvatarString("1");
-  for (int part = 1; part <= 4; ++part) EXPECT_EQ(avatars->getPictureName(1, part, boy.entries[part - 1], false), "");
+  for (int part = 1; part <= 4; ++part)
+    EXPECT_EQ(avatars->getPictureName(1, part, boy.entries[part - 1], false), "");
 
   EXPECT_EQ(AvatarManager::formatAvatarEntry(3, 2), "3-2");
   EXPECT_EQ(AvatarManager::formatAvatarEntry(3, 1), "3-1");
@@ -178,7 +185,8 @@ TEST_F(AvatarManagerTest, AvatarStringsFromOtherPlayersReadAsNumbersOnly) {
 }
 
 TEST_F(AvatarManagerTest, BrokenCataloguesLeaveNoPartsAndTheBareDefaults) {
-  std::vector<uint8_t> real = eng::FileUtils::shared()->getFileData(MARQ_TEST_ASSET_DIR "/avatar.dat");
+  std::vector<uint8_t> real =
+      eng::FileUtils::shared()->getFileData(MARQ_TEST_ASSET_DIR "/avatar.dat");
   ASSERT_GT(real.size(), 100u);
   const std::string truncated(real.begin(), real.begin() + static_cast<long>(real.size() / 2));
   for (const std::string& text : {std::string(), std::string("{"), truncated, std::string("[1,2]"),
@@ -244,8 +252,10 @@ TEST_F(AvatarManagerTest, GeneratedCatalogueNamesPicturesAndFramesThatExist) {
     ASSERT_EQ(spec.entries.size(), 6u);
     int drawn = 0;
     for (int part = 1; part <= 6; ++part) {
-      const std::string full = avatars->getPictureName(gender, part, spec.entries[static_cast<size_t>(part - 1)], false);
-      const std::string small = avatars->getPictureName(gender, part, spec.entries[static_cast<size_t>(part - 1)], true);
+      const std::string full =
+          avatars->getPictureName(gender, part, spec.entries[static_cast<size_t>(part - 1)], false);
+      const std::string small =
+          avatars->getPictureName(gender, part, spec.entries[static_cast<size_t>(part - 1)], true);
       if (full.empty()) continue;  // the hat is left empty
       ++drawn;
       EXPECT_TRUE(files->isFileExist(full)) << full;

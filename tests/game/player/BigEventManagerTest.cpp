@@ -127,16 +127,19 @@ TEST_F(BigEventManagerTest, ResultTellsWhetherThePickAndPoolWereConfirmed) {
     const char* pool;
     bool confirmed;
   };
-  for (const Case& c : {Case{3, "3", "600", true}, Case{3, "3", "601", false}, Case{2, "3", "600", false},
-                        Case{0, "0", "600", true}, Case{0, "", "600", true}}) {
+  for (const Case& c :
+       {Case{3, "3", "600", true}, Case{3, "3", "601", false}, Case{2, "3", "600", false},
+        Case{0, "0", "600", true}, Case{0, "", "600", true}}) {
     m()->myPick = c.myPick;
-    Json::Value event = response(reply(R"({"status":"1","response":{"balance":"250750","bigEvent":{"answer":"3",)"
-                                       R"("answerSeq":"523","coinPool":"600","nWinner":"6","pick":"3",)"
-                                       R"("totalWin":"1000","winPay":"100"}}})"),
-                                 "bigEvent");
+    Json::Value event =
+        response(reply(R"({"status":"1","response":{"balance":"250750","bigEvent":{"answer":"3",)"
+                       R"("answerSeq":"523","coinPool":"600","nWinner":"6","pick":"3",)"
+                       R"("totalWin":"1000","winPay":"100"}}})"),
+                 "bigEvent");
     event["pick"] = c.pick;
     event["coinPool"] = c.pool;
-    EXPECT_EQ(m()->updateBigEventResult(event), c.confirmed) << c.myPick << " " << c.pick << " " << c.pool;
+    EXPECT_EQ(m()->updateBigEventResult(event), c.confirmed)
+        << c.myPick << " " << c.pick << " " << c.pool;
     EXPECT_TRUE(m()->hasResult());
     EXPECT_EQ(m()->coinPool, 600) << "the info reply's pool is never overwritten";
     EXPECT_EQ(m()->answer, 3);
@@ -147,7 +150,8 @@ TEST_F(BigEventManagerTest, ResultTellsWhetherThePickAndPoolWereConfirmed) {
   }
 
   // A result without its own pays reads as none, never as the previous event's.
-  EXPECT_FALSE(m()->updateBigEventResult(response(reply(R"({"response":{"bigEvent":{"answer":"2","answerSeq":"12"}}})"), "bigEvent")))
+  EXPECT_FALSE(m()->updateBigEventResult(
+      response(reply(R"({"response":{"bigEvent":{"answer":"2","answerSeq":"12"}}})"), "bigEvent")))
       << "no pool: not the info reply's";
   EXPECT_EQ(m()->answer, 2);
   EXPECT_EQ(m()->totalWin, "");
@@ -156,16 +160,18 @@ TEST_F(BigEventManagerTest, ResultTellsWhetherThePickAndPoolWereConfirmed) {
 
   // A long sequence is kept whole.
   EXPECT_FALSE(m()->updateBigEventResult(
-      response(reply(R"({"response":{"bigEvent":{"answer":"5","answerSeq":"1234123412341235"}}})"), "bigEvent")));
+      response(reply(R"({"response":{"bigEvent":{"answer":"5","answerSeq":"1234123412341235"}}})"),
+               "bigEvent")));
   EXPECT_EQ(m()->answerSeq, "1234123412341235");
 }
 
 TEST_F(BigEventManagerTest, ResultNamingKeysTheEventDoesNotShowIsNotStored) {
   startEvent();  // five keys
   m()->myPick = 2;
-  ASSERT_TRUE(m()->updateBigEventResult(
-      response(reply(R"({"response":{"bigEvent":{"answer":"2","answerSeq":"512","coinPool":"600","pick":"2","totalWin":"500"}}})"),
-               "bigEvent")));
+  ASSERT_TRUE(m()->updateBigEventResult(response(
+      reply(
+          R"({"response":{"bigEvent":{"answer":"2","answerSeq":"512","coinPool":"600","pick":"2","totalWin":"500"}}})"),
+      "bigEvent")));
   const char* bad[] = {
       "{broken",
       R"({"response":{"bigEvent":{}}})",

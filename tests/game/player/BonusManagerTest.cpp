@@ -1,14 +1,14 @@
 // The bonus session against the real server client: recorded replies of a spin reply's bonus object
-// answer replay-flagged tasks in recorded order inside the sending call, a new session drops what an
-// earlier one left, bonus objects that cannot start a bonus change nothing, and the bonuses the local
-// game server records play back exactly as it recorded them.
+// answer replay-flagged tasks in recorded order inside the sending call, a new session drops what
+// an earlier one left, bonus objects that cannot start a bonus change nothing, and the bonuses the
+// local game server records play back exactly as it recorded them.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Harness.h"
-#include "ServerFixture.hpp"
+#include "ServerFixture.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/JsonReader.h"
 #include "foundation/ServerManager.h"
@@ -37,7 +37,8 @@ std::string packDetails(const std::vector<std::string>& envelopes) {
   return b64(list.toStyledString());
 }
 
-Json::Value bonusObject(const std::string& details, const std::string& gameId = "bg1", const std::string& seq = "0-1-2") {
+Json::Value bonusObject(const std::string& details, const std::string& gameId = "bg1",
+                        const std::string& seq = "0-1-2") {
   Json::Value b;
   b["selectQuota"] = "3";
   b["gameId"] = gameId;
@@ -51,15 +52,17 @@ Json::Value bonusObject(const std::string& details, const std::string& gameId = 
 }
 
 std::string pick(int n) {
-  return R"({"status":"1","error":"","response":{"pickResult":{"color":"blue","value":")" + std::to_string(n) +
-         R"("},"pickIdx":")" + std::to_string(n) + R"("}})";
+  return R"({"status":"1","error":"","response":{"pickResult":{"color":"blue","value":")" +
+         std::to_string(n) + R"("},"pickIdx":")" + std::to_string(n) + R"("}})";
 }
 
 // A bonus scene's requests: every one replay-flagged, each reply recorded as it arrives.
 class BonusScreen : public eng::Layer {
  public:
   static BonusScreen* create() { return eng::autoreleased(new BonusScreen()); }
-  void onSendPickCompleted(int status, CCServerTask* task) { got.push_back(std::to_string(status) + " " + task->responseText); }
+  void onSendPickCompleted(int status, CCServerTask* task) {
+    got.push_back(std::to_string(status) + " " + task->responseText);
+  }
   void send(const std::string& name) {
     CCServerTask* t = CCServerTask::create();
     t->taskName = name;
@@ -80,7 +83,8 @@ class BonusManagerTest : public eng::test::EngineTest {
     screen = BonusScreen::create();
     scene()->addChild(screen);
     eng::NotificationCenter::shared()->addObserver(
-        screen, [this](eng::Ref* o) { criticalErrors.push_back(eng::notifyText(o)); }, "critical_error");
+        screen, [this](eng::Ref* o) { criticalErrors.push_back(eng::notifyText(o)); },
+        "critical_error");
     h().stepFrame();
   }
   BonusManager* bm() { return BonusManager::sharedBonusManager(); }
@@ -104,7 +108,8 @@ TEST_F(BonusManagerTest, RecordedRepliesAnswerReplayTasksInRecordedOrderInsideTh
     screen->send(name);
     EXPECT_EQ(screen->got.size(), before + 1) << "answered inside addServerTask";
   }
-  EXPECT_EQ(screen->got, (std::vector<std::string>{"200 " + pick(1), "200 " + pick(2), "200 " + pick(3)}));
+  EXPECT_EQ(screen->got,
+            (std::vector<std::string>{"200 " + pick(1), "200 " + pick(2), "200 " + pick(3)}));
   screen->send("bonus.spin");
   EXPECT_EQ(criticalErrors, std::vector<std::string>{"bonus.spin|Server data error"})
       << "nothing is invented for a request past the recording";
@@ -117,13 +122,14 @@ TEST_F(BonusManagerTest, ANewSessionDropsWhatTheLastOneLeftAndAnswersOnlyWithIts
   ASSERT_TRUE(bm()->saveBonusInfo(bonusObject(packDetails({pick(7), pick(8)}), "second")));
   EXPECT_EQ(sm()->cacheResponseCount(), 2u);
   for (int i = 0; i < 3; ++i) screen->send("bonus.pick");
-  EXPECT_EQ(screen->got, (std::vector<std::string>{"200 " + pick(1), "200 " + pick(7), "200 " + pick(8)}));
+  EXPECT_EQ(screen->got,
+            (std::vector<std::string>{"200 " + pick(1), "200 " + pick(7), "200 " + pick(8)}));
   EXPECT_EQ(criticalErrors, std::vector<std::string>{"bonus.pick|Server data error"});
   EXPECT_EQ(bm()->gameId, "second");
 }
 
-// A running session "bg1" with two replies left meets bonus objects that cannot start a bonus: each is
-// refused with a log line and leaves the session and the replay stack as they were.
+// A running session "bg1" with two replies left meets bonus objects that cannot start a bonus: each
+// is refused with a log line and leaves the session and the replay stack as they were.
 TEST_F(BonusManagerTest, BonusObjectsThatCannotStartABonusChangeNothing) {
   ASSERT_TRUE(bm()->saveBonusInfo(bonusObject(packDetails({pick(1), pick(2)}))));
   bm()->bonusResult = "0";
@@ -133,7 +139,10 @@ TEST_F(BonusManagerTest, BonusObjectsThatCannotStartABonusChangeNothing) {
   };
   auto with = [](const char* key, Json::Value value) {
     Json::Value b = bonusObject(packDetails({pick(9)}), "bg2");
-    if (value.isNull()) b.removeMember(key); else b[key] = value;
+    if (value.isNull())
+      b.removeMember(key);
+    else
+      b[key] = value;
     return b;
   };
   const std::vector<Case> cases = {
@@ -169,7 +178,8 @@ TEST_F(BonusManagerTest, BonusObjectsThatCannotStartABonusChangeNothing) {
   EXPECT_EQ(screen->got, std::vector<std::string>{"200 " + pick(1)});
 }
 
-TEST_F(BonusManagerTest, KeysThatAreNotCheckedReadAsZeroOrEmptyAndEntriesWithoutARecordedReplyAnswerEmpty) {
+TEST_F(BonusManagerTest,
+       KeysThatAreNotCheckedReadAsZeroOrEmptyAndEntriesWithoutARecordedReplyAnswerEmpty) {
   Json::Value b = bonusObject(packDetails({}));
   b.removeMember("selectQuota");
   b.removeMember("gameRoomId");
@@ -226,13 +236,14 @@ TEST_F(BonusManagerTest, TheGame4ExampleBonusReplaysItsWheelReplyVerbatim) {
   ASSERT_TRUE(bm()->saveBonusInfo(bonus));
   EXPECT_EQ(bm()->getBonusPara(), "gameId=bg9001&bonusToken=k2x9q7");
   screen->send("bonus.spin");
-  EXPECT_EQ(screen->got,
-            std::vector<std::string>{
-                R"(200 {"status":"1","error":"","response":{"spinResult":[{"wheel":"Lv1","pos":"3","value":"0"},{"wheel":"Lv2","pos":"6","value":"25"},{"wheel":"Lv3","pos":"0","value":"100"}],"totalWin":"2500","bonusRank":"2","balance":"250000"}})"});
+  EXPECT_EQ(
+      screen->got,
+      std::vector<std::string>{
+          R"(200 {"status":"1","error":"","response":{"spinResult":[{"wheel":"Lv1","pos":"3","value":"0"},{"wheel":"Lv2","pos":"6","value":"25"},{"wheel":"Lv3","pos":"0","value":"100"}],"totalWin":"2500","bonusRank":"2","balance":"250000"}})"});
 }
 
-// Bonuses recorded by the local game server, two in a row: each replays its own entries in the order
-// the server recorded them, and the second never sees the first's unconsumed ones.
+// Bonuses recorded by the local game server, two in a row: each replays its own entries in the
+// order the server recorded them, and the second never sees the first's unconsumed ones.
 TEST_F(BonusManagerTest, BonusesOfTheLocalGameServerReplayInTheirRecordedOrder) {
   using marq::server::test::LocalServer;
   LocalServer server({}, 77);

@@ -1,8 +1,8 @@
-// The scene mix-in on the harness (1/64 s frames): the top panel's layout, tags and texts from a real
-// account reply, the panel following the account, the balance squeeze, the loading overlay and its
-// pairing, the booster badges, the coins-rewarded popup, the rank badge, the moment handed to the share
-// manager and its popup, and missing pictures. Pictures and fonts are generated at exact sizes; one
-// test builds everything from the game's generated assets.
+// The scene mix-in on the harness (1/64 s frames): the top panel's layout, tags and texts from a
+// real account reply, the panel following the account, the balance squeeze, the loading overlay and
+// its pairing, the booster badges, the coins-rewarded popup, the rank badge, the moment handed to
+// the share manager and its popup, and missing pictures. Pictures and fonts are generated at exact
+// sizes; one test builds everything from the game's generated assets.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -104,14 +104,16 @@ class SlotBaseTest : public eng::test::EngineTest {
                                                          {"share/rank2.png", {78, 100}},
                                                          {"share/rank3.png", {78, 100}},
                                                      }));
-    for (const char* font : {"rockwell_sm", "spicy_rice_100", "spicy_rice_60w"}) eng::test::writeSyntheticFont(folder, font);
+    for (const char* font : {"rockwell_sm", "spicy_rice_100", "spicy_rice_60w"})
+      eng::test::writeSyntheticFont(folder, font);
     // The balance font is three times as wide, so ten-digit balances overflow their 215 points.
     const std::string fnt = eng::test::writeSyntheticFont(folder, "rockwell_text");
     std::ifstream in(folder + "rockwell_text.fnt");
     std::stringstream text;
     text << in.rdbuf();
     std::string wide = text.str();
-    for (size_t at = wide.find("xadvance=10 "); at != std::string::npos; at = wide.find("xadvance=10 ", at))
+    for (size_t at = wide.find("xadvance=10 "); at != std::string::npos;
+         at = wide.find("xadvance=10 ", at))
       wide.replace(at, 12, "xadvance=" + std::to_string(kAdvanceWide) + " ");
     in.close();
     std::ofstream(folder + "rockwell_text.fnt") << wide;
@@ -177,7 +179,8 @@ TEST_F(SlotBaseTest, TopPanelLaysOutTheAccountWithItsTagsAndTexts) {
     const char* normal;
     float x;
   };
-  for (const ButtonCase& b : {ButtonCase{130, "btn-buy-d.png", 380}, ButtonCase{100, "btn-back-d.png", 1066}}) {
+  for (const ButtonCase& b :
+       {ButtonCase{130, "btn-buy-d.png", 380}, ButtonCase{100, "btn-back-d.png", 1066}}) {
     auto* item = dynamic_cast<eng::MenuItemImage*>(owner->topMenu->getChildByTag(b.tag));
     ASSERT_NE(item, nullptr) << b.tag;
     expectPoint(item->getAnchorPoint(), 0, 0, b.normal);
@@ -196,7 +199,8 @@ TEST_F(SlotBaseTest, TopPanelLaysOutTheAccountWithItsTagsAndTexts) {
     expectPoint(child->getPosition(), 600, kPanelH - 10, name);
     EXPECT_FLOAT_EQ(child->getScaleY(), 0.8f) << name;
   }
-  EXPECT_EQ(bar, (std::vector<std::string>{"level-bar-bg.png", "level-bar.png", "level-bar-mask2.png"}));
+  EXPECT_EQ(bar,
+            (std::vector<std::string>{"level-bar-bg.png", "level-bar.png", "level-bar-mask2.png"}));
   ASSERT_NE(owner->levelBar, nullptr);
   EXPECT_EQ(picture(owner->levelBar), "level-bar.png");
   EXPECT_FLOAT_EQ(owner->levelBar->getScaleX(), 1000.0f / 12000.0f);
@@ -224,7 +228,8 @@ TEST_F(SlotBaseTest, TopPanelLaysOutTheAccountWithItsTagsAndTexts) {
 TEST_F(SlotBaseTest, PanelFollowsTheAccountAndKeepsWhatARepliesLeavesOut) {
   PanelOwner* owner = ownerWithPanel();
   account()->updateAccountBalance("987654321");
-  account()->setAccountInfo(parse(R"({"level":{"level":"10","exp":"45000","exp_begin":"42000","exp_next":"54000"}})"));
+  account()->setAccountInfo(
+      parse(R"({"level":{"level":"10","exp":"45000","exp_begin":"42000","exp_next":"54000"}})"));
   owner->updateTopPanel();
   EXPECT_EQ(owner->balanceText, "987654321");
   EXPECT_EQ(owner->balanceLabel->getString(), "987,654,321");
@@ -233,7 +238,8 @@ TEST_F(SlotBaseTest, PanelFollowsTheAccountAndKeepsWhatARepliesLeavesOut) {
   EXPECT_FLOAT_EQ(owner->levelBar->getScaleX(), 0.25f);
 
   // Malformed replies change nothing the panel shows.
-  for (const char* reply : {R"({"balance":"12abc"})", R"({"balance":["1"]})", "not json", R"({"level":"11"})", "[]"}) {
+  for (const char* reply :
+       {R"({"balance":"12abc"})", R"({"balance":["1"]})", "not json", R"({"level":"11"})", "[]"}) {
     account()->setAccountInfo(parse(reply));
     account()->updateAccountBalance("");
     owner->updateTopPanel();
@@ -255,10 +261,13 @@ TEST_F(SlotBaseTest, LongBalancesAreSqueezedToTheirRoomEveryTime) {
     int glyphs;  // grouped characters
     bool squeezed;
   };
-  // In this order: first squeeze, a longer one after a squeeze, back to nine digits, and a ten-digit
-  // negative balance that still fits.
+  // In this order: first squeeze, a longer one after a squeeze, back to nine digits, and a
+  // ten-digit negative balance that still fits.
   const std::vector<Case> cases = {
-      {"1234567890", 13, true}, {"123456789012", 15, true}, {"123456789", 11, false}, {"1234567890", 13, true},
+      {"1234567890", 13, true},
+      {"123456789012", 15, true},
+      {"123456789", 11, false},
+      {"1234567890", 13, true},
   };
   for (const Case& c : cases) {
     owner->balanceText = c.balance;
@@ -283,10 +292,17 @@ TEST_F(SlotBaseTest, CommaGroupingWithSuffix) {
     std::string grouped;
   };
   const std::vector<Case> cases = {
-      {"", "", ""},       {"", " coins", " coins"},   {"123", "", "123"},        {"1234", "", "1,234"},
-      {"123456", "", "123,456"}, {"1234567", "", "1,234,567"}, {"-123456", "", "-123,456"}, {"1000", " coins", "1,000 coins"},
+      {"", "", ""},
+      {"", " coins", " coins"},
+      {"123", "", "123"},
+      {"1234", "", "1,234"},
+      {"123456", "", "123,456"},
+      {"1234567", "", "1,234,567"},
+      {"-123456", "", "-123,456"},
+      {"1000", " coins", "1,000 coins"},
   };
-  for (const Case& c : cases) EXPECT_EQ(CCSlotBase::formatNumberWithComma(c.text, c.suffix), c.grouped) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(CCSlotBase::formatNumberWithComma(c.text, c.suffix), c.grouped) << c.text;
   EXPECT_EQ(CCSlotBase::formatNumberWithComma(int64_t{2500000000}, ""), "2,500,000,000");
   EXPECT_EQ(CCSlotBase::formatNumberWithComma(INT64_MIN, "!"), "-9,223,372,036,854,775,808!");
 }
@@ -316,7 +332,8 @@ TEST_F(SlotBaseTest, LoadingOverlayPairsShowsWithHidesAndOwnersIgnoreClicksUnder
   h().advance(0.25f);
   EXPECT_NEAR(wheel->getRotation(), 90, 0.01);
 
-  // The owner's buttons are ignored while it loads; what lies under the overlay still gets its touch.
+  // The owner's buttons are ignored while it loads; what lies under the overlay still gets its
+  // touch.
   h().tapNode(owner->topMenu->getChildByTag(130));
   EXPECT_EQ(owner->ignored, 1);
   EXPECT_TRUE(owner->clicks.empty());
@@ -350,8 +367,9 @@ TEST_F(SlotBaseTest, BoosterBadgesShowTheirPercentAndPulse) {
     eng::BitmapFontLabel* label;
     void (CCSlotBase::*show)(bool, const std::string&);
   };
-  for (const Badge& b : {Badge{owner->xpBoosterNode, owner->xpBoosterLabel, &CCSlotBase::showXPBooster},
-                         Badge{owner->winBoosterNode, owner->winBoosterLabel, &CCSlotBase::showWinBooster}}) {
+  for (const Badge& b :
+       {Badge{owner->xpBoosterNode, owner->xpBoosterLabel, &CCSlotBase::showXPBooster},
+        Badge{owner->winBoosterNode, owner->winBoosterLabel, &CCSlotBase::showWinBooster}}) {
     ASSERT_NE(b.label, nullptr);
     EXPECT_EQ(b.label->getParent(), b.node);
     EXPECT_EQ(b.label->getZOrder(), 8);
@@ -417,11 +435,14 @@ TEST_F(SlotBaseTest, CoinsRewardedPopupCountsTheAmountThenOffersItsClose) {
   for (eng::Node* child : popup->getChildren()) {
     if (auto* label = dynamic_cast<CCRunningLabelBMFont*>(child)) count = label;
     const std::string name = picture(child);
-    if (name == "coins_frame_paggie.png") expectPoint(child->getPosition(), 1117 / 2.0f + 10, 385 / 2.0f + 172, name);
-    if (name == "coins_frame_text2.png") expectPoint(child->getPosition(), 1117 / 2.0f, 385 / 2.0f + 59, name);
+    if (name == "coins_frame_paggie.png")
+      expectPoint(child->getPosition(), 1117 / 2.0f + 10, 385 / 2.0f + 172, name);
+    if (name == "coins_frame_text2.png")
+      expectPoint(child->getPosition(), 1117 / 2.0f, 385 / 2.0f + 59, name);
     if (!name.empty()) pictures.push_back(name);
   }
-  EXPECT_EQ(pictures, (std::vector<std::string>{"coins_frame_paggie.png", "coins_frame_text2.png"}));
+  EXPECT_EQ(pictures,
+            (std::vector<std::string>{"coins_frame_paggie.png", "coins_frame_text2.png"}));
   ASSERT_NE(count, nullptr);
   expectPoint(count->getPosition(), 1117 / 2.0f, 110, "count");
   EXPECT_FLOAT_EQ(count->getScaleX(), 1.2f);
@@ -450,7 +471,8 @@ TEST_F(SlotBaseTest, CoinsRewardedPopupCountsTheAmountThenOffersItsClose) {
 TEST_F(SlotBaseTest, CoinsRewardedPopupWithoutAmountOnlyWaitsHalfASecond) {
   for (int64_t amount : {int64_t{0}, int64_t{-500}}) {
     PanelOwner* owner = makeOwner();
-    owner->showCoinsRewardedPopup(owner, "coins_frame_text3.png", amount);  // a picture that is missing
+    owner->showCoinsRewardedPopup(owner, "coins_frame_text3.png",
+                                  amount);  // a picture that is missing
     auto* popup = dynamic_cast<CCLayerEx*>(owner->getChildByTag(1009));
     ASSERT_NE(popup, nullptr) << amount;
     EXPECT_TRUE(eng::test::findAllOfType<CCRunningLabelBMFont>(popup).empty()) << amount;
@@ -472,9 +494,15 @@ TEST_F(SlotBaseTest, RankBadgeShowsTheMedalOrTheNumberedOne) {
     const char* number;   // the label on the numbered medal, "" for none
   };
   const std::vector<Case> cases = {
-      {"12", "share/rank100.png", "12"}, {"4", "share/rank100.png", "4"}, {"3", "share/rank3.png", ""},
-      {"2", "share/rank2.png", ""},      {"1", "share/rank1.png", ""},    {"", "", ""},
-      {"0", "", ""},                     {"abc", "", ""},                 {"-3", "", ""},
+      {"12", "share/rank100.png", "12"},
+      {"4", "share/rank100.png", "4"},
+      {"3", "share/rank3.png", ""},
+      {"2", "share/rank2.png", ""},
+      {"1", "share/rank1.png", ""},
+      {"", "", ""},
+      {"0", "", ""},
+      {"abc", "", ""},
+      {"-3", "", ""},
   };
   for (const Case& c : cases) {
     for (int z : {0, 7}) {
@@ -516,17 +544,17 @@ struct SharePopupProbe {
   std::vector<bool> connected;
   bool fail = false;
   void install() {
-    CCSlotBase::setSharePopupFactory(
-        [this](eng::Node* parent, const eng::Color4B& color, int priority, bool facebook) -> eng::Node* {
-          EXPECT_EQ(color.r, 30);
-          EXPECT_EQ(color.a, 200);
-          EXPECT_EQ(priority, -100);
-          connected.push_back(facebook);
-          if (fail) return nullptr;
-          CCLayerEx* popup = CCLayerEx::create(parent, color, priority);
-          popup->setTag(777);
-          return popup;
-        });
+    CCSlotBase::setSharePopupFactory([this](eng::Node* parent, const eng::Color4B& color,
+                                            int priority, bool facebook) -> eng::Node* {
+      EXPECT_EQ(color.r, 30);
+      EXPECT_EQ(color.a, 200);
+      EXPECT_EQ(priority, -100);
+      connected.push_back(facebook);
+      if (fail) return nullptr;
+      CCLayerEx* popup = CCLayerEx::create(parent, color, priority);
+      popup->setTag(777);
+      return popup;
+    });
   }
 };
 
@@ -646,7 +674,8 @@ TEST_F(SlotBaseTest, GeneratedAssetsBuildEveryPart) {
   owner->drawWinBooster(owner);
   CCSlotBase::showLoading(owner);
   owner->showCoinsRewardedPopup(owner, "coins_frame_text2.png", 250000);
-  for (const char* rank : {"1", "2", "3", "57"}) CCSlotBase::popBonusRank(rank, owner, eng::Point{640, 360}, 0);
+  for (const char* rank : {"1", "2", "3", "57"})
+    CCSlotBase::popBonusRank(rank, owner, eng::Point{640, 360}, 0);
   h().advance(2);
   EXPECT_TRUE(logs->lines().empty()) << logs->lines().front();
   EXPECT_NE(owner->levelBar, nullptr);
@@ -665,7 +694,8 @@ TEST_F(SlotBaseTest, GeneratedAssetsBuildEveryPart) {
   owner->momentTakeSnapShot(100, 5000, "57", "7", "b1", "Bonus");
   ShareManager* share = ShareManager::sharedShareManager();
   ASSERT_TRUE(share->lastCapture);
-  EXPECT_TRUE(eng::FileUtils::shared()->isFileExist(h().writableDir() + share->captureInfo->fileName));
+  EXPECT_TRUE(
+      eng::FileUtils::shared()->isFileExist(h().writableDir() + share->captureInfo->fileName));
   owner->momentShare();
   EXPECT_NE(owner->getChildByTag(777), nullptr);
   EXPECT_EQ(probe.connected, (std::vector<bool>{false}));

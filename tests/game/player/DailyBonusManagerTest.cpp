@@ -1,5 +1,5 @@
-// The daily bonus, mega bonus and lottery: countdowns on the device clock from the moment their reply
-// arrived, steps, the friend bonus, and partial or malformed objects keeping what was stored.
+// The daily bonus, mega bonus and lottery: countdowns on the device clock from the moment their
+// reply arrived, steps, the friend bonus, and partial or malformed objects keeping what was stored.
 #include <gtest/gtest.h>
 
 #include "Harness.h"
@@ -60,13 +60,15 @@ TEST_F(DailyBonusManagerTest, PartialAndMalformedObjectsKeepWhatWasStored) {
   ASSERT_TRUE(m()->setDailyBonusInfo(response(reply(kCollectStep2), "dailyBonus")));
   eng::DeviceClock::setForTests(kT + 600);
 
-  for (const char* text : {"not json", R"({"response":{"dailyBonus":{}}})", R"({"response":{"dailyBonus":[]}})",
-                           R"({"response":{"dailyBonus":"3600"}})", R"({"response":{"dailyBonus":[1,2]}})"}) {
+  for (const char* text :
+       {"not json", R"({"response":{"dailyBonus":{}}})", R"({"response":{"dailyBonus":[]}})",
+        R"({"response":{"dailyBonus":"3600"}})", R"({"response":{"dailyBonus":[1,2]}})"}) {
     EXPECT_FALSE(m()->setDailyBonusInfo(response(reply(text), "dailyBonus"))) << text;
   }
   // Steps only when non-empty and 1 to 5; a time left that is not a number keeps the countdown.
   ASSERT_TRUE(m()->setDailyBonusInfo(response(
-      reply(R"({"response":{"dailyBonus":{"nextCollectTimeLeft":{},"collectStep":"","nextCollectStep":"9"}}})"),
+      reply(
+          R"({"response":{"dailyBonus":{"nextCollectTimeLeft":{},"collectStep":"","nextCollectStep":"9"}}})"),
       "dailyBonus")));
   EXPECT_EQ(m()->receivedAt, kT);
   EXPECT_EQ(m()->nextCollectTimeLeft, 3600);
@@ -77,8 +79,9 @@ TEST_F(DailyBonusManagerTest, PartialAndMalformedObjectsKeepWhatWasStored) {
   EXPECT_EQ(m()->nextCollectCredit, "1500");
   EXPECT_EQ(m()->friendBonusTotal, "0");
 
-  ASSERT_TRUE(m()->setDailyBonusInfo(
-      response(reply(R"({"response":{"dailyBonus":{"nextCollectTimeLeft":"60","collectStep":"4"}}})"), "dailyBonus")));
+  ASSERT_TRUE(m()->setDailyBonusInfo(response(
+      reply(R"({"response":{"dailyBonus":{"nextCollectTimeLeft":"60","collectStep":"4"}}})"),
+      "dailyBonus")));
   EXPECT_EQ(m()->receivedAt, kT + 600);
   EXPECT_EQ(m()->secondsToNextCollect(), 60);
   EXPECT_EQ(m()->collectStep, 4);
@@ -89,19 +92,22 @@ TEST_F(DailyBonusManagerTest, FriendBonusTotalIsEachTimesCountPlusExtra) {
     const char* friendBonus;
     const char* total;
   };
-  for (const Case& c : {Case{R"({"each":"100","cnt":"3","extra":"50"})", "350"},
-                        Case{R"({"each":"0","cnt":"0","extra":"0"})", "0"},
-                        Case{R"({"each":"3000000","cnt":"1000","extra":"7"})", "3000000007"},
-                        Case{R"({"each":"9223372036854775807","cnt":"2","extra":"1"})", "9223372036854775807"}}) {
+  for (const Case& c :
+       {Case{R"({"each":"100","cnt":"3","extra":"50"})", "350"},
+        Case{R"({"each":"0","cnt":"0","extra":"0"})", "0"},
+        Case{R"({"each":"3000000","cnt":"1000","extra":"7"})", "3000000007"},
+        Case{R"({"each":"9223372036854775807","cnt":"2","extra":"1"})", "9223372036854775807"}}) {
     const std::string text =
-        std::string(R"({"dailyBonus":{"nextCollectTimeLeft":"1","extraCredit":{"friendBonus":)") + c.friendBonus + "}}}";
+        std::string(R"({"dailyBonus":{"nextCollectTimeLeft":"1","extraCredit":{"friendBonus":)") +
+        c.friendBonus + "}}}";
     ASSERT_TRUE(m()->setDailyBonusInfo(reply(text)["dailyBonus"])) << text;
     EXPECT_EQ(m()->friendBonusTotal, c.total) << text;
   }
   EXPECT_EQ(m()->each, "9223372036854775807");
   // Without a friend bonus the last one stays.
   ASSERT_TRUE(m()->setDailyBonusInfo(reply(R"({"nextCollectTimeLeft":"1","extraCredit":{}})")));
-  ASSERT_TRUE(m()->setDailyBonusInfo(reply(R"({"nextCollectTimeLeft":"1","extraCredit":{"friendBonus":{}}})")));
+  ASSERT_TRUE(m()->setDailyBonusInfo(
+      reply(R"({"nextCollectTimeLeft":"1","extraCredit":{"friendBonus":{}}})")));
   EXPECT_EQ(m()->friendBonusTotal, "9223372036854775807");
   EXPECT_EQ(m()->cnt, "2");
 }
@@ -145,14 +151,15 @@ TEST_F(DailyBonusManagerTest, LotteryRewardHoldsUntilTheNextLotteryIsDue) {
     const char* lotto;
     bool valid;
   };
-  for (const Case& c : {Case{R"({"nextLottoTimeLeft":"0","rewardType":"unlock","rewardValue":"9"})", false},
-                        Case{R"({"nextLottoTimeLeft":"600","rewardType":"unlock","rewardValue":""})", false},
-                        Case{R"({"nextLottoTimeLeft":"600","rewardType":"","rewardValue":"9"})", false},
-                        Case{R"({"nextLottoTimeLeft":"600","rewardType":"unlock"})", false},
-                        Case{R"({"nextLottoTimeLeft":"600","rewardType":"unlock","rewardValue":"../../x"})", false},
-                        Case{R"({"nextLottoTimeLeft":"600","rewardType":"win/../a","rewardValue":"10"})", false},
-                        Case{R"({"nextLottoTimeLeft":"600","rewardType":"unlock","rewardValue":"all"})", true},
-                        Case{R"({"nextLottoTimeLeft":"600","rewardType":"exp","rewardValue":"20"})", true}}) {
+  for (const Case& c :
+       {Case{R"({"nextLottoTimeLeft":"0","rewardType":"unlock","rewardValue":"9"})", false},
+        Case{R"({"nextLottoTimeLeft":"600","rewardType":"unlock","rewardValue":""})", false},
+        Case{R"({"nextLottoTimeLeft":"600","rewardType":"","rewardValue":"9"})", false},
+        Case{R"({"nextLottoTimeLeft":"600","rewardType":"unlock"})", false},
+        Case{R"({"nextLottoTimeLeft":"600","rewardType":"unlock","rewardValue":"../../x"})", false},
+        Case{R"({"nextLottoTimeLeft":"600","rewardType":"win/../a","rewardValue":"10"})", false},
+        Case{R"({"nextLottoTimeLeft":"600","rewardType":"unlock","rewardValue":"all"})", true},
+        Case{R"({"nextLottoTimeLeft":"600","rewardType":"exp","rewardValue":"20"})", true}}) {
     ASSERT_TRUE(m()->setDailyLottoInfo(reply(c.lotto))) << c.lotto;
     EXPECT_EQ(m()->isDailyLottoStillValid(), c.valid) << c.lotto;
     EXPECT_EQ(m()->rewardValue.find('/'), std::string::npos) << c.lotto;
@@ -160,7 +167,8 @@ TEST_F(DailyBonusManagerTest, LotteryRewardHoldsUntilTheNextLotteryIsDue) {
   }
   EXPECT_TRUE(logs->contains("lottery rewardValue that is not a plain name ignored"));
   // An object without members, or not an object, leaves the reward and its countdown alone.
-  for (const char* text : {"{}", "[]", "\"x\"", "nonsense"}) EXPECT_FALSE(m()->setDailyLottoInfo(reply(text))) << text;
+  for (const char* text : {"{}", "[]", "\"x\"", "nonsense"})
+    EXPECT_FALSE(m()->setDailyLottoInfo(reply(text))) << text;
   EXPECT_EQ(m()->rewardType, "exp");
   EXPECT_EQ(m()->secondsToNextLotto(), 600);
 }

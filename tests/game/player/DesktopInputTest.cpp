@@ -80,8 +80,8 @@ TEST_F(DesktopInputTest, TheLeftButtonIsTouchZeroInFramePixels) {
   scene()->addChild(probe);
 
   const SDL_Event events[] = {
-      mouseMotion(10, 10),                                      // no button: nothing
-      mouseButton(SDL_MOUSEBUTTONDOWN, 512, 96 + 576 - 8),      // near the bottom edge
+      mouseMotion(10, 10),                                  // no button: nothing
+      mouseButton(SDL_MOUSEBUTTONDOWN, 512, 96 + 576 - 8),  // near the bottom edge
       mouseMotion(520, 400),
       mouseButton(SDL_MOUSEBUTTONUP, 520, 400),
       mouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_RIGHT),  // other buttons are not touches
@@ -109,7 +109,8 @@ TEST_F(DesktopInputTest, KeyboardTypesIntoTheFocusedEditBoxOnly) {
   scene()->addChild(box);
   box->beginEditing();
   ASSERT_EQ(eng::EditBox::focused(), box);
-  for (const SDL_Event& e : {text("Ann"), text("a"), key(SDLK_BACKSPACE), text("é")}) input.handle(e);
+  for (const SDL_Event& e : {text("Ann"), text("a"), key(SDLK_BACKSPACE), text("é")})
+    input.handle(e);
   h().stepFrame();
   EXPECT_EQ(box->getText(), "Anné");
   EXPECT_TRUE(box->isEditing());

@@ -1,6 +1,7 @@
 // The desktop runner as a child process under SDL's dummy video and audio drivers, against a local
-// game server child on an ephemeral port: its screenshot mode writes a real PNG of the first screen,
-// its writable folder follows XDG_DATA_HOME, and bad command lines are refused with the usage text.
+// game server child on an ephemeral port: its screenshot mode writes a real PNG of the first
+// screen, its writable folder follows XDG_DATA_HOME, and bad command lines are refused with the
+// usage text.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,7 +39,8 @@ class DesktopRunnerTest : public ::testing::Test {
     dir = eng::test::makeTempDir("marq-desk");
     server = std::make_unique<eng::test::ChildProcess>(
         MARQ_SERVER_EXE,
-        std::vector<std::string>{"--port", "0", "--quiet", "--data", dir + "server", "--assets", MARQ_ASSET_DIR},
+        std::vector<std::string>{"--port", "0", "--quiet", "--data", dir + "server", "--assets",
+                                 MARQ_ASSET_DIR},
         eng::test::currentEnvironment());
     const std::string line = server->readLine(10);
     const std::string prefix = "listening on 127.0.0.1:";
@@ -50,7 +52,9 @@ class DesktopRunnerTest : public ::testing::Test {
     server.reset();
     eng::test::removeTree(dir);
   }
-  std::string serverUrl() const { return "http://127.0.0.1:" + std::to_string(port) + "/marquetto/v54a2/core/"; }
+  std::string serverUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port) + "/marquetto/v54a2/core/";
+  }
   int runRunner(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     eng::test::ChildProcess runner(MARQ_RUNNER_EXE, args, runnerEnvironment(env), true);
     output.clear();
@@ -77,7 +81,9 @@ class DesktopRunnerTest : public ::testing::Test {
 
 TEST_F(DesktopRunnerTest, ScreenshotModeWritesThePngOfTheFirstScreen) {
   const std::string shot = dir + "first.png";
-  ASSERT_EQ(runRunner({"--server", serverUrl(), "--writable", dir + "w", "--screenshot", shot, "--frames", "90"}), 0)
+  ASSERT_EQ(runRunner({"--server", serverUrl(), "--writable", dir + "w", "--screenshot", shot,
+                       "--frames", "90"}),
+            0)
       << output;
   eng::test::Harness harness;
   eng::RefPtr<eng::Image> image(eng::Image::createWithFile(shot));
@@ -100,7 +106,8 @@ TEST_F(DesktopRunnerTest, ScreenshotModeWritesThePngOfTheFirstScreen) {
 TEST_F(DesktopRunnerTest, TheServerComesFromTheFlagOrElseTheEnvironment) {
   const std::string elsewhere = "http://127.0.0.1:9/marquetto/v54a2/core/";
   // The flag wins over the environment.
-  ASSERT_EQ(runRunner({"--server", serverUrl(), "--writable", dir + "a", "--screenshot", dir + "a.png", "--frames", "30"},
+  ASSERT_EQ(runRunner({"--server", serverUrl(), "--writable", dir + "a", "--screenshot",
+                       dir + "a.png", "--frames", "30"},
                       {"CONFIG_SERVER_PREFIX=" + elsewhere}),
             0)
       << output;

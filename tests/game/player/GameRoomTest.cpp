@@ -42,7 +42,8 @@ class GameRoomTest : public eng::test::EngineTest {
     EngineTest::TearDown();
   }
   void writeVersion(const std::string& quality, const std::string& room, const std::string& text) {
-    ASSERT_TRUE(eng::test::writeBytes(writable + "resource_ext/" + quality + "/game" + room + "/version", text));
+    ASSERT_TRUE(eng::test::writeBytes(
+        writable + "resource_ext/" + quality + "/game" + room + "/version", text));
   }
 
   AccountManager* account = nullptr;
@@ -82,7 +83,8 @@ TEST_F(GameRoomTest, RoomsOfTheLoginReply) {
   EXPECT_FALSE(five->isGameRoomAvailable());
 
   // Sizes past 32 bits, and the low pack's size at quality 1.
-  account->setGameRoomInfo(parsed(R"([{"gameRoomId":"5","res":"ext","resVer":3,"resSizeL":77,"resSizeH":3000000000}])"));
+  account->setGameRoomInfo(
+      parsed(R"([{"gameRoomId":"5","res":"ext","resVer":3,"resSizeL":77,"resSizeH":3000000000}])"));
   EXPECT_EQ(account->getGameRoomInfo(5)->packSize, 3000000000);
   account->resQuality = 1;
   account->setGameRoomInfo(parsed(kTwoRooms));
@@ -96,9 +98,10 @@ TEST_F(GameRoomTest, VersionFileDecidesWhetherAPackIsInstalled) {
     int installed;
   };
   const std::vector<Case> cases = {
-      {"no file", nullptr, 0},        {"the version", "3", 3},        {"with a line break", "3\n", 3},
-      {"with more text", "3 foo", 3}, {"an older version", "2", 2},   {"empty", "", 0},
-      {"not a number", "abc", 0},     {"a later version", "4\n", 4},
+      {"no file", nullptr, 0},         {"the version", "3", 3},
+      {"with a line break", "3\n", 3}, {"with more text", "3 foo", 3},
+      {"an older version", "2", 2},    {"empty", "", 0},
+      {"not a number", "abc", 0},      {"a later version", "4\n", 4},
   };
   account->setGameRoomInfo(parsed(kTwoRooms));
   for (const Case& c : cases) {
@@ -125,12 +128,19 @@ TEST_F(GameRoomTest, RoomListIsReplacedOnlyByRooms) {
     int count, pages;
   };
   std::string twelve = "[";
-  for (int i = 1; i <= 12; ++i) twelve += (i > 1 ? "," : "") + std::string(R"({"gameRoomId":")") + std::to_string(i) + R"(","res":"int"})";
+  for (int i = 1; i <= 12; ++i)
+    twelve += (i > 1 ? "," : "") + std::string(R"({"gameRoomId":")") + std::to_string(i) +
+              R"(","res":"int"})";
   twelve += "]";
   const std::string three = R"([{"gameRoomId":"1"},{"gameRoomId":"2"},{"gameRoomId":"3"}])";
   const std::vector<Case> cases = {
-      {"[]", 0, 1},          {kTwoRooms, 2, 1}, {"[]", 2, 1},        {three.c_str(), 3, 2},
-      {twelve.c_str(), 12, 5}, {"null", 12, 5},  {R"({"gameRoomId":"1"})", 12, 5},
+      {"[]", 0, 1},
+      {kTwoRooms, 2, 1},
+      {"[]", 2, 1},
+      {three.c_str(), 3, 2},
+      {twelve.c_str(), 12, 5},
+      {"null", 12, 5},
+      {R"({"gameRoomId":"1"})", 12, 5},
       // Not one usable room: the list stays.
       {R"([7, {"gameRoomId":"x"}, null])", 12, 5},
   };
@@ -183,7 +193,8 @@ TEST_F(GameRoomTest, PathsOfTheCurrentRoom) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.res) + " " + std::to_string(c.quality));
     account->resQuality = c.quality;
-    account->setGameRoomInfo(parsed(std::string(R"([{"gameRoomId":"3","res":")") + c.res + R"(","resVer":2}])"));
+    account->setGameRoomInfo(
+        parsed(std::string(R"([{"gameRoomId":"3","res":")") + c.res + R"(","resVer":2}])"));
     account->setCurrGameRoom(3);
     ASSERT_NE(account->getCurrGameRoom(), nullptr);
     EXPECT_EQ(account->getCurrGameRoomImagePath("background.jpg"), c.image);
@@ -207,13 +218,15 @@ TEST_F(GameRoomTest, PathsOfTheCurrentRoom) {
   eng::FileUtils::shared()->setWritablePath(odd);
   account->setGameRoomInfo(parsed(R"([{"gameRoomId":"10","res":"ext","resVer":1}])"));
   account->setCurrGameRoom(10);
-  EXPECT_EQ(account->getCurrGameRoomImagePath("reel%s.png"), odd + "resource_ext/high/game10/reel%s.png");
+  EXPECT_EQ(account->getCurrGameRoomImagePath("reel%s.png"),
+            odd + "resource_ext/high/game10/reel%s.png");
   EXPECT_EQ(account->getCurrGameRoomSfxPath("win.mp3"), odd + "sfx_ext/game10/win.mp3");
   eng::test::removeTree(odd);
 }
 
 TEST_F(GameRoomTest, EligibilityAndLotteryUnlocks) {
-  account->setGameRoomInfo(parsed(R"([{"gameRoomId":"3","minLevel":"1"},{"gameRoomId":"6","minLevel":"6"},
+  account->setGameRoomInfo(
+      parsed(R"([{"gameRoomId":"3","minLevel":"1"},{"gameRoomId":"6","minLevel":"6"},
                                       {"gameRoomId":"7","minLevel":"9"}])"));
   struct Case {
     const char *level, *feature;
@@ -263,15 +276,19 @@ class GameRoomPackTest : public GameRoomTest {
     auto items = eng::test::makeRoomTree(dir, room, 4, 200000, version);
     EXPECT_TRUE(eng::test::zipWithTool(dir, zip, items));
     const std::string bytes = eng::test::readBytes(zip);
-    server.on("/marquetto/v54a2/core/resource/high/v" + std::to_string(version) + "/game" + std::to_string(room) + ".zip",
+    server.on("/marquetto/v54a2/core/resource/high/v" + std::to_string(version) + "/game" +
+                  std::to_string(room) + ".zip",
               LoopbackReply{.body = bytes});
     return static_cast<int64_t>(bytes.size());
   }
   void login(int room, int version, int64_t size) {
-    account->setGameRoomInfo(parsed(R"([{"gameRoomId":")" + std::to_string(room) + R"(","res":"ext","resVer":)" +
-                                    std::to_string(version) + R"(,"resSizeH":)" + std::to_string(size) + "}]"));
+    account->setGameRoomInfo(parsed(R"([{"gameRoomId":")" + std::to_string(room) +
+                                    R"(","res":"ext","resVer":)" + std::to_string(version) +
+                                    R"(,"resSizeH":)" + std::to_string(size) + "}]"));
   }
-  RefPtr<DownloadObject> waitFinished(const std::string& name) { return eng::test::waitDownloadFinished(h(), name); }
+  RefPtr<DownloadObject> waitFinished(const std::string& name) {
+    return eng::test::waitDownloadFinished(h(), name);
+  }
 
   std::string scratch;
   eng::test::LoopbackServer server;
@@ -322,11 +339,14 @@ TEST_F(GameRoomPackTest, PackThatFailsToUnpackLeavesTheRoomMissing) {
   using Kind = eng::test::RawEntry::Kind;
   const std::vector<Case> cases = {
       {"damaged data before the version",
-       {{"resource_ext/", "", Kind::Folder}, {"resource_ext/high/", "", Kind::Folder},
-        {"resource_ext/high/game5/", "", Kind::Folder}, {"resource_ext/high/game5/version", "3\n"},
+       {{"resource_ext/", "", Kind::Folder},
+        {"resource_ext/high/", "", Kind::Folder},
+        {"resource_ext/high/game5/", "", Kind::Folder},
+        {"resource_ext/high/game5/version", "3\n"},
         {"resource_ext/high/game5/a.png", eng::test::patternBytes(20000, 1), Kind::CorruptStored}}},
       {"an entry climbing out",
-       {{"resource_ext/high/game5/", "", Kind::Folder}, {"resource_ext/high/game5/version", "3\n"},
+       {{"resource_ext/high/game5/", "", Kind::Folder},
+        {"resource_ext/high/game5/version", "3\n"},
         {"../escape.png", "x"}}},
   };
   for (const Case& c : cases) {

@@ -60,7 +60,8 @@ TEST_F(MessageManagerTest, MessagesQueueOldestFirstAndMoveTheReadPosition) {
 
   // Nothing new: only the request time moves.
   ASSERT_TRUE(m()->setMessageInfo(response(
-      reply(R"({"status":"1","response":{"message":{"msgRequestTS":"1700000200001","data":[]}}})"), "message")));
+      reply(R"({"status":"1","response":{"message":{"msgRequestTS":"1700000200001","data":[]}}})"),
+      "message")));
   EXPECT_EQ(m()->lastMsgId, "43");
   EXPECT_EQ(m()->lastMsgRequestTS, "1700000200001");
   EXPECT_EQ(m()->messages->count(), 0u);
@@ -77,14 +78,16 @@ TEST_F(MessageManagerTest, SystemMessagesGoInFrontOfWaitingOnes) {
   EXPECT_EQ(front->avatar, "");
   EXPECT_EQ(front->text, "Welcome to room 8");
   front->release();
-  EXPECT_EQ(drain(), (std::vector<std::string>{"Welcome to room 7", "Big win 100% fun", "Welcome all", "third"}));
+  EXPECT_EQ(drain(), (std::vector<std::string>{"Welcome to room 7", "Big win 100% fun",
+                                               "Welcome all", "third"}));
 }
 
 TEST_F(MessageManagerTest, MalformedMessageObjectsNeverCrashAndKeepTheReadPosition) {
   ASSERT_TRUE(m()->setMessageInfo(response(reply(kLoginWithThree), "message")));
   drain();
-  for (const char* text : {"not json", R"({"response":{"message":{}}})", R"({"response":{"message":[]}})",
-                           R"({"response":{"message":"hello"}})", R"({"response":{}})"}) {
+  for (const char* text :
+       {"not json", R"({"response":{"message":{}}})", R"({"response":{"message":[]}})",
+        R"({"response":{"message":"hello"}})", R"({"response":{}})"}) {
     EXPECT_FALSE(m()->setMessageInfo(response(reply(text), "message"))) << text;
   }
   EXPECT_EQ(m()->getRequestPara(), "&lastMsgId=43&lastMsgRequestTS=1700000100457");
@@ -92,8 +95,8 @@ TEST_F(MessageManagerTest, MalformedMessageObjectsNeverCrashAndKeepTheReadPositi
   // Wrong kinds inside: a "data" that is no array, elements that are no objects, a last element
   // without an id, numbers where texts belong.
   ASSERT_TRUE(m()->setMessageInfo(reply(R"({"msgRequestTS":{},"data":{"msgId":"99"}})")));
-  ASSERT_TRUE(m()->setMessageInfo(
-      reply(R"({"msgRequestTS":1700000300000,"data":["x",7,null,{"msgId":"50","stationId":12,"text":5},{"text":"no id"}]})")));
+  ASSERT_TRUE(m()->setMessageInfo(reply(
+      R"({"msgRequestTS":1700000300000,"data":["x",7,null,{"msgId":"50","stationId":12,"text":5},{"text":"no id"}]})")));
   EXPECT_EQ(m()->lastMsgId, "43");
   EXPECT_EQ(m()->lastMsgRequestTS, "1700000300000");
   ASSERT_EQ(m()->messages->count(), 2u);
@@ -102,7 +105,8 @@ TEST_F(MessageManagerTest, MalformedMessageObjectsNeverCrashAndKeepTheReadPositi
   EXPECT_EQ(drain(), (std::vector<std::string>{"5", "no id"}));
 
   // Values with separators are encoded so they cannot add parameters of their own.
-  ASSERT_TRUE(m()->setMessageInfo(reply(R"({"msgRequestTS":"1&token=x","data":[{"msgId":"7 8"}]})")));
+  ASSERT_TRUE(
+      m()->setMessageInfo(reply(R"({"msgRequestTS":"1&token=x","data":[{"msgId":"7 8"}]})")));
   EXPECT_EQ(m()->getRequestPara(), "&lastMsgId=7%208&lastMsgRequestTS=1%26token%3Dx");
 }
 

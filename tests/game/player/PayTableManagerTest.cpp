@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Harness.h"
-#include "ServerFixture.hpp"
+#include "ServerFixture.h"
 #include "foundation/JsonReader.h"
 #include "player/PayTableManager.h"
 
@@ -44,7 +44,8 @@ void applyRoomInfo(const std::string& reply) {
   (void)JsonReader::parse(reply, root);
   const Json::Value& response = JsonReader::member(root, "response");
   PayTableManager* table = PayTableManager::sharedPayTableManager();
-  if (!JsonReader::isEmpty(JsonReader::member(response, "reelInfo"))) table->initReelInfo(JsonReader::member(response, "reelInfo"));
+  if (!JsonReader::isEmpty(JsonReader::member(response, "reelInfo")))
+    table->initReelInfo(JsonReader::member(response, "reelInfo"));
   if (!JsonReader::isEmpty(JsonReader::member(response, "payTableInfo"))) {
     table->initSymPayInfo(JsonReader::member(response, "payTableInfo"));
   }
@@ -70,14 +71,15 @@ TEST_F(PayTableManagerTest, RoomInfoReplyFillsTheTableByPosition) {
   EXPECT_EQ(table->desc4, "All wins pay left to right on active paylines, times the bet per line.");
   ASSERT_EQ(table->symPays->count(), 12u);
   const std::string order = "123456789WBS";
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(table->getSymPay(i)->sym, order[static_cast<size_t>(i)]) << i;
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(table->getSymPay(i)->sym, order[static_cast<size_t>(i)]) << i;
   EXPECT_EQ(table->getSymPay(7)->pay, (Pays{0, 2, 30, 100, 250}));
   EXPECT_EQ(table->getSymPay(PayTableManager::kWildRow)->pay, (Pays{0, 10, 100, 500, 2000}));
   EXPECT_EQ(table->getSymPay(PayTableManager::kScatterRow)->pay, (Pays{0, 0, 2, 10, 50}));
   EXPECT_EQ(table->getSymPay(12), nullptr);
   EXPECT_EQ(table->getSymPay(-1), nullptr);
-  EXPECT_EQ(reels(), (std::vector<std::string>{"123456789WBS", "1234567889WBS", "123456789WBS", "1234567789WBS",
-                                               "123456789WBS"}));
+  EXPECT_EQ(reels(), (std::vector<std::string>{"123456789WBS", "1234567889WBS", "123456789WBS",
+                                               "1234567789WBS", "123456789WBS"}));
 
   eng::resetAllForTests();
   EXPECT_EQ(table->symPays->count(), 0u);
@@ -117,16 +119,18 @@ struct RowCase {
 
 TEST_F(PayTableManagerTest, MalformedRowsReadAsZeroAndKeepTheirPlace) {
   const RowCase cases[] = {
-      {R"({"sym":"W","pay":[0,0,5]})", 'W', {0, 0, 5, 0, 0}},             // fewer than five pays
-      {R"({"sym":"","pay":[1,2,3,4,5]})", 0, {1, 2, 3, 4, 5}},            // empty symbol
-      {R"({"pay":[1,2,3,4,5,6,7]})", 0, {1, 2, 3, 4, 5}},                 // no symbol, extra pays
-      {R"({"sym":"X","pay":[1,1,1,1,1]})", 0, {1, 1, 1, 1, 1}},           // not a reel symbol
+      {R"({"sym":"W","pay":[0,0,5]})", 'W', {0, 0, 5, 0, 0}},    // fewer than five pays
+      {R"({"sym":"","pay":[1,2,3,4,5]})", 0, {1, 2, 3, 4, 5}},   // empty symbol
+      {R"({"pay":[1,2,3,4,5,6,7]})", 0, {1, 2, 3, 4, 5}},        // no symbol, extra pays
+      {R"({"sym":"X","pay":[1,1,1,1,1]})", 0, {1, 1, 1, 1, 1}},  // not a reel symbol
       {R"({"sym":"%s/..","pay":[0,0,0,0,1]})", 0, {0, 0, 0, 0, 1}},
       {R"({"sym":"Scatter","pay":["5","x",null,{},7.9]})", 'S', {5, 0, 0, 0, 7}},
-      {R"({"sym":7,"pay":"12345"})", '7', {0, 0, 0, 0, 0}},               // a number; pays not an array
+      {R"({"sym":7,"pay":"12345"})", '7', {0, 0, 0, 0, 0}},  // a number; pays not an array
       {R"({"sym":["W"],"pay":{"0":5}})", 0, {0, 0, 0, 0, 0}},
-      {R"(42)", 0, {0, 0, 0, 0, 0}},                                      // not an object
-      {R"({"sym":"1","pay":[99999999999,-99999999999,-3,0,0]})", '1', {INT32_MAX, INT32_MIN, -3, 0, 0}},
+      {R"(42)", 0, {0, 0, 0, 0, 0}},  // not an object
+      {R"({"sym":"1","pay":[99999999999,-99999999999,-3,0,0]})",
+       '1',
+       {INT32_MAX, INT32_MIN, -3, 0, 0}},
   };
   std::string rows;
   for (const RowCase& c : cases) rows += std::string(rows.empty() ? "" : ",") + c.row;
@@ -208,14 +212,15 @@ TEST_F(PayTableManagerTest, RoomsOfTheLocalGameServerFillTheTableWhole) {
   PayTableManager* table = PayTableManager::sharedPayTableManager();
   for (int room = 1; room <= 12; ++room) {
     SCOPED_TRACE(room);
-    const marq::server::test::Reply reply =
-        server.post("game" + std::to_string(room) + "/game.info.php", {{"token", token}, {"paytable", "Y"}});
+    const marq::server::test::Reply reply = server.post(
+        "game" + std::to_string(room) + "/game.info.php", {{"token", token}, {"paytable", "Y"}});
     ASSERT_TRUE(reply.ok()) << reply.body;
     logs->clear();
     applyRoomInfo(reply.body);
     EXPECT_TRUE(logs->lines().empty()) << logs->lines().front();
     ASSERT_EQ(table->symPays->count(), 12u);
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(table->getSymPay(i)->sym, PayTableManager::kBuiltInStrip[i]) << i;
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(table->getSymPay(i)->sym, PayTableManager::kBuiltInStrip[i]) << i;
     EXPECT_FALSE(table->getSymPay(0)->nonZeroPaysFromFive().empty());
     for (const std::string& strip : table->reels) EXPECT_FALSE(strip.empty());
   }

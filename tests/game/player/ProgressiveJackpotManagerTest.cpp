@@ -1,13 +1,13 @@
-// The progressive jackpot's fill, step and hit from "progressiveJp" objects shaped as the room-info and
-// spin replies carry them, partial and malformed ones included, and from the local game server's room
-// with a jackpot.
+// The progressive jackpot's fill, step and hit from "progressiveJp" objects shaped as the room-info
+// and spin replies carry them, partial and malformed ones included, and from the local game
+// server's room with a jackpot.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Harness.h"
-#include "ServerFixture.hpp"
+#include "ServerFixture.h"
 #include "foundation/JsonReader.h"
 #include "player/ProgressiveJackpotManager.h"
 
@@ -21,7 +21,9 @@ Json::Value json(const std::string& text) {
 
 class ProgressiveJackpotManagerTest : public eng::test::EngineTest {
  protected:
-  ProgressiveJackpotManager* jp() { return ProgressiveJackpotManager::sharedProgressiveJackpotManager(); }
+  ProgressiveJackpotManager* jp() {
+    return ProgressiveJackpotManager::sharedProgressiveJackpotManager();
+  }
 };
 
 TEST_F(ProgressiveJackpotManagerTest, TheFillIsCurrentTimesHundredOverMaximumTruncatedAndUncapped) {
@@ -51,7 +53,8 @@ TEST_F(ProgressiveJackpotManagerTest, TheFillIsCurrentTimesHundredOverMaximumTru
 
 TEST_F(ProgressiveJackpotManagerTest, AStepOrHitBelongsToItsOwnReplyAndAPartialReplyKeepsTheFill) {
   jp()->setJackpotGameRoom(10);
-  jp()->setProgressInfo(json(R"({"curValue":"500000","maxValue":"500000","delta":"1250","jpHit":"1"})"));
+  jp()->setProgressInfo(
+      json(R"({"curValue":"500000","maxValue":"500000","delta":"1250","jpHit":"1"})"));
   EXPECT_EQ(jp()->progressPercent, 100);
   EXPECT_EQ(jp()->delta, 1250);
   EXPECT_TRUE(jp()->jpHit);
@@ -67,14 +70,15 @@ TEST_F(ProgressiveJackpotManagerTest, AStepOrHitBelongsToItsOwnReplyAndAPartialR
     int64_t delta;
     bool hit;
   };
-  for (const Case& c : std::vector<Case>{{R"({"delta":"300","jpHit":"1"})", 300, true},
-                                         {R"({"curValue":"400000","delta":"7"})", 7, false},
-                                         {R"({"maxValue":"1","jpHit":1})", 0, true},
-                                         {R"({"curValue":{"v":"1"},"maxValue":"2","jpHit":"yes"})", 0, false},
-                                         {R"({})", 0, false},
-                                         {R"("progressiveJp")", 0, false},
-                                         {R"([1,2])", 0, false},
-                                         {"null", 0, false}}) {
+  for (const Case& c :
+       std::vector<Case>{{R"({"delta":"300","jpHit":"1"})", 300, true},
+                         {R"({"curValue":"400000","delta":"7"})", 7, false},
+                         {R"({"maxValue":"1","jpHit":1})", 0, true},
+                         {R"({"curValue":{"v":"1"},"maxValue":"2","jpHit":"yes"})", 0, false},
+                         {R"({})", 0, false},
+                         {R"("progressiveJp")", 0, false},
+                         {R"([1,2])", 0, false},
+                         {"null", 0, false}}) {
     jp()->delta = 99;
     jp()->jpHit = !c.hit;
     jp()->setProgressInfo(json(c.text));
@@ -108,7 +112,8 @@ TEST_F(ProgressiveJackpotManagerTest, TheLocalGameServersJackpotRoomReportsItsFi
   int spins = 0;
   auto spin = [&](const char* scenario) {
     if (scenario) server.script("J1", "slot.spin", 10, scenario);
-    auto reply = server.spin(10, token, room.minBet, room.lines, "", "", "", std::to_string(++spins));
+    auto reply =
+        server.spin(10, token, room.minBet, room.lines, "", "", "", std::to_string(++spins));
     EXPECT_TRUE(reply.ok()) << reply.body;
     jp()->setProgressInfo(reply.r()["progressiveJp"]);
   };

@@ -1,13 +1,13 @@
-// Coin products and purchases: the store's product list from the host's text joined with the login's
-// packages, purchases started through the recording host and answered through the host callbacks, and
-// receipts verified by the local game server on a loopback port.
+// Coin products and purchases: the store's product list from the host's text joined with the
+// login's packages, purchases started through the recording host and answered through the host
+// callbacks, and receipts verified by the local game server on a loopback port.
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "Harness.h"
 #include "RecordingHost.h"
-#include "ServerFixture.hpp"
+#include "ServerFixture.h"
 #include "StateReplies.h"
 #include "foundation/HostCallbacks.h"
 #include "foundation/ServerManager.h"
@@ -28,9 +28,12 @@ struct Posts {
   int priceComplete = 0, success = 0, fail = 0;
   Posts() {
     auto* nc = eng::NotificationCenter::shared();
-    nc->addObserver(observer.get(), [this](eng::Ref*) { ++priceComplete; }, "get_price_complete");
-    nc->addObserver(observer.get(), [this](eng::Ref*) { ++success; }, "purchase_success");
-    nc->addObserver(observer.get(), [this](eng::Ref*) { ++fail; }, "purchase_fail");
+    nc->addObserver(
+        observer.get(), [this](eng::Ref*) { ++priceComplete; }, "get_price_complete");
+    nc->addObserver(
+        observer.get(), [this](eng::Ref*) { ++success; }, "purchase_success");
+    nc->addObserver(
+        observer.get(), [this](eng::Ref*) { ++fail; }, "purchase_fail");
   }
   ~Posts() { eng::NotificationCenter::shared()->removeAllObservers(observer.get()); }
   Posts(const Posts&) = delete;
@@ -66,8 +69,10 @@ TEST_F(PurchaseManagerTest, HostProductListReplacesProductsOnlyWhenItHoldsSomeAn
       {R"({"products":{"product":"Z","price":"$1"}})", abc, nullptr},
       {R"([{"product":"Z"}])", abc, nullptr},
       {R"("products")", abc, nullptr},
-      // Missing keys and wrong types read as "" and decimal text; an element that is no object is empty.
-      {R"({"products":[{"price":"$1"},{"product":"E"},{"product":7,"price":[1]},5]})", {"=$1", "E=", "7=", "="},
+      // Missing keys and wrong types read as "" and decimal text; an element that is no object is
+      // empty.
+      {R"({"products":[{"price":"$1"},{"product":"E"},{"product":7,"price":[1]},5]})",
+       {"=$1", "E=", "7=", "="},
        nullptr},
   };
   for (const Case& c : cases) {
@@ -120,7 +125,8 @@ TEST_F(PurchaseManagerTest, PackagesGiveShopPositionsInTheirOrderAndSurviveALate
   for (int p : {-1, 3, 99}) EXPECT_EQ(pm()->getProductByIndex(p), nullptr) << p;
 
   // The shop asks the host again later: the fresh products get the login's packages again.
-  XP_iabGetProductsCallback(R"({"products":[{"product":"A","price":"1,09 €"},{"product":"C","price":"5,49 €"}]})");
+  XP_iabGetProductsCallback(
+      R"({"products":[{"product":"A","price":"1,09 €"},{"product":"C","price":"5,49 €"}]})");
   ASSERT_EQ(pm()->products->count(), 2u);
   EXPECT_EQ(pm()->getProductByIndex(0)->sku, "C");
   EXPECT_EQ(pm()->getProductByIndex(0)->price, "5,49 €");
@@ -137,7 +143,8 @@ TEST_F(PurchaseManagerTest, PackagesGiveShopPositionsInTheirOrderAndSurviveALate
 }
 
 TEST_F(PurchaseManagerTest, PayloadIsTheInstallationIdAnUnderscoreAndTenDigits) {
-  for (const std::string& id : {std::string(), std::string("A1"), std::string("a_b-c"), std::string(200, 'z')}) {
+  for (const std::string& id :
+       {std::string(), std::string("A1"), std::string("a_b-c"), std::string(200, 'z')}) {
     const std::string payload = PurchaseManager::createPayLoad(id);
     SCOPED_TRACE(payload);
     ASSERT_EQ(payload.size(), id.size() + 11);
@@ -226,7 +233,8 @@ class PurchaseServerTest : public PurchaseManagerTest {
   void SetUp() override {
     PurchaseManagerTest::SetUp();
     server = std::make_unique<marq::server::test::LocalServer>(data.path());
-    setConfigServerPrefix("http://127.0.0.1:" + std::to_string(server->port()) + marq::server::kBasePath);
+    setConfigServerPrefix("http://127.0.0.1:" + std::to_string(server->port()) +
+                          marq::server::kBasePath);
     ServerManager::sharedServerManager()->init();  // it reads the base URL when set up
     const marq::server::test::Reply login = server->login("A1");
     ASSERT_TRUE(login.ok());
@@ -235,7 +243,8 @@ class PurchaseServerTest : public PurchaseManagerTest {
     eng::KeyValueStore::shared()->setString("platform", "android");
     AccountManager::sharedAccountManager()->updateAccountBalance(login.r()["balance"].asString());
 
-    // The host answers a product request with the store's list and a purchase with the store's data.
+    // The host answers a product request with the store's list and a purchase with the store's
+    // data.
     host = marq::test::RecordingHost::install();
     host->onCall = [this](const marq::test::HostCall& call) {
       if (call.name == "iabGetProducts") {
@@ -261,9 +270,7 @@ class PurchaseServerTest : public PurchaseManagerTest {
     server.reset();
   }
 
-  int64_t serverBalance() {
-    return server->controlGet("player?instId=A1")["balance"].asInt64();
-  }
+  int64_t serverBalance() { return server->controlGet("player?instId=A1")["balance"].asInt64(); }
   // Buys from the lobby and steps frames until the receipt's answer is posted.
   void buy(Posts& posts, const std::string& sku) {
     ASSERT_TRUE(pm()->buyProduct(shop, sku, "A1", -1));
@@ -363,8 +370,9 @@ TEST_F(PurchaseServerTest, AfterTheShopClosedTheReceiptsConnectionErrorGoesOverT
   fault["kind"] = "drop";
   fault["count"] = 3;  // the request and both retries
   server->control("fault", fault);
-  XP_iabBuyProductCallback(R"({"orderId":"GPA.9","productId":"coins_100k","developerPayload":")" + payload + "\"}",
-                           kSignature);
+  XP_iabBuyProductCallback(
+      R"({"orderId":"GPA.9","productId":"coins_100k","developerPayload":")" + payload + "\"}",
+      kSignature);
   eng::HttpClient* client = eng::HttpClient::shared();
   eng::Node* popup = nullptr;
   for (int i = 0; i < 20 && !popup; ++i) {
@@ -374,7 +382,8 @@ TEST_F(PurchaseServerTest, AfterTheShopClosedTheReceiptsConnectionErrorGoesOverT
   }
   ASSERT_TRUE(popup) << ::testing::PrintToString(logs->lines());
   EXPECT_TRUE(logs->contains("receipt.verify - Server retry left (0)"));
-  EXPECT_NE(ServerManager::sharedServerManager()->getTask("receipt.verify"), nullptr) << "waits for Retry";
+  EXPECT_NE(ServerManager::sharedServerManager()->getTask("receipt.verify"), nullptr)
+      << "waits for Retry";
 }
 
 }  // namespace

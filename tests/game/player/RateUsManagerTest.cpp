@@ -56,8 +56,9 @@ TEST_F(RateUsManagerTest, PromptNeedsTwentyPlaysAndWinsCoveringTheBets) {
     int64_t win;
     bool show;
   };
-  for (const Case& c : {Case{19, 100, 5000, false}, Case{20, 100, 5000, true}, Case{20, 100, 2000, true},
-                        Case{25, 100, 2499, false}, Case{25, 100, 2500, true}, Case{0, 100, 0, false}}) {
+  for (const Case& c :
+       {Case{19, 100, 5000, false}, Case{20, 100, 5000, true}, Case{20, 100, 2000, true},
+        Case{25, 100, 2499, false}, Case{25, 100, 2500, true}, Case{0, 100, 0, false}}) {
     playVisit(4, c.spins, c.bet, c.win);
     EXPECT_EQ(rate()->shouldShowRateUsPopup(), c.show) << c.spins << " spins, won " << c.win;
     const GamePlayStatObject* stats = tracker()->getCurrentGamePlayObject();
@@ -82,8 +83,9 @@ TEST_F(RateUsManagerTest, VisitsCountOnTheirOwnAndZeroBetsCountNothing) {
   EXPECT_EQ(tracker()->getCurrentGamePlayObject()->spinCount, 0);
   EXPECT_EQ(tracker()->getCurrentGamePlayObject()->totalWin, 0);
   // Every kind counts the same; sums stay exact beyond 32 bits.
-  for (int kind : {UserTrackerManager::kSpin, UserTrackerManager::kSpinWithPickAndWin, UserTrackerManager::kBonus,
-                   UserTrackerManager::kFreeGames, UserTrackerManager::kBigEvent}) {
+  for (int kind : {UserTrackerManager::kSpin, UserTrackerManager::kSpinWithPickAndWin,
+                   UserTrackerManager::kBonus, UserTrackerManager::kFreeGames,
+                   UserTrackerManager::kBigEvent}) {
     for (int i = 0; i < 4; ++i) tracker()->logSpin(3000000000LL, 3000000001LL, 0, kind);
   }
   EXPECT_EQ(tracker()->getCurrentGamePlayObject()->spinCount, 20);
@@ -140,7 +142,8 @@ TEST_F(RateUsManagerTest, TestResetPutsEveryStateManagerBack) {
   EXPECT_EQ(DailyBonusManager::sharedDailyBonusManager()->collectStep, 0);
   EXPECT_EQ(DailyBonusManager::sharedDailyBonusManager()->rewardValue, "");
   EXPECT_EQ(MessageManager::sharedMessageManager()->messages->count(), 0u);
-  EXPECT_EQ(MessageManager::sharedMessageManager()->getRequestPara(), "&lastMsgId=&lastMsgRequestTS=");
+  EXPECT_EQ(MessageManager::sharedMessageManager()->getRequestPara(),
+            "&lastMsgId=&lastMsgRequestTS=");
   EXPECT_EQ(tracker()->getCurrentGamePlayObject()->spinCount, 0);
   EXPECT_EQ(tracker()->getCurrentGamePlayObject()->gameRoomId, 0);
   EXPECT_EQ(rate()->nextCheck, 0);

@@ -1,14 +1,14 @@
 // The free-games session through whole sequences of server objects shaped as the spin and room-info
-// replies carry them: each step's result, state and fields; replies that fail validation, are partial
-// or have the wrong types change nothing; pick-and-win prizes; and a session played against the local
-// game server.
+// replies carry them: each step's result, state and fields; replies that fail validation, are
+// partial or have the wrong types change nothing; pick-and-win prizes; and a session played against
+// the local game server.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Harness.h"
-#include "ServerFixture.hpp"
+#include "ServerFixture.h"
 #include "foundation/JsonReader.h"
 #include "player/ReelSeq.h"
 #include "player/ScatterManager.h"
@@ -36,13 +36,14 @@ struct Snapshot {
 };
 Snapshot snap() {
   const ScatterManager* m = ScatterManager::sharedScatterManager();
-  return {m->gamesRewarded, m->gamesLeft, m->extraGamesRewarded, m->scatterId, m->scatterToken, m->scatterBet,
-          m->scatterSeq, m->gamesExCredit, m->gamesExColumn, m->gamesExSymbol, m->gamesExMulti, m->scatterState};
+  return {m->gamesRewarded, m->gamesLeft,     m->extraGamesRewarded, m->scatterId,
+          m->scatterToken,  m->scatterBet,    m->scatterSeq,         m->gamesExCredit,
+          m->gamesExColumn, m->gamesExSymbol, m->gamesExMulti,       m->scatterState};
 }
 std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
-  return os << "{" << s.rewarded << "," << s.left << "," << s.extra << "," << s.id << "," << s.token << "," << s.bet
-            << "," << s.seq << "," << s.credit << "," << s.column << "," << s.symbol << "," << s.multi << ", state "
-            << s.state << "}";
+  return os << "{" << s.rewarded << "," << s.left << "," << s.extra << "," << s.id << "," << s.token
+            << "," << s.bet << "," << s.seq << "," << s.credit << "," << s.column << "," << s.symbol
+            << "," << s.multi << ", state " << s.state << "}";
 }
 
 class ScatterManagerTest : public eng::test::EngineTest {
@@ -54,9 +55,11 @@ TEST_F(ScatterManagerTest, ASessionIsWonExtendedPlayedDownAndCompleted) {
   EXPECT_EQ(snap(), (Snapshot{0, 0, 0, "", "", "", "", 0, 0, 0, 0, 0})) << "creation values";
 
   ASSERT_TRUE(m()->saveScatterInfo(json(kNew)));
-  EXPECT_EQ(snap(), (Snapshot{10, 10, 0, "fg1001", "t9x", "20", "0-1-2", 500, 1, 2, 3, ScatterManager::kWon}));
+  EXPECT_EQ(snap(), (Snapshot{10, 10, 0, "fg1001", "t9x", "20", "0-1-2", 500, 1, 2, 3,
+                              ScatterManager::kWon}));
 
-  ASSERT_TRUE(m()->updateWithRedeem(json(R"({"scatterStatus":"redeem","gamesRewarded":"10","gamesLeft":"9"})")));
+  ASSERT_TRUE(m()->updateWithRedeem(
+      json(R"({"scatterStatus":"redeem","gamesRewarded":"10","gamesLeft":"9"})")));
   EXPECT_EQ(m()->scatterState, ScatterManager::kPlayedMoreLeft);
   EXPECT_EQ(m()->gamesLeft, 9);
 
@@ -64,10 +67,12 @@ TEST_F(ScatterManagerTest, ASessionIsWonExtendedPlayedDownAndCompleted) {
   ASSERT_TRUE(m()->updateWithMore(json(
       R"({"scatterStatus":"more","gamesRewarded":"15","gamesLeft":"13","extraGamesRewarded":"5","scatterSeq":"1-2-0",
           "scatterId":"other","scatterToken":"other","scatterBet":"999","gamesExMulti":9})")));
-  EXPECT_EQ(snap(), (Snapshot{15, 13, 5, "fg1001", "t9x", "20", "1-2-0", 500, 1, 2, 3, ScatterManager::kExtended}));
+  EXPECT_EQ(snap(), (Snapshot{15, 13, 5, "fg1001", "t9x", "20", "1-2-0", 500, 1, 2, 3,
+                              ScatterManager::kExtended}));
 
   EXPECT_FALSE(m()->completeScatter()) << "only after the last game";
-  ASSERT_TRUE(m()->updateWithRedeem(json(R"({"scatterStatus":"redeem","gamesRewarded":"15","gamesLeft":"0"})")));
+  ASSERT_TRUE(m()->updateWithRedeem(
+      json(R"({"scatterStatus":"redeem","gamesRewarded":"15","gamesLeft":"0"})")));
   EXPECT_EQ(m()->scatterState, ScatterManager::kLastPlayed);
   ASSERT_TRUE(m()->completeScatter());
   EXPECT_EQ(snap(), (Snapshot{0, 0, 5, "", "", "", "", 0, 0, 0, 0, ScatterManager::kIdle}))
@@ -94,20 +99,26 @@ TEST_F(ScatterManagerTest, ObjectsThatFailValidationOrAreMalformedChangeNothing)
   const std::vector<Case> cases = {
       {"new with an empty bet", save,
        R"({"gamesRewarded":"10","gamesLeft":"10","scatterId":"n","scatterToken":"n","scatterBet":"","scatterSeq":"0-1-2"})"},
-      {"new without a token", save, R"({"gamesRewarded":"10","gamesLeft":"10","scatterId":"n","scatterBet":"5","scatterSeq":"0"})"},
+      {"new without a token", save,
+       R"({"gamesRewarded":"10","gamesLeft":"10","scatterId":"n","scatterBet":"5","scatterSeq":"0"})"},
       {"new with no games", save,
        R"({"gamesRewarded":"0","gamesLeft":"0","scatterId":"n","scatterToken":"n","scatterBet":"5","scatterSeq":"0"})"},
       {"new with the count as an object", save,
        R"({"gamesRewarded":{"n":10},"gamesLeft":"10","scatterId":"n","scatterToken":"n","scatterBet":"5","scatterSeq":"0"})"},
-      {"more with no extra games", more, R"({"gamesRewarded":"15","gamesLeft":"14","extraGamesRewarded":"0","scatterSeq":"0-1-2"})"},
-      {"more without cells", more, R"({"gamesRewarded":"15","gamesLeft":"14","extraGamesRewarded":"5","scatterSeq":""})"},
-      {"more without games left", more, R"({"gamesRewarded":"15","extraGamesRewarded":"5","scatterSeq":"0-1-2"})"},
+      {"more with no extra games", more,
+       R"({"gamesRewarded":"15","gamesLeft":"14","extraGamesRewarded":"0","scatterSeq":"0-1-2"})"},
+      {"more without cells", more,
+       R"({"gamesRewarded":"15","gamesLeft":"14","extraGamesRewarded":"5","scatterSeq":""})"},
+      {"more without games left", more,
+       R"({"gamesRewarded":"15","extraGamesRewarded":"5","scatterSeq":"0-1-2"})"},
       {"redeem with -1 left", redeem, R"({"gamesRewarded":"10","gamesLeft":"-1"})"},
       {"redeem with no games rewarded", redeem, R"({"gamesRewarded":"0","gamesLeft":"3"})"},
       {"redeem without games left", redeem, R"({"gamesRewarded":"10"})"},
       {"redeem with games left as an array", redeem, R"({"gamesRewarded":"10","gamesLeft":[0]})"},
-      {"pending without games left", init, R"({"gamesRewarded":"10","scatterId":"p","scatterToken":"p","scatterBet":"5"})"},
-      {"pending to resume without an id", init, R"({"gamesRewarded":"10","gamesLeft":"4","scatterToken":"p","scatterBet":"5"})"},
+      {"pending without games left", init,
+       R"({"gamesRewarded":"10","scatterId":"p","scatterToken":"p","scatterBet":"5"})"},
+      {"pending to resume without an id", init,
+       R"({"gamesRewarded":"10","gamesLeft":"4","scatterToken":"p","scatterBet":"5"})"},
   };
   std::vector<std::pair<const char*, bool (ScatterManager::*)(const Json::Value&)>> ops = {
       {"save", save}, {"more", more}, {"redeem", redeem}, {"init", init}};
@@ -132,9 +143,11 @@ TEST_F(ScatterManagerTest, APendingSessionResumesOrEndsAndFeaturesReadAsZeroWhen
   ASSERT_TRUE(m()->initScatterInfo(json(
       R"({"gamesRewarded":"10","gamesLeft":"6","extraGamesRewarded":"0","scatterId":"fg7","scatterToken":"k",
           "scatterBet":"50","scatterSeq":"-----","gamesExCredit":null,"gamesExMulti":2})")));
-  EXPECT_EQ(snap(), (Snapshot{10, 6, 0, "fg7", "k", "50", "-----", 0, 0, 0, 2, ScatterManager::kResumed}));
+  EXPECT_EQ(snap(),
+            (Snapshot{10, 6, 0, "fg7", "k", "50", "-----", 0, 0, 0, 2, ScatterManager::kResumed}));
 
-  ASSERT_TRUE(m()->initScatterInfo(json(R"({"gamesRewarded":"10","gamesLeft":"0","scatterId":"fg7"})")));
+  ASSERT_TRUE(
+      m()->initScatterInfo(json(R"({"gamesRewarded":"10","gamesLeft":"0","scatterId":"fg7"})")));
   EXPECT_EQ(m()->scatterState, ScatterManager::kIdle);
   EXPECT_EQ(m()->gamesLeft, 0);
 
@@ -149,7 +162,8 @@ TEST_F(ScatterManagerTest, APendingSessionResumesOrEndsAndFeaturesReadAsZeroWhen
 }
 
 TEST_F(ScatterManagerTest, PickAndWinTakesThePrizesOnlyFromAListOfThreeAmounts) {
-  ASSERT_TRUE(m()->setPickAndWinInfo(json(R"({"pickAndWinSeq":"000--","pickList":["500","200","100"]})")));
+  ASSERT_TRUE(
+      m()->setPickAndWinInfo(json(R"({"pickAndWinSeq":"000--","pickList":["500","200","100"]})")));
   EXPECT_EQ(m()->pickAndWinSeq, "000--");
   EXPECT_EQ(m()->pickList, (std::array<std::string, 3>{"500", "200", "100"}));
   EXPECT_EQ(m()->pickPrize, "500");
@@ -158,11 +172,12 @@ TEST_F(ScatterManagerTest, PickAndWinTakesThePrizesOnlyFromAListOfThreeAmounts) 
     const char* text;
     const char* seq;
   };
-  for (const Case& c : std::vector<Case>{{R"({"pickAndWinSeq":"111--","pickList":["9","8"]})", "111--"},
-                                         {R"({"pickAndWinSeq":"222--","pickList":["9","8","7","6"]})", "222--"},
-                                         {R"({"pickAndWinSeq":"000--","pickList":["9",{"v":"8"},"7"]})", "000--"},
-                                         {R"({"pickAndWinSeq":"000--","pickList":"9,8,7"})", "000--"},
-                                         {R"({"pickList":["9","8","7",null]})", ""}}) {
+  for (const Case& c :
+       std::vector<Case>{{R"({"pickAndWinSeq":"111--","pickList":["9","8"]})", "111--"},
+                         {R"({"pickAndWinSeq":"222--","pickList":["9","8","7","6"]})", "222--"},
+                         {R"({"pickAndWinSeq":"000--","pickList":["9",{"v":"8"},"7"]})", "000--"},
+                         {R"({"pickAndWinSeq":"000--","pickList":"9,8,7"})", "000--"},
+                         {R"({"pickList":["9","8","7",null]})", ""}}) {
     EXPECT_TRUE(m()->setPickAndWinInfo(json(c.text))) << c.text;
     EXPECT_EQ(m()->pickAndWinSeq, c.seq) << c.text;
     EXPECT_EQ(m()->pickList, (std::array<std::string, 3>{"500", "200", "100"})) << c.text;
@@ -200,16 +215,19 @@ TEST(ReelSeq, ACellIsReadOnlyWhenItsReelAndRowLieInsideTheGrid) {
 
 // The free-games objects of the local game server: a new session, one free game, the room-info
 // reply's pending session, and the session's last game.
-TEST_F(ScatterManagerTest, ASessionAndPrizesFromTheLocalGameServerAreSavedResumedAndPlayedToTheEnd) {
+TEST_F(ScatterManagerTest,
+       ASessionAndPrizesFromTheLocalGameServerAreSavedResumedAndPlayedToTheEnd) {
   using marq::server::test::LocalServer;
   LocalServer server({}, 31);
   const std::string token = server.login("S1").r()["token"].asString();
-  auto post = [&](const std::string& path, std::vector<std::pair<std::string, std::string>> fields) {
+  auto post = [&](const std::string& path,
+                  std::vector<std::pair<std::string, std::string>> fields) {
     fields.insert(fields.begin(), {"token", token});
     return server.post(path, fields);
   };
   server.script("S1", "slot.spin", 5, "fg.new-extras");
-  auto start = post("game5/slot.spin.php", {{"b", "5"}, {"l", "20"}, {"lastMsgId", ""}, {"lastMsgRequestTS", "a"}});
+  auto start = post("game5/slot.spin.php",
+                    {{"b", "5"}, {"l", "20"}, {"lastMsgId", ""}, {"lastMsgRequestTS", "a"}});
   ASSERT_TRUE(start.ok()) << start.body;
   ASSERT_TRUE(m()->saveScatterInfo(start.r()["spinResult"]["special"]["scatter"]));
   EXPECT_EQ(m()->scatterState, ScatterManager::kWon);
@@ -221,8 +239,12 @@ TEST_F(ScatterManagerTest, ASessionAndPrizesFromTheLocalGameServerAreSavedResume
   EXPECT_EQ(m()->gamesExMulti, 2);
   const std::string id = m()->scatterId, st = m()->scatterToken;
 
-  auto free = post("game5/slot.spin.php", {{"b", "5"}, {"l", "20"}, {"scatterId", id}, {"scatterToken", st},
-                                           {"lastMsgId", ""}, {"lastMsgRequestTS", "b"}});
+  auto free = post("game5/slot.spin.php", {{"b", "5"},
+                                           {"l", "20"},
+                                           {"scatterId", id},
+                                           {"scatterToken", st},
+                                           {"lastMsgId", ""},
+                                           {"lastMsgRequestTS", "b"}});
   ASSERT_TRUE(free.ok()) << free.body;
   ASSERT_TRUE(m()->updateWithRedeem(free.r()["spinResult"]["special"]["scatter"]));
   EXPECT_EQ(m()->scatterState, ScatterManager::kPlayedMoreLeft);
@@ -238,8 +260,12 @@ TEST_F(ScatterManagerTest, ASessionAndPrizesFromTheLocalGameServerAreSavedResume
   EXPECT_EQ(m()->scatterToken, st);
 
   server.script("S1", "slot.spin", 5, "fg.last");
-  auto last = post("game5/slot.spin.php", {{"b", "5"}, {"l", "20"}, {"scatterId", id}, {"scatterToken", st},
-                                           {"lastMsgId", ""}, {"lastMsgRequestTS", "c"}});
+  auto last = post("game5/slot.spin.php", {{"b", "5"},
+                                           {"l", "20"},
+                                           {"scatterId", id},
+                                           {"scatterToken", st},
+                                           {"lastMsgId", ""},
+                                           {"lastMsgRequestTS", "c"}});
   ASSERT_TRUE(last.ok()) << last.body;
   ASSERT_TRUE(m()->updateWithRedeem(last.r()["spinResult"]["special"]["scatter"]));
   EXPECT_EQ(m()->scatterState, ScatterManager::kLastPlayed);

@@ -1,5 +1,5 @@
-// Shared moments: the win level of a moment, the band drawn over the screen for its picture, and the
-// picture files that captures write and clears delete, with the generated badges and fonts.
+// Shared moments: the win level of a moment, the band drawn over the screen for its picture, and
+// the picture files that captures write and clears delete, with the generated badges and fonts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,7 +32,7 @@ class ShareManagerTest : public eng::test::EngineTest {
   }
   static ShareManager* sm() { return ShareManager::sharedShareManager(); }
   static RefPtr<CaptureInfoObject> moment(int64_t bet, int64_t win, const std::string& rank = "",
-                                         const std::string& file = "moment.jpg") {
+                                          const std::string& file = "moment.jpg") {
     RefPtr<CaptureInfoObject> info(CaptureInfoObject::create());
     info->fileName = file;
     info->gameRoomId = "3";
@@ -62,8 +62,9 @@ TEST_F(ShareManagerTest, WinLevelCountsTheWinInBetsWithAHundredthAdded) {
     int64_t bet, win;
     int32_t level;
   };
-  for (const Case& c : {Case{100, 1000, 1}, Case{100, 999, 0}, Case{100, 4999, 1}, Case{100, 5000, 2}, Case{20, 1000, 2},
-                        Case{10, 1000, 3}, Case{1, 100, 3}, Case{2, 199, 2}, Case{1, 5'000'000'000'000, 3}, Case{100, -5000, 0}}) {
+  for (const Case& c : {Case{100, 1000, 1}, Case{100, 999, 0}, Case{100, 4999, 1},
+                        Case{100, 5000, 2}, Case{20, 1000, 2}, Case{10, 1000, 3}, Case{1, 100, 3},
+                        Case{2, 199, 2}, Case{1, 5'000'000'000'000, 3}, Case{100, -5000, 0}}) {
     SCOPED_TRACE(::testing::Message() << c.bet << " " << c.win);
     RefPtr<CaptureInfoObject> info = moment(c.bet, c.win);
     info->winLevel = 2;
@@ -152,7 +153,8 @@ TEST_F(ShareManagerTest, BandCarriesTheAvatarTheWinBadgeTheAmountAndTheRankMedal
       EXPECT_EQ(pictureOf(medal), c.medal);
       EXPECT_EQ(medal->getPosition(), (eng::Point{1162, 140}));
       EXPECT_FLOAT_EQ(medal->getScaleX(), 2);
-      auto medalLabels = eng::test::findAllOfType<eng::BitmapFontLabel>(const_cast<eng::Node*>(medal));
+      auto medalLabels =
+          eng::test::findAllOfType<eng::BitmapFontLabel>(const_cast<eng::Node*>(medal));
       if (c.medalText.empty()) {
         EXPECT_TRUE(medalLabels.empty());
       } else {
@@ -166,7 +168,8 @@ TEST_F(ShareManagerTest, BandCarriesTheAvatarTheWinBadgeTheAmountAndTheRankMedal
     band->removeFromParent();
   }
   EXPECT_EQ(avatars, std::vector<std::string>(std::size(cases), "1,3-2,5"));
-  EXPECT_TRUE(logs->lines().empty()) << "every picture and font exists: " << ::testing::PrintToString(logs->lines());
+  EXPECT_TRUE(logs->lines().empty())
+      << "every picture and font exists: " << ::testing::PrintToString(logs->lines());
 }
 
 TEST_F(ShareManagerTest, CaptureWritesThePictureWithTheBandAndLeavesTheScreenAsItWas) {
@@ -187,7 +190,8 @@ TEST_F(ShareManagerTest, CaptureWritesThePictureWithTheBandAndLeavesTheScreenAsI
   EXPECT_EQ(sm()->captureInfo->avatar, "1,3-2,5");
   EXPECT_EQ(sm()->captureInfo->winLevel, 1);
 
-  // Half size: the band (y 64 to 374) is the white screen darkened by alpha 118; above it stays white.
+  // Half size: the band (y 64 to 374) is the white screen darkened by alpha 118; above it stays
+  // white.
   RefPtr<eng::Image> picture(eng::Image::createWithFile(h().writableDir() + "first.jpg"));
   ASSERT_TRUE(picture);
   ASSERT_EQ(picture->width(), 640);

@@ -1,6 +1,6 @@
 // The start scene against the local game server over real HTTP on loopback, driven through the
-// engine's frame loop on the harness clock: the first-start sequence, the promotion picture, the Play
-// timer, the login and its reply, the version check, failures and the hand-over to the lobby.
+// engine's frame loop on the harness clock: the first-start sequence, the promotion picture, the
+// Play timer, the login and its reply, the version check, failures and the hand-over to the lobby.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,7 +11,7 @@
 
 #include "Harness.h"
 #include "RecordingHost.h"
-#include "ServerFixture.hpp"
+#include "ServerFixture.h"
 #include "foundation/CCLayerEx.h"
 #include "foundation/HostCallbacks.h"
 #include "foundation/MessagePopup.h"
@@ -50,7 +50,8 @@ class StartSceneTest : public eng::test::EngineTest {
     account = AccountManager::sharedAccountManager();
     account->resQuality = 2;
     server = std::make_unique<LocalServer>(data.path());
-    setConfigServerPrefix("http://127.0.0.1:" + std::to_string(server->port()) + marq::server::kBasePath);
+    setConfigServerPrefix("http://127.0.0.1:" + std::to_string(server->port()) +
+                          marq::server::kBasePath);
     ServerManager::sharedServerManager()->init();
     StartScene::setLobbySceneFactory([this] {
       eng::Scene* lobby = eng::Scene::create();
@@ -65,13 +66,16 @@ class StartSceneTest : public eng::test::EngineTest {
     server.reset();
   }
 
-  // The start scene as the first scene of the app; the frame that switches to it is its stage entry.
+  // The start scene as the first scene of the app; the frame that switches to it is its stage
+  // entry.
   StartScene* start() {
     eng::Director::shared()->replaceScene(StartScene::scene());
     h().stepFrame();
     return shown();
   }
-  static StartScene* shown() { return findFirstOfType<StartScene>(eng::Director::shared()->getRunningScene()); }
+  static StartScene* shown() {
+    return findFirstOfType<StartScene>(eng::Director::shared()->getRunningScene());
+  }
   // Frames until every request sent was answered and its handler ran.
   void settle() {
     eng::HttpClient* client = eng::HttpClient::shared();
@@ -137,7 +141,8 @@ TEST_F(StartSceneTest, FirstStartGathersTheIdsAsksForThePromotionAndShowsPlayAft
   EXPECT_EQ(kv("device"), "Tab 7");
   EXPECT_EQ(account->currentAppVersion, "1.2.0");
   EXPECT_EQ(account->gameLogoId, "0");
-  EXPECT_EQ(host->callNames(), (std::vector<std::string>{"getAppInfo", "getInstallationId", "getNotificationId", "iabGetProducts"}));
+  EXPECT_EQ(host->callNames(), (std::vector<std::string>{"getAppInfo", "getInstallationId",
+                                                         "getNotificationId", "iabGetProducts"}));
   EXPECT_TRUE(ServerManager::sharedServerManager()->getTask("getNotId"));
 
   // The title screen.
@@ -154,11 +159,13 @@ TEST_F(StartSceneTest, FirstStartGathersTheIdsAsksForThePromotionAndShowsPlayAft
   int bulbs = 0;
   for (auto* sprite : findAllOfType<eng::Sprite>(s)) {
     const eng::Point p = sprite->getPosition();
-    if (sprite->getParent() == s && (p.x == 20 || p.x == 1260) && sprite->getScaleX() == 0.4f) ++bulbs;
+    if (sprite->getParent() == s && (p.x == 20 || p.x == 1260) && sprite->getScaleX() == 0.4f)
+      ++bulbs;
   }
   EXPECT_EQ(bulbs, 58);
 
-  // Play and the loading bar: hidden until exactly 8 s after the stage entry, whatever arrives meanwhile.
+  // Play and the loading bar: hidden until exactly 8 s after the stage entry, whatever arrives
+  // meanwhile.
   eng::Node* bar = nullptr;
   for (auto* sprite : findAllOfType<eng::Sprite>(s)) {
     if (sprite->getPosition() == eng::Point{280, 100}) bar = sprite;
@@ -178,11 +185,11 @@ TEST_F(StartSceneTest, FirstStartGathersTheIdsAsksForThePromotionAndShowsPlayAft
   EXPECT_EQ(requests(), (std::vector<std::string>{"promotion.get instId=A1"}));
   EXPECT_TRUE(account->promotionReady);
   std::ifstream picture(h().writableDir() + "sales.jpg", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(picture)), std::istreambuf_iterator<char>());
+  const std::string bytes((std::istreambuf_iterator<char>(picture)),
+                          std::istreambuf_iterator<char>());
   ASSERT_GE(bytes.size(), 3u);
   EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
 }
-
 
 TEST_F(StartSceneTest, PlayLogsInFillsTheAccountKeepsTheTokenInMemoryAndHandsOverToTheLobby) {
   account->textureRenderOk = true;
@@ -192,18 +199,23 @@ TEST_F(StartSceneTest, PlayLogsInFillsTheAccountKeepsTheTokenInMemoryAndHandsOve
   pressPlay(s);
   EXPECT_TRUE(s->isLoading(s));
   h().tapNode(s->playButton);  // ignored while the overlay is up
-  EXPECT_EQ(eng::test::findAll(s, [](eng::Node* n) { return n->getTag() == CCSlotBase::kLoadingTag; }).size(), 1u);
+  EXPECT_EQ(
+      eng::test::findAll(s, [](eng::Node* n) { return n->getTag() == CCSlotBase::kLoadingTag; })
+          .size(),
+      1u);
   settle();
 
   const std::vector<std::string> sent = requests();
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[1],
-            "login instId=A1&platform=android&appVer=1.2.0&model=Tab%207&textureRender=1&res=2&notId="
-            "&lastMsgId=&lastMsgRequestTS=&email=");
+  EXPECT_EQ(
+      sent[1],
+      "login instId=A1&platform=android&appVer=1.2.0&model=Tab%207&textureRender=1&res=2&notId="
+      "&lastMsgId=&lastMsgRequestTS=&email=");
   EXPECT_TRUE(inLobby());
   EXPECT_EQ(account->nextAction, "start");
   EXPECT_EQ(account->nextActionValue, 4);
-  EXPECT_EQ(eng::NotificationCenter::shared()->observerCount("critical_error"), 0u) << "removed on leaving";
+  EXPECT_EQ(eng::NotificationCenter::shared()->observerCount("critical_error"), 0u)
+      << "removed on leaving";
   EXPECT_EQ(eng::NotificationCenter::shared()->observerCount("get_price_complete"), 0u);
   EXPECT_EQ(kv("fbId"), "");
   EXPECT_FALSE(AccountManager::isFacebookConnected());
@@ -230,7 +242,8 @@ TEST_F(StartSceneTest, PlayLogsInFillsTheAccountKeepsTheTokenInMemoryAndHandsOve
   const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_NE(saved.find("A1"), std::string::npos) << "the store file is the one written";
   EXPECT_EQ(saved.find(token), std::string::npos);
-  for (const std::string& line : logs->lines()) EXPECT_EQ(line.find(token), std::string::npos) << line;
+  for (const std::string& line : logs->lines())
+    EXPECT_EQ(line.find(token), std::string::npos) << line;
 
   // The placeholder and the promotion went with the start scene: a late push id is only logged.
   EXPECT_FALSE(ServerManager::sharedServerManager()->getTask("getNotId"));
@@ -326,13 +339,15 @@ TEST_F(StartSceneTest, AFailedLoginTransferShowsTheConnectionPopupAndItsCancelHi
 TEST_F(StartSceneTest, TheCriticalErrorOfAnotherTaskLeavesTheOverlay) {
   StartScene* s = start();
   ASSERT_TRUE(s);
-  for (const char* text : {"slot.spin|Please check your internet connection.", "loginx|x", "", "|login"}) {
+  for (const char* text :
+       {"slot.spin|Please check your internet connection.", "loginx|x", "", "|login"}) {
     CCSlotBase::showLoading(s);
     eng::NotificationCenter::shared()->postText("critical_error", text);
     EXPECT_TRUE(s->isLoading(s)) << text;
     CCSlotBase::hideLoading(s);
   }
-  for (const char* text : {"promotion.get|Please check your internet connection.", "login|Server data error", "login"}) {
+  for (const char* text : {"promotion.get|Please check your internet connection.",
+                           "login|Server data error", "login"}) {
     CCSlotBase::showLoading(s);
     eng::NotificationCenter::shared()->postText("critical_error", text);
     EXPECT_FALSE(s->isLoading(s)) << text;
@@ -431,7 +446,8 @@ TEST_F(StartSceneTest, TheReplysInstallationIdReplacesTheStoredOneOnlyWhenItName
 
   // A reply without the id keeps it.
   eng::RefPtr<CCServerTask> task(CCServerTask::create());
-  task->responseText = R"({"status":"1","response":{"token":"t2","balance":"7","appInfo":{"latestVersion":"1.2.0"}}})";
+  task->responseText =
+      R"({"status":"1","response":{"token":"t2","balance":"7","appInfo":{"latestVersion":"1.2.0"}}})";
   s->onLoginServerCompleted(200, task.get());
   EXPECT_EQ(kv("instId"), "B2");
   EXPECT_EQ(account->balance, "7");
@@ -454,9 +470,11 @@ TEST_F(StartSceneTest, BackFromTheLobbyWithASessionOnlyRedrawsTheTitle) {
   StartScene* back = start();
   ASSERT_TRUE(back);
   EXPECT_EQ(kv("token"), token);
-  EXPECT_EQ(host->callNames(), std::vector<std::string>{"iabGetProducts"}) << "prices on every entry";
+  EXPECT_EQ(host->callNames(), std::vector<std::string>{"iabGetProducts"})
+      << "prices on every entry";
   EXPECT_EQ(account->nextAction, "");
-  for (auto* sprite : findAllOfType<eng::Sprite>(back)) EXPECT_NE(sprite->getPosition(), (eng::Point{280, 100}));
+  for (auto* sprite : findAllOfType<eng::Sprite>(back))
+    EXPECT_NE(sprite->getPosition(), (eng::Point{280, 100}));
   h().stepFrames(kFramesToPlay - 1);
   EXPECT_FALSE(back->playButton->isVisible());
   h().stepFrame();
@@ -469,7 +487,8 @@ TEST_F(StartSceneTest, BackFromTheLobbyWithASessionOnlyRedrawsTheTitle) {
   account->requestNextAction("lobby", 0);
   StartScene* again = start();
   ASSERT_TRUE(again);
-  EXPECT_EQ(host->callNames(), (std::vector<std::string>{"iabGetProducts", "getAppInfo", "getNotificationId", "iabGetProducts"}));
+  EXPECT_EQ(host->callNames(), (std::vector<std::string>{"iabGetProducts", "getAppInfo",
+                                                         "getNotificationId", "iabGetProducts"}));
   settle();
   EXPECT_EQ(requests().size(), sent + 1);
   EXPECT_EQ(requests().back(), "promotion.get instId=A1");
@@ -483,7 +502,10 @@ TEST_F(StartSceneTest, TheLogoFollowsTheGameLogoId) {
   };
   const Case cases[] = {
       {"0", 2, {"bonus_image.png", "bonus_image_wheel.png", "wildcolumn_image_text.png"}},
-      {"4", 2, {"wheel_lv3_whole.png", "wheel_lv1_whole.png", "wheel_lv2_whole.png", "game4/splash-logo.png"}},
+      {"4",
+       2,
+       {"wheel_lv3_whole.png", "wheel_lv1_whole.png", "wheel_lv2_whole.png",
+        "game4/splash-logo.png"}},
       {"8", 2, {"game8/splash-logo.png"}},
       {"11", 0, {"game11/splash-logo.png"}},
       {"7", 2, {}},
@@ -506,7 +528,8 @@ TEST_F(StartSceneTest, TheLogoFollowsTheGameLogoId) {
       if (!sprite || !sprite->getTexture()) continue;
       const std::string& path = sprite->getTexture()->getPath();
       for (const std::string& name : c.pictures) {
-        if (path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0) {
+        if (path.size() >= name.size() &&
+            path.compare(path.size() - name.size(), name.size(), name) == 0) {
           pictures.push_back(name);
         }
       }
@@ -560,7 +583,8 @@ TEST_F(StartSceneTest, WithoutALobbyTheHandOverIsLoggedAndTheTitleStays) {
   EXPECT_EQ(account->nextAction, "start");
 }
 
-TEST_F(StartSceneTest, AFailedPromotionShowsTheConnectionPopupOverTheTitleAndCancelLeavesNoPicture) {
+TEST_F(StartSceneTest,
+       AFailedPromotionShowsTheConnectionPopupOverTheTitleAndCancelLeavesNoPicture) {
   fault("promotion.get", "http500");
   StartScene* s = start();
   ASSERT_TRUE(s);
@@ -581,17 +605,24 @@ TEST_F(StartSceneTest, HostNotificationsWhileTheTitleShowsArePostedAndChangeNoth
   eng::RefPtr<eng::Node> listenerNode(eng::Node::create());
   eng::Node& listener = *listenerNode;
   auto* center = eng::NotificationCenter::shared();
-  center->addObserver(&listener, [&heard](eng::Ref* o) { heard.push_back("init " + std::to_string(eng::notifyInt(o))); },
-                      "ssa_offer_init");
-  center->addObserver(&listener, [&heard](eng::Ref*) { heard.push_back("complete"); }, "ssa_offer_complete");
-  center->addObserver(&listener, [&heard](eng::Ref* o) {
-    auto* n = dynamic_cast<CCNotificationObject*>(o);
-    heard.push_back("notification " + (n ? n->message : std::string("?")));
-  }, "notification");
+  center->addObserver(
+      &listener,
+      [&heard](eng::Ref* o) { heard.push_back("init " + std::to_string(eng::notifyInt(o))); },
+      "ssa_offer_init");
+  center->addObserver(
+      &listener, [&heard](eng::Ref*) { heard.push_back("complete"); }, "ssa_offer_complete");
+  center->addObserver(
+      &listener,
+      [&heard](eng::Ref* o) {
+        auto* n = dynamic_cast<CCNotificationObject*>(o);
+        heard.push_back("notification " + (n ? n->message : std::string("?")));
+      },
+      "notification");
   XP_SsaInitSuccessCallback(3);
   XP_SsaAdFinishedCallback(1);
   XP_receiveNotificationCallback("Your bonus is ready");
-  EXPECT_EQ(heard, (std::vector<std::string>{"init 3", "complete", "notification Your bonus is ready"}));
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"init 3", "complete", "notification Your bonus is ready"}));
   EXPECT_EQ(shown(), s);
   EXPECT_FALSE(s->isLoading(s));
   center->removeAllObservers(&listener);

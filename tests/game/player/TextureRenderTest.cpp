@@ -28,7 +28,8 @@ class TextureRenderTest : public eng::test::EngineTest {
     eng::test::removeTree(root);
     EngineTest::TearDown();
   }
-  void writePicture(int w, int h, Color4B fill, const std::vector<std::pair<int, Color4B>>& diagonal = {}) {
+  void writePicture(int w, int h, Color4B fill,
+                    const std::vector<std::pair<int, Color4B>>& diagonal = {}) {
     eng::TextureCache::shared()->removeAllTextures();
     RefPtr<eng::Image> image(eng::Image::createBlank(w, h));
     image->fill(fill);
@@ -66,7 +67,8 @@ TEST_F(TextureRenderTest, CopyMustBeRedAndOpaqueAlongTheDiagonal) {
     account->testTextureRender(eng::Size(300, 300));
     EXPECT_EQ(account->textureRenderOk, c.ok);
     int warnings = 0;
-    for (const std::string& line : logs->lines()) warnings += line.find(warning) != std::string::npos;
+    for (const std::string& line : logs->lines())
+      warnings += line.find(warning) != std::string::npos;
     EXPECT_EQ(warnings, c.ok ? 0 : 1);
   }
 }

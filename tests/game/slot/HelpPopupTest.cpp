@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <typeinfo>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Harness.h"
@@ -12,8 +12,8 @@
 #include "player/AccountManager.h"
 #include "player/PayTableManager.h"
 #include "render/BitmapFontLabel.h"
-#include "render/NineSliceSprite.h"
 #include "render/Image.h"
+#include "render/NineSliceSprite.h"
 #include "render/Sprite.h"
 #include "slot/HelpPopup.h"
 
@@ -22,7 +22,8 @@ namespace {
 using eng::Point;
 using eng::Size;
 
-// The pay table of a room-info reply as the server sends it (rows in server order, entry = position).
+// The pay table of a room-info reply as the server sends it (rows in server order, entry =
+// position).
 const char* const kPayTableInfo = R"({
   "desc1":"Wild substitutes for all symbols except Scatter and Bonus.",
   "desc2":"3 or more Scatters award free spins.",
@@ -48,7 +49,8 @@ class HelpPopupTest : public eng::test::EngineTest {
     EngineTest::SetUp();
     eng::FileUtils::shared()->setSearchPaths({MARQ_TEST_ASSET_DIR "/"});
     AccountManager* account = AccountManager::sharedAccountManager();
-    ASSERT_TRUE(account->setGameRoomInfo(parsed(R"([{"gameRoomId":"1","minBet":"1","maxBet":"500","lines":"20",
+    ASSERT_TRUE(account->setGameRoomInfo(
+        parsed(R"([{"gameRoomId":"1","minBet":"1","maxBet":"500","lines":"20",
       "mode":"5x3","res":"int","resVer":0,"resSizeL":0,"resSizeH":0}])")));
     account->setCurrGameRoom(1);
     ASSERT_NE(account->getCurrGameRoom(), nullptr);
@@ -96,8 +98,10 @@ class HelpPopupTest : public eng::test::EngineTest {
       p->addText(t->desc4, {70, 290}, 0.6f);
       upper = 210, lower = 100;
     }
-    for (int i = 0; i < 5; ++i) p->createSymBlock(8 - i, std::to_string(9 - i), 0.75f, {70 + i * d, upper}, "", 0.75f);
-    for (int i = 0; i < 4; ++i) p->createSymBlock(3 - i, std::to_string(4 - i), 0.75f, {70 + i * d, lower}, "", 0.75f);
+    for (int i = 0; i < 5; ++i)
+      p->createSymBlock(8 - i, std::to_string(9 - i), 0.75f, {70 + i * d, upper}, "", 0.75f);
+    for (int i = 0; i < 4; ++i)
+      p->createSymBlock(3 - i, std::to_string(4 - i), 0.75f, {70 + i * d, lower}, "", 0.75f);
   }
 
   // What a layout added to the popup, in order, leaving out its frame, logo, dimming and menu.
@@ -144,7 +148,8 @@ TEST_F(HelpPopupTest, PayLinesListNonZeroPaysFromFiveWithTheCaption) {
       {12, "", ""},             // past the table
       {-1, "", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(HelpPopup::payText(c.entry, c.caption), c.text) << "entry " << c.entry;
+  for (const Case& c : cases)
+    EXPECT_EQ(HelpPopup::payText(c.entry, c.caption), c.text) << "entry " << c.entry;
 }
 
 TEST_F(HelpPopupTest, EnteringFramesDimsAndPutsTheLogoAndCloseButton) {
@@ -193,9 +198,10 @@ TEST_F(HelpPopupTest, DefaultLayoutOfARoomInfoTablePlacesBoxesBlocksAndTexts) {
     Size size;
     Point anchor;
   };
-  const std::vector<Frame> frames = {
-      {{50, 570}, {330, 250}, {0, 1}}, {{400, 570}, {380, 250}, {0, 1}},
-      {{800, 570}, {380, 250}, {0, 1}}, {{50, 25}, {1133, 285}, {0, 0}}};
+  const std::vector<Frame> frames = {{{50, 570}, {330, 250}, {0, 1}},
+                                     {{400, 570}, {380, 250}, {0, 1}},
+                                     {{800, 570}, {380, 250}, {0, 1}},
+                                     {{50, 25}, {1133, 285}, {0, 0}}};
   std::vector<eng::NineSliceSprite*> boxes;
   for (eng::Node* n : added) {
     if (auto* f = dynamic_cast<eng::NineSliceSprite*>(n)) boxes.push_back(f);
@@ -246,10 +252,20 @@ TEST_F(HelpPopupTest, DefaultLayoutOfARoomInfoTablePlacesBoxesBlocksAndTexts) {
   };
   const std::vector<Sym> syms = {
       {"slot-W.png", {70, 550}, 1.2f, {0, 1}, 0.6f, "5x - 2000 \n4x - 500 \n3x - 100 \n2x - 10 \n"},
-      {"slot-S.png", {420, 550}, 1, {0, 1}, 0.75f, "5x - 20 Free Spins\n4x - 15 Free Spins\n3x - 10 Free Spins\n"},
+      {"slot-S.png",
+       {420, 550},
+       1,
+       {0, 1},
+       0.75f,
+       "5x - 20 Free Spins\n4x - 15 Free Spins\n3x - 10 Free Spins\n"},
       {"slot-B.png", {820, 550}, 1, {0, 1}, 0.75f, ""},
       {"slot-9.png", {70, 210}, 0.75f, {0, 0.5f}, 0.75f, "5x - 100 \n4x - 20 \n3x - 5 \n"},
-      {"slot-8.png", {268, 210}, 0.75f, {0, 0.5f}, 0.75f, "5x - 250 \n4x - 100 \n3x - 30 \n2x - 2 \n"},
+      {"slot-8.png",
+       {268, 210},
+       0.75f,
+       {0, 0.5f},
+       0.75f,
+       "5x - 250 \n4x - 100 \n3x - 30 \n2x - 2 \n"},
       {"slot-7.png", {466, 210}, 0.75f, {0, 0.5f}, 0.75f, "5x - 150 \n4x - 50 \n3x - 25 \n"},
       {"slot-6.png", {664, 210}, 0.75f, {0, 0.5f}, 0.75f, "5x - 100 \n4x - 40 \n3x - 20 \n"},
       {"slot-5.png", {862, 210}, 0.75f, {0, 0.5f}, 0.75f, "5x - 75 \n4x - 30 \n3x - 15 \n"},
@@ -267,7 +283,8 @@ TEST_F(HelpPopupTest, DefaultLayoutOfARoomInfoTablePlacesBoxesBlocksAndTexts) {
     const Block b = parts(blocks[i]);
     ASSERT_NE(b.picture, nullptr);
     ASSERT_NE(b.pays, nullptr);
-    EXPECT_NE(b.picture->getTexture()->getPath().find(std::string("game1/") + syms[i].file), std::string::npos);
+    EXPECT_NE(b.picture->getTexture()->getPath().find(std::string("game1/") + syms[i].file),
+              std::string::npos);
     EXPECT_TRUE(near(b.picture->getPosition(), Point{0, 0}));
     EXPECT_TRUE(near(b.picture->getAnchorPoint(), syms[i].anchor));
     EXPECT_FLOAT_EQ(b.picture->getScale() * b.picture->getContentSize().width, 105);
@@ -298,7 +315,8 @@ TEST_F(HelpPopupTest, EmptyDescriptionsLeaveTheirBoxesOutAndTheRowsUp) {
   EXPECT_TRUE(near(rows[6], Point{70, 130}));
 }
 
-// The server's table reaches fewer rows than the layout names: those blocks show their picture alone.
+// The server's table reaches fewer rows than the layout names: those blocks show their picture
+// alone.
 TEST_F(HelpPopupTest, EntriesPastAShortTableShowThePictureWithoutPays) {
   loadTable(R"({"desc1":"Wild.","desc2":"Free.","desc3":"Bonus.","desc4":"Rows.",
     "payTable":[{"sym":"1","pay":[0,0,5,10,25]},{"sym":"2","pay":[0,0,5,15,30]}]})");
@@ -325,7 +343,8 @@ TEST_F(HelpPopupTest, MissingRoomPicturesLeaveTheLogoOutAndTheBlocksTextOnly) {
   account->setCurrGameRoom(77);
   loadTable(kPayTableInfo);
   HelpPopup* popup = open();
-  for (eng::Node* n : popup->getChildren()) EXPECT_EQ(dynamic_cast<eng::Sprite*>(n), nullptr) << n->typeName();
+  for (eng::Node* n : popup->getChildren())
+    EXPECT_EQ(dynamic_cast<eng::Sprite*>(n), nullptr) << n->typeName();
   const Block b = parts(popup->createSymBlock(8, "9", 0.75f, {70, 240}, "", 0.75f));
   EXPECT_EQ(b.picture, nullptr);
   ASSERT_NE(b.pays, nullptr);

@@ -20,7 +20,7 @@ using eng::Point;
 // half circles of 17 points around its ends) or a four-cornered box.
 struct Shape {
   enum Kind { Segment, Box } kind;
-  Point from, to;             // a segment's ends
+  Point from, to;              // a segment's ends
   std::vector<Point> corners;  // a box's
   eng::Color4B color;
 };
@@ -32,7 +32,8 @@ class ShapeRecorder : public eng::Renderer {
       shapes.push_back({Shape::Box, {}, {}, std::vector<Point>(world, world + 4), color});
     } else if (count == 34) {
       const auto mid = [](Point a, Point b) { return Point{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
-      shapes.push_back({Shape::Segment, mid(world[17], world[33]), mid(world[0], world[16]), {}, color});
+      shapes.push_back(
+          {Shape::Segment, mid(world[17], world[33]), mid(world[0], world[16]), {}, color});
     } else {
       ADD_FAILURE() << "a polygon of " << count << " points";
     }
@@ -43,7 +44,8 @@ class ShapeRecorder : public eng::Renderer {
 std::vector<Shape> drawnShapes(LineLayer* layer) {
   ShapeRecorder recorder;
   for (eng::Node* child : layer->getChildren()) {
-    if (auto* node = dynamic_cast<eng::DrawNode*>(child)) node->draw(recorder, eng::AffineTransform::identity());
+    if (auto* node = dynamic_cast<eng::DrawNode*>(child))
+      node->draw(recorder, eng::AffineTransform::identity());
   }
   return recorder.shapes;
 }
@@ -68,13 +70,15 @@ std::vector<LabelSeen> labels(LineLayer* layer) {
 std::string straightLine(int n, const char* align, const std::string& color) {
   const std::string y = std::to_string(10 * n);
   return R"({"line":)" + std::to_string(n) + R"(,"align":")" + align + R"(","color":)" + color +
-         R"(,"vertex":[{"x":100,"y":)" + y + R"(},{"x":400,"y":)" + y + R"(},{"x":700,"y":)" + y + "}]}";
+         R"(,"vertex":[{"x":100,"y":)" + y + R"(},{"x":400,"y":)" + y + R"(},{"x":700,"y":)" + y +
+         "}]}";
 }
 
 std::string fiftyLines() {
   std::string out;
   for (int n = 1; n <= 50; ++n) {
-    out += (n > 1 ? "," : "") + straightLine(n, n % 2 ? "L" : "R", "[" + std::to_string(n) + ",100,200]");
+    out += (n > 1 ? "," : "") +
+           straightLine(n, n % 2 ? "L" : "R", "[" + std::to_string(n) + ",100,200]");
   }
   return out;
 }
@@ -96,7 +100,8 @@ class LineLayerTest : public eng::test::EngineTest {
   void useLinesFile(const std::string& text) {
     const std::string dir = h().writableDir() + "lines/";
     eng::FileUtils::shared()->createDirectories(dir);
-    eng::FileUtils::shared()->writeFile(dir + "lines.dat", std::vector<uint8_t>(text.begin(), text.end()));
+    eng::FileUtils::shared()->writeFile(dir + "lines.dat",
+                                        std::vector<uint8_t>(text.begin(), text.end()));
     eng::FileUtils::shared()->setSearchPaths({dir, MARQ_TEST_ASSET_DIR "/"});
   }
   LineLayer* layerOf(const std::string& linesJson) {
@@ -129,7 +134,8 @@ TEST_F(LineLayerTest, FileEntriesBecomeLinesByTheirPlace) {
 
   const LINE& second = layer->lines[2];
   EXPECT_EQ(second.align, 'R');
-  EXPECT_EQ((std::vector<int>{second.red, second.green, second.blue}), (std::vector<int>{0, 0, 0}));  // four elements
+  EXPECT_EQ((std::vector<int>{second.red, second.green, second.blue}),
+            (std::vector<int>{0, 0, 0}));  // four elements
   EXPECT_EQ(second.vertexCount, 1);
 
   EXPECT_EQ(layer->lines[3].align, 0);
@@ -138,7 +144,8 @@ TEST_F(LineLayerTest, FileEntriesBecomeLinesByTheirPlace) {
 
   const LINE& fourth = layer->lines[4];
   EXPECT_EQ(fourth.align, 'l');
-  EXPECT_EQ((std::vector<int>{fourth.red, fourth.green, fourth.blue}), (std::vector<int>{255, 0, 7}));
+  EXPECT_EQ((std::vector<int>{fourth.red, fourth.green, fourth.blue}),
+            (std::vector<int>{255, 0, 7}));
   ASSERT_EQ(fourth.vertexCount, 3);
   EXPECT_EQ(fourth.vertices[0], (Point{12, 0}));
   EXPECT_EQ(fourth.vertices[1], (Point{1, 0}));
@@ -270,11 +277,11 @@ TEST_F(LineLayerTest, WinningLinesFaintAndTheAnnouncedOneBrightOnTop) {
 }
 
 TEST_F(LineLayerTest, NumberBoxSitsJustOutsideTheLineEnd) {
-  LineLayer* layer = layerOf(
-      R"({"align":"L","color":[0,255,0],"vertex":[{"x":40,"y":100},{"x":300,"y":200}]},)"
-      R"({"align":"R","color":[0,0,255],"vertex":[{"x":40,"y":100},{"x":300,"y":200}]},)"
-      R"({"align":"L","color":[9,9,9],"vertex":[{"x":60,"y":50}]},)"
-      R"({"align":"L","color":[9,9,9],"vertex":[]})");
+  LineLayer* layer =
+      layerOf(R"({"align":"L","color":[0,255,0],"vertex":[{"x":40,"y":100},{"x":300,"y":200}]},)"
+              R"({"align":"R","color":[0,0,255],"vertex":[{"x":40,"y":100},{"x":300,"y":200}]},)"
+              R"({"align":"L","color":[9,9,9],"vertex":[{"x":60,"y":50}]},)"
+              R"({"align":"L","color":[9,9,9],"vertex":[]})");
   ASSERT_NE(layer, nullptr);
   struct BoxCase {
     int line;
@@ -285,7 +292,10 @@ TEST_F(LineLayerTest, NumberBoxSitsJustOutsideTheLineEnd) {
   const BoxCase cases[] = {
       {1, {{9, 108}, {39, 108}, {39, 92}, {9, 92}}, {25, 100}, 1},
       {2, {{300, 208}, {330, 208}, {330, 192}, {300, 192}}, {315, 200}, 1},
-      {3, {{29, 58}, {59, 58}, {59, 42}, {29, 42}}, {45, 50}, 0},  // one point: a box but no segment
+      {3,
+       {{29, 58}, {59, 58}, {59, 42}, {29, 42}},
+       {45, 50},
+       0},  // one point: a box but no segment
   };
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(c.line);
@@ -349,7 +359,8 @@ TEST_F(LineLayerTest, GeneratedLinesFollowThePatternTable) {
     EXPECT_EQ(line.vertices[0], (Point{0, rowY[pattern[0] - '0']}));
     for (int reel = 0; reel < 5; ++reel) {
       EXPECT_EQ(line.vertices[static_cast<size_t>(reel + 1)],
-                (Point{80.0f + 160.0f * static_cast<float>(reel), rowY[pattern[static_cast<size_t>(reel)] - '0']}));
+                (Point{80.0f + 160.0f * static_cast<float>(reel),
+                       rowY[pattern[static_cast<size_t>(reel)] - '0']}));
     }
     EXPECT_EQ(line.vertices[6], (Point{800, rowY[pattern[4] - '0']}));
     EXPECT_GT(line.red + line.green + line.blue, 0);

@@ -26,12 +26,15 @@ constexpr int kWidth = 160;
 constexpr int kHeight = 440;
 constexpr int kInset = 7;
 
-eng::SpriteFrame* frameNamed(const std::string& name) { return eng::SpriteFrameCache::shared()->spriteFrameByName(name); }
+eng::SpriteFrame* frameNamed(const std::string& name) {
+  return eng::SpriteFrameCache::shared()->spriteFrameByName(name);
+}
 
 // The reel symbol a cell shows, or '?' when its face is none of the sheet's reel faces.
 char faceOf(const Sym* cell) {
   for (const char* c = SymColumn::kSymbols; *c; ++c) {
-    if (cell->faceSprite->displayFrame() == frameNamed(eng::formatString("slot-%c.png", *c))) return *c;
+    if (cell->faceSprite->displayFrame() == frameNamed(eng::formatString("slot-%c.png", *c)))
+      return *c;
   }
   return '?';
 }
@@ -80,7 +83,9 @@ class SymColumnTest : public eng::test::EngineTest {
   static void expectContiguous(const SymColumn* reel) {
     const eng::Point b = reel->cellAbove(0)->getPosition();
     for (int i = 1; i <= reel->rows; ++i) {
-      EXPECT_FLOAT_EQ(reel->cellAbove(i)->getPosition().y, b.y + static_cast<float>(i * reel->pitch())) << i;
+      EXPECT_FLOAT_EQ(reel->cellAbove(i)->getPosition().y,
+                      b.y + static_cast<float>(i * reel->pitch()))
+          << i;
       EXPECT_FLOAT_EQ(reel->cellAbove(i)->getPosition().x, b.x);
     }
   }
@@ -142,15 +147,16 @@ TEST_F(SymColumnTest, GeometryOfRowsAndColumns) {
     int column, rows, height, pitch;
     float x;
   };
-  for (const Case& c : {Case{0, 3, 440, 146, 2}, Case{2, 3, 440, 146, 2}, Case{3, 4, 440, 110, 0}, Case{4, 4, 440, 110, -1},
-                        Case{9, 3, 440, 146, 0}}) {
+  for (const Case& c : {Case{0, 3, 440, 146, 2}, Case{2, 3, 440, 146, 2}, Case{3, 4, 440, 110, 0},
+                        Case{4, 4, 440, 110, -1}, Case{9, 3, 440, 146, 0}}) {
     SymColumn* reel = make(c.column, c.rows, c.height);
     ASSERT_NE(reel, nullptr) << c.column;
     EXPECT_EQ(reel->pitch(), c.pitch);
     EXPECT_EQ(reel->speed, 400);
     EXPECT_EQ(reel->reelState, SymColumn::kStateIdle);
     EXPECT_EQ(reel->bottomIndex, c.rows);
-    EXPECT_EQ(reel->syms[static_cast<size_t>(c.rows + 1 > 4 ? 4 : c.rows + 1)] == nullptr, c.rows < 4);
+    EXPECT_EQ(reel->syms[static_cast<size_t>(c.rows + 1 > 4 ? 4 : c.rows + 1)] == nullptr,
+              c.rows < 4);
     for (int i = 0; i <= c.rows; ++i) {
       const Sym* cell = reel->syms[static_cast<size_t>(i)];
       EXPECT_FLOAT_EQ(cell->getPosition().x, c.x);
@@ -172,7 +178,9 @@ TEST_F(SymColumnTest, StripDecidesFirstAndPassingFaces) {
   ASSERT_NE(reel, nullptr);
   EXPECT_EQ(reel->reelStrip, "12BS3W");
   EXPECT_EQ(reel->faceAlphabet, "123");
-  for (int i = 0; i <= reel->rows; ++i) EXPECT_NE(std::string("123").find(faceOf(reel->syms[static_cast<size_t>(i)])), std::string::npos);
+  for (int i = 0; i <= reel->rows; ++i)
+    EXPECT_NE(std::string("123").find(faceOf(reel->syms[static_cast<size_t>(i)])),
+              std::string::npos);
 
   reel->rollStart();
   reel->speed = 1600;
@@ -185,7 +193,8 @@ TEST_F(SymColumnTest, StripDecidesFirstAndPassingFaces) {
   }
   EXPECT_EQ(seen, (std::set<char>{'1', '2', '3', 'B', 'S', 'W'}));
 
-  // Codes without a face are dropped from the server's strip; nothing usable leaves the built-in one.
+  // Codes without a face are dropped from the server's strip; nothing usable leaves the built-in
+  // one.
   struct Case {
     std::string strip, reelStrip, faceAlphabet;
   };
@@ -198,13 +207,14 @@ TEST_F(SymColumnTest, StripDecidesFirstAndPassingFaces) {
     EXPECT_EQ(plain->reelStrip, c.reelStrip) << c.strip;
     EXPECT_EQ(plain->faceAlphabet, c.faceAlphabet) << c.strip;
     for (int i = 0; i <= plain->rows; ++i) {
-      EXPECT_NE(c.faceAlphabet.find(faceOf(plain->syms[static_cast<size_t>(i)])), std::string::npos) << c.strip;
+      EXPECT_NE(c.faceAlphabet.find(faceOf(plain->syms[static_cast<size_t>(i)])), std::string::npos)
+          << c.strip;
     }
   }
 }
 
-// Creation draws the final faces from the strip, then one face per cell from the alphabet; each recycle
-// draws one more from the strip. Replaying the same seed predicts every face.
+// Creation draws the final faces from the strip, then one face per cell from the alphabet; each
+// recycle draws one more from the strip. Replaying the same seed predicts every face.
 TEST_F(SymColumnTest, FacesOfASpinFollowTheSeededDraws) {
   const std::string strip = "12BS3W";
   PayTableManager::sharedPayTableManager()->reels[0] = strip;
@@ -239,7 +249,8 @@ TEST_F(SymColumnTest, FacesOfASpinFollowTheSeededDraws) {
   EXPECT_FLOAT_EQ(reel->syms[2]->getPosition().y, 146 - 7 * 25);
   expectContiguous(reel);
   frames(reel, 5);
-  EXPECT_EQ(reel->bottomIndex, 2);  // one cell per frame at most: the next one still has a pitch to go
+  EXPECT_EQ(reel->bottomIndex,
+            2);  // one cell per frame at most: the next one still has a pitch to go
   frames(reel, 1);
   EXPECT_EQ(reel->bottomIndex, 1);
   EXPECT_EQ(faceOf(reel->syms[2]), fromStrip());
@@ -275,11 +286,14 @@ TEST_F(SymColumnTest, StopFeedsServerFacesBottomRowFirstAndSettlesOnce) {
   EXPECT_EQ(settledPosts, 1);
   EXPECT_EQ(lastSettled, reel);
 
-  const std::string shown = {faceOf(reel->getFinalSym(0)), faceOf(reel->getFinalSym(1)), faceOf(reel->getFinalSym(2))};
+  const std::string shown = {faceOf(reel->getFinalSym(0)), faceOf(reel->getFinalSym(1)),
+                             faceOf(reel->getFinalSym(2))};
   EXPECT_EQ(shown, "7B2");
   for (int row = 0; row < 3; ++row) {
-    EXPECT_FLOAT_EQ(reel->getFinalSym(row)->getPosition().y, static_cast<float>((2 - row) * 146)) << row;
-    EXPECT_EQ(reel->getFinalSym(row)->getChildByTag(SymColumn::kTagJackpot) != nullptr, row == 1) << row;
+    EXPECT_FLOAT_EQ(reel->getFinalSym(row)->getPosition().y, static_cast<float>((2 - row) * 146))
+        << row;
+    EXPECT_EQ(reel->getFinalSym(row)->getChildByTag(SymColumn::kTagJackpot) != nullptr, row == 1)
+        << row;
   }
   EXPECT_EQ(reel->getFinalSym(1)->getZOrder(), 2);
   const eng::Node* overlay = reel->getFinalSym(1)->getChildByTag(SymColumn::kTagJackpot);
@@ -319,8 +333,9 @@ TEST_F(SymColumnTest, StopOfAnIdleReelRunsAtItsFirstSpeed) {
   ASSERT_NE(reel, nullptr);
   const char first = reel->finalFaces[0];
   reel->rollStop();
-  // 6.25 points a frame: the bottom cell leaves after 24 frames and is recycled on the 25th with the
-  // creation's first final face; the next one leaves on the 47th and the reel settles on the 48th.
+  // 6.25 points a frame: the bottom cell leaves after 24 frames and is recycled on the 25th with
+  // the creation's first final face; the next one leaves on the 47th and the reel settles on the
+  // 48th.
   EXPECT_EQ(framesUntilSettled(reel), 48);
   EXPECT_EQ(reel->speed, 400);
   EXPECT_EQ(faceOf(reel->getFinalSym(0)), first);
@@ -333,7 +348,12 @@ TEST_F(SymColumnTest, ServerColumnWithInvalidCodes) {
     std::vector<bool> marks;
     std::string expected;  // '.' : the cell keeps the face it had
   };
-  for (const Case& c : {Case{"9%b", {true}, "9.B"}, Case{"w", {}, "W.."}, Case{std::string("3\0" "5", 3), {}, "3.5"},
+  for (const Case& c : {Case{"9%b", {true}, "9.B"}, Case{"w", {}, "W.."},
+                        Case{std::string("3\0"
+                                         "5",
+                                         3),
+                             {},
+                             "3.5"},
                         Case{"", {}, "..."}}) {
     SymColumn* reel = make(0);
     ASSERT_NE(reel, nullptr);
@@ -353,12 +373,15 @@ TEST_F(SymColumnTest, ServerColumnWithInvalidCodes) {
       if (reel->bottomIndex != bottom) before[static_cast<size_t>(reel->nextFinal + 1)] = face;
     }
     for (int row = 0; row < 3; ++row) {
-      const char want = c.expected[static_cast<size_t>(row)] == '.' ? before[static_cast<size_t>(row)]
-                                                                    : c.expected[static_cast<size_t>(row)];
+      const char want = c.expected[static_cast<size_t>(row)] == '.'
+                            ? before[static_cast<size_t>(row)]
+                            : c.expected[static_cast<size_t>(row)];
       EXPECT_EQ(faceOf(reel->getFinalSym(row)), want) << c.faces << " row " << row;
-      EXPECT_EQ(reel->getFinalSym(row)->getChildByTag(SymColumn::kTagJackpot) != nullptr, row == 0 && !c.marks.empty());
+      EXPECT_EQ(reel->getFinalSym(row)->getChildByTag(SymColumn::kTagJackpot) != nullptr,
+                row == 0 && !c.marks.empty());
     }
-    EXPECT_EQ(capture.contains("updateFinalSym::spriteFrameByName slot-?.png"), c.expected.find('.') != std::string::npos)
+    EXPECT_EQ(capture.contains("updateFinalSym::spriteFrameByName slot-?.png"),
+              c.expected.find('.') != std::string::npos)
         << c.faces;
     reel->removeFromParent();
   }
@@ -417,7 +440,8 @@ TEST_F(SymColumnTest, WildColumnSweepTurnsEveryRowWild) {
   EXPECT_FLOAT_EQ(reel->syms[3]->getPosition().y, -146);
   auto sprites = [&] {
     int n = 0;
-    for (eng::Node* child : reel->effectLayer->getChildren()) n += std::string(child->typeName()) == "Sprite";
+    for (eng::Node* child : reel->effectLayer->getChildren())
+      n += std::string(child->typeName()) == "Sprite";
     return n;
   };
   EXPECT_EQ(sprites(), 1);  // the wild-column picture of the room
@@ -437,7 +461,8 @@ TEST_F(SymColumnTest, WildColumnSweepTurnsEveryRowWild) {
   reel->rollStart();
   EXPECT_EQ(reel->effectLayer->getChildrenCount(), 0u);
 
-  // A reel taken away in the middle of a sweep is simply gone; the sweep's ends find nothing to change.
+  // A reel taken away in the middle of a sweep is simply gone; the sweep's ends find nothing to
+  // change.
   SymColumn* other = make(2);
   ASSERT_NE(other, nullptr);
   other->rollStart();

@@ -27,7 +27,8 @@ constexpr const char* kGrid = "B,1,B,2,3,S,4,5,6,7,8,9,W,1,2";
 
 char faceOf(const Sym* cell) {
   for (const char* c = SymColumn::kSymbols; *c; ++c) {
-    auto* frame = eng::SpriteFrameCache::shared()->spriteFrameByName(eng::formatString("slot-%c.png", *c));
+    auto* frame =
+        eng::SpriteFrameCache::shared()->spriteFrameByName(eng::formatString("slot-%c.png", *c));
     if (cell && cell->faceSprite->displayFrame() == frame) return *c;
   }
   return '?';
@@ -51,8 +52,8 @@ class SymManagerTest : public eng::test::EngineTest {
     manager = SymManager::create();
     ASSERT_NE(manager, nullptr);
     scene()->addChild(manager, 1);
-    ASSERT_TRUE(manager->initManager(scene(), eng::Size(800, 440), 0, "game1", 20, eng::Color4B{0, 0, 0, 255}, 1,
-                                     sounds, 5, 3));
+    ASSERT_TRUE(manager->initManager(scene(), eng::Size(800, 440), 0, "game1", 20,
+                                     eng::Color4B{0, 0, 0, 255}, 1, sounds, 5, 3));
   }
 
   // The slot scene's frame: the reel set's step, then the engine's frame (timers, actions).
@@ -69,7 +70,8 @@ class SymManagerTest : public eng::test::EngineTest {
     for (int i = 1; i <= n; ++i) {
       frames(1);
       for (int c = 0; c < 5; ++c) {
-        if (at[static_cast<size_t>(c)] < 0 && manager->reel(c)->reelState != SymColumn::kStateSpinning) {
+        if (at[static_cast<size_t>(c)] < 0 &&
+            manager->reel(c)->reelState != SymColumn::kStateSpinning) {
           at[static_cast<size_t>(c)] = static_cast<float>(i) * kDt;
         }
       }
@@ -158,10 +160,13 @@ TEST_F(SymManagerTest, FullSpinStopsOnTheServerFacesInOrderAndPostsSettledOnce) 
   EXPECT_EQ(settleOrder, (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_EQ(manager->spinning, 0);
   EXPECT_EQ(audio->musicState(), eng::PlayState::Stopped);
-  const std::string faces = "B1B23S4567" "89W12";
+  const std::string faces =
+      "B1B23S4567"
+      "89W12";
   for (int c = 0; c < 5; ++c) {
     for (int r = 0; r < 3; ++r) {
-      EXPECT_EQ(faceOf(manager->reel(c)->getFinalSym(r)), faces[static_cast<size_t>(5 * r + c)]) << c << "," << r;
+      EXPECT_EQ(faceOf(manager->reel(c)->getFinalSym(r)), faces[static_cast<size_t>(5 * r + c)])
+          << c << "," << r;
     }
   }
   // Landing sounds play the larger of the two counts: B and S on reel 0 both play entry 1, the
@@ -281,12 +286,14 @@ TEST_F(SymManagerTest, PaylinesAreShownOnceEachThreeSecondsApartAndTheLastStays)
   ASSERT_TRUE(settle());
   manager->showResult();
   EXPECT_EQ(manager->lineLayer->getParent(), nullptr);
-  auto fires = eng::test::findAll(manager->linesNode, [](eng::Node* n) { return dynamic_cast<eng::ParticleFire*>(n); });
+  auto fires = eng::test::findAll(manager->linesNode,
+                                  [](eng::Node* n) { return dynamic_cast<eng::ParticleFire*>(n); });
   ASSERT_EQ(fires.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
     SymColumn* reel = manager->reel(static_cast<int>(2 * i));
     const eng::Point cell = reel->getFinalSym(0)->getPosition();
-    EXPECT_EQ(fires[i]->getPosition(), reel->getPosition() + cell + eng::Point(80, manager->cellHeight / 2));
+    EXPECT_EQ(fires[i]->getPosition(),
+              reel->getPosition() + cell + eng::Point(80, manager->cellHeight / 2));
   }
 }
 
@@ -299,7 +306,8 @@ TEST_F(SymManagerTest, SpecialSymbolEffectFollowsTheEffectKind) {
     manager->linesNode->removeAllChildren();
     manager->effectType = kind;
     manager->showSpecialSymbols();
-    auto effects = eng::test::findAll(manager->linesNode, [](eng::Node* n) { return dynamic_cast<eng::ParticleSystem*>(n); });
+    auto effects = eng::test::findAll(
+        manager->linesNode, [](eng::Node* n) { return dynamic_cast<eng::ParticleSystem*>(n); });
     ASSERT_EQ(effects.size(), kind == 3 ? 0u : 1u);
     if (kind == 3) continue;
     auto* p = static_cast<eng::ParticleSystem*>(effects[0]);
@@ -324,7 +332,8 @@ TEST_F(SymManagerTest, MaxInARowIsReadOnlyInItsThreeCharacterForm) {
 
 TEST_F(SymManagerTest, BrokenServerDataNeverCrashes) {
   eng::LogCapture capture;
-  // A short grid, a mask of garbage, lines with short or lettered seqs and numbers outside the file.
+  // A short grid, a mask of garbage, lines with short or lettered seqs and numbers outside the
+  // file.
   manager->rollStart();
   frames(5);
   manager->setFinalSym("1,2", "x1", {{99, "9"}, {-4, "ab"}, {2, ""}}, "W,");
@@ -337,7 +346,8 @@ TEST_F(SymManagerTest, BrokenServerDataNeverCrashes) {
   EXPECT_TRUE(capture.contains("onShowWinningPalyline() - pSym missing"));
   ScatterManager::sharedScatterManager()->scatterState = ScatterManager::kWon;
   manager->showResult();  // no cell of "9Z-" exists: nothing to show
-  EXPECT_EQ(eng::test::findAll(manager->linesNode, [](eng::Node* n) { return dynamic_cast<eng::ParticleSystem*>(n); })
+  EXPECT_EQ(eng::test::findAll(manager->linesNode,
+                               [](eng::Node* n) { return dynamic_cast<eng::ParticleSystem*>(n); })
                 .size(),
             0u);
   EXPECT_FALSE(capture.contains("showSpecialSymbols() - pSym missing"));
@@ -351,7 +361,8 @@ TEST_F(SymManagerTest, BrokenServerDataNeverCrashes) {
   EXPECT_EQ(manager->settledCount, 5);
   EXPECT_EQ(settledPosts, 1);
   manager->changeTheme(true);  // room 1 has no special panel: unchanged
-  EXPECT_NE(scene()->getChildByTag(SymManager::kTagOverlay)->getChildByTag(SymManager::kTagPanel), nullptr);
+  EXPECT_NE(scene()->getChildByTag(SymManager::kTagOverlay)->getChildByTag(SymManager::kTagPanel),
+            nullptr);
 }
 
 }  // namespace

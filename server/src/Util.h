@@ -1,5 +1,5 @@
-// Small helpers of the local game server: JSON text, form bodies, base64, number formats, the seeded
-// generator. Pure functions; no state, no I/O, safe from any thread.
+// Small helpers of the local game server: JSON text, form bodies, base64, number formats, the
+// seeded generator. Pure functions; no state, no I/O, safe from any thread.
 #pragma once
 
 #include <json/json.h>
@@ -45,36 +45,35 @@ std::string jsonStr(const Json::Value& value, const char* key, const std::string
 std::string maskToken(std::string_view token);
 
 // Deterministic generator (splitmix64 mixing into xoshiro256**). Same seed, same sequence, on every
-// platform: the server never uses the standard library's distributions, whose output is unspecified.
+// platform: the server never uses the standard library's distributions, whose output is
+// unspecified.
 class Rng {
-public:
-    explicit Rng(std::uint64_t seed = 1);
-    Rng(std::uint64_t seed, std::uint64_t stream, std::uint64_t counter);
-    std::uint64_t next();
-    // Uniform in [0, n); n == 0 gives 0.
-    std::uint64_t below(std::uint64_t n);
-    // Uniform in [lo, hi].
-    std::int64_t range(std::int64_t lo, std::int64_t hi);
-    // True with probability num / den.
-    bool chance(std::uint64_t num, std::uint64_t den);
-    template <typename T>
-    void shuffle(std::vector<T>& items)
-    {
-        for (std::size_t i = items.size(); i > 1; --i) {
-            std::size_t j = static_cast<std::size_t>(below(i));
-            std::swap(items[i - 1], items[j]);
-        }
+ public:
+  explicit Rng(std::uint64_t seed = 1);
+  Rng(std::uint64_t seed, std::uint64_t stream, std::uint64_t counter);
+  std::uint64_t next();
+  // Uniform in [0, n); n == 0 gives 0.
+  std::uint64_t below(std::uint64_t n);
+  // Uniform in [lo, hi].
+  std::int64_t range(std::int64_t lo, std::int64_t hi);
+  // True with probability num / den.
+  bool chance(std::uint64_t num, std::uint64_t den);
+  template <typename T>
+  void shuffle(std::vector<T>& items) {
+    for (std::size_t i = items.size(); i > 1; --i) {
+      std::size_t j = static_cast<std::size_t>(below(i));
+      std::swap(items[i - 1], items[j]);
     }
-    template <typename T>
-    const T& pick(const std::vector<T>& items)
-    {
-        return items[static_cast<std::size_t>(below(items.size()))];
-    }
-    // Lower-case letters and digits, for ids and tokens.
-    std::string token(std::size_t length);
+  }
+  template <typename T>
+  const T& pick(const std::vector<T>& items) {
+    return items[static_cast<std::size_t>(below(items.size()))];
+  }
+  // Lower-case letters and digits, for ids and tokens.
+  std::string token(std::size_t length);
 
-private:
-    std::array<std::uint64_t, 4> s_{};
+ private:
+  std::array<std::uint64_t, 4> s_{};
 };
 
-} // namespace marq::server
+}  // namespace marq::server

@@ -1,0 +1,203 @@
+// The game server's logic: every task of the protocol answered from the state it keeps (players,
+// sessions, events, ticker, jackpots), scripted outcomes and injected faults for tests, and the
+// request log that tests read back. Transport-free: HttpFront hands it a path and a body and sends
+// what it returns. Thread-safe: one lock serialises every request (the client sends one at a time).
+#pragma once
+
+#include "BonusGames.h"
+#include "Catalogue.h"
+#include "Model.h"
+#include "SpinEngine.h"
+#include "Store.h"
+#include "Util.h"
+
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace marq::server {
+
+struct ServerOptions {
+  std::filesystem::path dataDir;    // empty: nothing persists, packs go to a temporary folder
+  std::filesystem::path assetsDir;  // empty: built-in tables and a small generated pack
+  std::uint64_t seed = 1;
+  std::vector<int> extRooms = {10};
+  bool log = true;
+};
+
+struct HttpRequest {
+  std::string method = "POST";
+  std::string path;  // below the base path, for example "game7/slot.spin.php"
+  std::string body;
+  std::string remote;
+};
+
+struct HttpReply {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+  std::filesystem::path file;  // served instead of body when set
+  bool drop = false;           // send the headers, then close without the body
+  bool shortBody = false;      // send the body one byte short (a pack of the wrong size)
+  int delayMs = 0;             // wait this long before answering
+  std::string task;
+  std::string who;    // station id of the player, for the log
+  std::string token;  // masked token, for the log
+  std::string fault;  // fault kind applied, for the log
+};
+
+class GameServer {
+ public:
+  explicit GameServer(ServerOptions options);
+  ~GameServer();
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
+
+  [[nodiscard]] bool start(std::string& error);
+
+  HttpReply handle(const HttpRequest& request);
+  // Test control below "/control/": method, the path after it, body, query text.
+  HttpReply control(const std::string& method, const std::string& path, const std::string& body,
+                    const Params& query);
+
+  static std::string taskName(const std::string& path, const Params& params);
+  const Catalogue& catalogue() const { return *catalogue_; }
+  std::int64_t now() const;
+  // Seconds since the last request or control call, for the idle exit.
+  std::int64_t idleSeconds() const;
+  std::vector<std::string> startupLines() const { return startupLines_; }
+
+ private:
+  struct Script {
+    std::string task;
+    int room = 0;
+    std::string scenario;
+    Json::Value params{Json::objectValue};
+  };
+  struct Fault {
+    std::string task;
+    std::string instId;
+    std::string kind;
+    int count = 1;
+    int status = 500;
+    int seconds = 16;
+    std::string error;
+  };
+  struct SpinCache {
+    int room = 0;
+    std::string body;
+    std::string reply;
+    std::uint64_t seq = 0;
+  };
+  struct Jackpot {
+    std::int64_t cur = 100000;
+    std::int64_t max = 500000;
+    std::int64_t seed = 100000;
+    std::int64_t sinceStep = 0;
+  };
+
+  // Dispatch.
+  HttpReply dispatch(const std::string& task, const std::string& path, const Params& params,
+                     Player* player);
+  Player* playerFor(const Params& params, const std::string& task);
+  std::optional<Script> takeScript(const std::string& instId, const std::string& task, int room);
+  bool applyFault(const std::string& task, const std::string& path, const std::string& instId,
+                  HttpReply& reply, bool& process);
+  void recordRequest(const HttpRequest& request, const std::string& task, const HttpReply& reply);
+
+  // Tasks.
+  HttpReply login(const Params& params);
+  HttpReply promotion(const Params& params);
+  HttpReply gameInfo(Player& p, int room, bool payTable);
+  HttpReply accountInfo(Player& p);
+  HttpReply spin(Player& p, int room, const Params& params);
+  HttpReply bonusComplete(Player& p, const Params& params);
+  HttpReply eventInfo(const Params& params);
+  HttpReply eventPick(const Params& params);
+  HttpReply eventResult(const Params& params);
+  HttpReply dailyCollect(Player& p);
+  HttpReply lottoCollect(Player& p);
+  HttpReply ranking(Player& p);
+  HttpReply rankingGame(Player& p, const Params& params);
+  HttpReply setName(Player& p, const Params& params);
+  HttpReply setAvatar(Player& p, const Params& params);
+  HttpReply receiptVerify(Player& p, const Params& params);
+  HttpReply replayed(const std::string& task, const Params& params);
+  HttpReply pack(const std::string& path);
+
+  // Reply parts.
+  void accountKeys(const Player& p, Json::Value& r) const;
+  Json::Value levelObject(const Player& p) const;
+  Json::Value boosterObject(const Player& p) const;
+  Json::Value messageObject(Player& p, const Params& params);
+  Json::Value dailyBonusObject(const Player& p) const;
+  Json::Value dailyLottoObject(const Player& p) const;
+  Json::Value roomsArray() const;
+  Json::Value scatterObject(const FreeGamesSession& s, const std::string& status, int extra,
+                            const std::string& seq) const;
+  Json::Value jackpotObject(int room, std::int64_t delta, bool hit) const;
+  static HttpReply ok(const Json::Value& response, bool timestamp, std::int64_t now);
+  static HttpReply fail(const std::string& error, bool timestamp = false, std::int64_t now = 0);
+
+  // State helpers.
+  Player& newPlayer(const std::string& instId);
+  Rng rngFor(Player& p);
+  FreeGamesSession* openSession(const std::string& instId, int room);
+  FreeGamesSession& createSession(Player& p, int room, std::int64_t bet, int games,
+                                  const FreeGamesFeatures& f, const std::string& origin);
+  void completeOpenBonuses(Player& p);
+  void levelUp(Player& p, Json::Value& events, bool ppe);
+  void addMessage(std::int64_t stationId, int room, const std::string& text,
+                  const std::string& avatar);
+  void addSimMessage(Rng& rng);
+  int updateBest(Player& p, int room, std::int64_t win, std::int64_t bet,
+                 const Json::Value& counts);
+  int roomRank(const Player& p, int room) const;
+  std::vector<Json::Value> roomRows(int room) const;
+  std::string displayName(const Player& p) const;
+  int boosterPct(const Booster& b) const;
+  void savePlayer(const Player& p) { store_.savePlayer(p); }
+  BigEvent* eventFor(const Params& params, bool needToken);
+  void decideEventInfo(BigEvent& e, Rng& rng);
+
+  ServerOptions options_;
+  std::unique_ptr<Catalogue> catalogue_;
+  Store store_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Player> players_;             // by installation id
+  std::map<std::string, std::string> tokens_;         // token -> installation id
+  std::map<std::string, FreeGamesSession> sessions_;  // by scatter id, open ones
+  std::map<std::string, BonusSession> bonuses_;       // by game id
+  std::map<std::string, std::string> latestBonus_;    // installation id -> game id
+  std::map<std::string, BigEvent> events_;            // by event id
+  std::deque<TickerMessage> messages_;
+  std::map<int, Jackpot> jackpots_;
+  std::map<std::string, std::deque<Script>> scripts_;  // by installation id
+  std::vector<Fault> faults_;
+  std::map<std::string, SpinCache> spinCache_;           // by installation id
+  std::map<std::string, std::uint64_t> lastRequestSeq_;  // by installation id
+  std::uint64_t requestSeq_ = 0;
+  Json::Value requestLog_{Json::arrayValue};
+  std::uint64_t requestLogBase_ = 0;
+  std::int64_t nextStationId_ = 1001;
+  std::int64_t nextMsgId_ = 5000;
+  std::int64_t nextSessionId_ = 7000;
+  std::int64_t clockOffset_ = 0;
+  bool promotionEnabled_ = true;
+  std::string promotionJpeg_;
+  std::map<int, std::filesystem::path> packFiles_;  // room -> high pack
+  std::map<int, std::int64_t> packSizes_;
+  std::filesystem::path packRoot_;
+  bool temporaryPacks_ = false;
+  std::atomic<std::int64_t> lastActivity_{0};
+  std::vector<std::string> startupLines_;
+  Rng globalRng_;
+};
+
+}  // namespace marq::server

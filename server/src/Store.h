@@ -1,0 +1,58 @@
+// The server's SQLite database ("players.sqlite" in the data folder): players, free-games and bonus
+// sessions, events, credited purchases, ticker messages and a few global values. Write-through: the
+// caller saves what a request changed inside one transaction. Not thread-safe; GameServer holds its
+// lock around every call.
+#pragma once
+
+#include "Model.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+struct sqlite3;
+
+namespace marq::server {
+
+class Store {
+ public:
+  Store() = default;
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // An empty path keeps everything in memory (nothing survives the process).
+  [[nodiscard]] bool open(const std::filesystem::path& file, std::string& error);
+
+  void begin();
+  void commit();
+  void rollback();
+
+  void savePlayer(const Player& p);
+  void saveFreeGames(const FreeGamesSession& s);
+  void saveBonus(const BonusSession& s);
+  void saveEvent(const BigEvent& e);
+  void saveMessage(const TickerMessage& m);
+  void deleteMessagesBelow(std::int64_t msgId);
+  void savePurchase(const std::string& key, const std::string& instId, std::int64_t when);
+  bool hasPurchase(const std::string& key);
+  void setMeta(const std::string& key, const std::string& value);
+  std::string meta(const std::string& key, const std::string& fallback = "");
+  // Re-keys a player whose installation id changes (the login scenario that hands out a new id).
+  void renamePlayer(const std::string& from, const std::string& to);
+
+  void loadPlayers(const std::function<void(Player&&)>& sink);
+  void loadFreeGames(const std::function<void(FreeGamesSession&&)>& sink);
+  void loadBonuses(const std::function<void(BonusSession&&)>& sink);
+  void loadEvents(const std::function<void(BigEvent&&)>& sink);
+  void loadMessages(const std::function<void(TickerMessage&&)>& sink);
+
+ private:
+  void exec(const char* sql);
+  void put(const char* sql, const std::vector<std::string>& texts,
+           const std::vector<std::int64_t>& numbers);
+
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace marq::server
