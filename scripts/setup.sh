@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libcpp-httplib-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip sox lame python3 python3-pil openssl libssl-dev
-  openjdk-17-jdk-headless
+  openjdk-17-jdk-headless clang-format-14
 )
 
 missing=()
