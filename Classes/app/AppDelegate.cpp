@@ -7,26 +7,24 @@
 
 #include "eng.h"
 #include "foundation/CCFileUtilsEx.h"
+#include "foundation/SceneRegistry.h"
 #include "foundation/ServerManager.h"
 #include "foundation/SimpleAudioEngineEx.h"
+#include "lobby/LobbyScenes.h"
 #include "player/AccountManager.h"
 #include "player/StartScene.h"
 #include "render/Texture.h"
 
 namespace {
 
-AppDelegate::SceneFactory& firstSceneFactory() {
-  static AppDelegate::SceneFactory factory;
-  return factory;
-}
-
 AppDelegate* g_delegate = nullptr;
 bool g_resetHookAdded = false;
 
 }  // namespace
 
-void AppDelegate::setFirstSceneFactory(SceneFactory factory) {
-  firstSceneFactory() = std::move(factory);
+void registerGameScenes() {
+  registerPlayerScenes();
+  registerLobbyScenes();
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {
@@ -55,8 +53,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
   CCFileUtilsEx::checkCreateFolder(writable + "resource_ext/" +
                                    (account->resQuality == 1 ? kLowFolder : kHighFolder));
 
-  const SceneFactory& factory = firstSceneFactory();
-  eng::Scene* first = factory ? factory() : StartScene::scene();
+  registerGameScenes();
+  eng::Scene* first = SceneRegistry::sharedSceneRegistry()->makeScene(scene_names::kStartScene);
   if (first) director->runWithScene(first);
   eng::log("AppDelegate: launched");
   return true;
@@ -82,7 +80,6 @@ void appRendererInit(int width, int height) {
       eng::addResetHook([] {
         delete g_delegate;
         g_delegate = nullptr;
-        firstSceneFactory() = nullptr;
       });
     }
     g_delegate = new AppDelegate();

@@ -1,16 +1,10 @@
 // AppDelegate: the application the platform layer launches. At launch it sets the screen geometry,
 // the resource search path, the frame rate, the server client and the writable folders, and runs
-// the first scene; going to the background stops the frame loop and pauses the sound. It owns
-// nothing and holds no data; it lives for the whole process. Engine thread only.
+// the registry's start scene; going to the background stops the frame loop and pauses the sound. It
+// owns nothing and holds no data; it lives for the whole process. Engine thread only.
 #pragma once
 
-#include <functional>
-
 #include "app/Application.h"
-
-namespace eng {
-class Scene;
-}
 
 class AppDelegate : public eng::Application {
  public:
@@ -27,11 +21,11 @@ class AppDelegate : public eng::Application {
   bool applicationDidFinishLaunching() override;
   void applicationDidEnterBackground() override;
   void applicationWillEnterForeground() override;
-
-  // The scene launch runs first. By default the start scene.
-  using SceneFactory = std::function<eng::Scene*()>;
-  static void setFirstSceneFactory(SceneFactory factory);
 };
+
+// Fills the scene registry with every screen and popup of the game (names a test already set keep
+// its stand-in). Launch calls it before it runs the registry's start scene.
+void registerGameScenes();
 
 // The renderer's init hook of the native entry, without the JNI types: the first call of the
 // process sets the view's frame size, creates the delegate and runs it; every later call (the

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "player/AvatarManager.h"
-#include "player/ShareManager.h"
 #include "render/SpriteFrame.h"
 #include "services/FileUtils.h"
 #include "services/NotificationCenter.h"
@@ -190,12 +189,4 @@ void Avatar::build_thumb() {
     }
   }
   place(base);
-}
-
-void installAvatarShareFactory() {
-  ShareManager::setAvatarFactory([](const std::string& avatar) -> eng::Node* {
-    Avatar* figure = Avatar::create(false);
-    if (figure) figure->setAvatarString(avatar, {0, 0});
-    return figure;
-  });
 }

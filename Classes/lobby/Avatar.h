@@ -48,6 +48,3 @@ class Avatar : public eng::Node {
   eng::Sprite* picture = nullptr;  // held as a child
   eng::Point offset{0, 0};
 };
-
-// Makes the big-win share picture draw the player's full-size figure from the capture's string.
-void installAvatarShareFactory();

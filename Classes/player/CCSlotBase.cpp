@@ -5,6 +5,7 @@
 #include "foundation/CCLayerEx.h"
 #include "foundation/CCRunningLabelBMFont.h"
 #include "foundation/CommonUtils.h"
+#include "foundation/SceneRegistry.h"
 #include "foundation/SimpleAudioEngineEx.h"
 #include "input/Menu.h"
 #include "input/MenuItemImage.h"
@@ -16,11 +17,6 @@
 namespace {
 
 const char* const kTextFont = "rockwell_text.fnt";
-
-SharePopupFactory& sharePopups() {
-  static SharePopupFactory installed;
-  return installed;
-}
 
 std::string experienceText(const AccountManager* account) {
   return account->exp + " / " + account->expNext;
@@ -274,12 +270,10 @@ void CCSlotBase::momentTakeSnapShot(int64_t totalBet, int64_t win, const std::st
 
 void CCSlotBase::momentShare() {
   if (!snapshotNode || !ShareManager::sharedShareManager()->lastCapture) return;
-  if (!sharePopups()) {
-    eng::log("CCSlotBase - no share popup installed");
-    return;
-  }
-  eng::Node* popup = sharePopups()(snapshotNode, eng::Color4B{30, 30, 30, 200}, -100,
-                                   AccountManager::isFacebookConnected());
+  eng::Node* popup =
+      SceneRegistry::sharedSceneRegistry()->make<eng::Node*, eng::Color4B, int, bool>(
+          scene_names::kSharePopup, snapshotNode, eng::Color4B{30, 30, 30, 200}, -100,
+          AccountManager::isFacebookConnected());
   if (!popup) {
     eng::log("CCSlotBase - the share popup could not be made");
     return;
@@ -319,14 +313,3 @@ void CCSlotBase::popBonusRank(const std::string& rankText, eng::Node* parent, en
   }
   SimpleAudioEngineEx::sharedEngine()->playEffect("sfx/bump.mp3");
 }
-
-void CCSlotBase::setSharePopupFactory(SharePopupFactory factory) {
-  static bool resetRegistered = false;
-  if (!resetRegistered) {
-    resetRegistered = true;
-    eng::addResetHook([] { sharePopups() = nullptr; });
-  }
-  sharePopups() = std::move(factory);
-}
-
-const SharePopupFactory& CCSlotBase::sharePopupFactory() { return sharePopups(); }

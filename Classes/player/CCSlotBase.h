@@ -19,12 +19,6 @@ class Menu;
 class Sprite;
 }  // namespace eng
 
-// Makes the lobby's share popup on `parent` (autoreleased, not attached), told whether a
-// social-network account is connected; null when it could not be made. Installed by the lobby;
-// until then momentShare opens nothing (logged). A test reset clears it.
-using SharePopupFactory = std::function<eng::Node*(eng::Node* parent, const eng::Color4B& color,
-                                                   int touchPriority, bool facebookConnected)>;
-
 class CCSlotBase {
  public:
   static constexpr int kLoadingTag = 4001;
@@ -90,9 +84,6 @@ class CCSlotBase {
   // nothing.
   static void popBonusRank(const std::string& rankText, eng::Node* parent, eng::Point position,
                            int zOrder);
-
-  static void setSharePopupFactory(SharePopupFactory factory);
-  static const SharePopupFactory& sharePopupFactory();
 
   // The file name of a moment captured at local time `t`.
   static std::string momentFileName(const std::tm& t);

@@ -7,16 +7,12 @@
 #include "base/Log.h"
 #include "foundation/CCLayerEx.h"
 #include "foundation/CommonUtils.h"
+#include "foundation/SceneRegistry.h"
 #include "render/BitmapFontLabel.h"
 #include "render/Sprite.h"
 #include "services/FileUtils.h"
 
 namespace {
-
-ShareManager::AvatarFactory& avatarFactory() {
-  static ShareManager::AvatarFactory factory;
-  return factory;
-}
 
 // Pictures and labels are drawn when their files exist; a missing one is logged by the engine and
 // leaves a gap in the picture, never a failed capture.
@@ -39,8 +35,6 @@ int32_t CaptureInfoObject::calcWinLevel() {
   winLevel = x > 100 ? 3 : x > 50 ? 2 : x > 10 ? 1 : 0;
   return winLevel;
 }
-
-void ShareManager::setAvatarFactory(AvatarFactory factory) { avatarFactory() = std::move(factory); }
 
 ShareManager* ShareManager::sharedShareManager() {
   static ShareManager* instance = [] {
@@ -90,8 +84,11 @@ CCLayerEx* ShareManager::addMomentOverlay(eng::Node* node) {
   overlay->setPosition(0, 64);
   node->addChild(overlay, kOverlayZOrder);
 
-  if (const AvatarFactory& factory = avatarFactory())
-    place(overlay, factory(info.avatar), {164, 155}, 1, 1);
+  // Without a registered figure the picture has no avatar.
+  place(overlay,
+        SceneRegistry::sharedSceneRegistry()->make<std::string>(scene_names::kAvatarFigure,
+                                                                info.avatar),
+        {164, 155}, 1, 1);
 
   char name[64];
   std::snprintf(name, sizeof name, "share/win-lv%d.png", info.winLevel);

@@ -45,12 +45,6 @@ class ShareManager : public eng::Ref {
   static constexpr int kOverlayZOrder = 10000;
   static constexpr int kOverlayPriority = -10;
 
-  // Builds the full-size avatar node of an avatar string (the lobby's avatar widget); null draws
-  // none.
-  using AvatarFactory = std::function<eng::Node*(const std::string& avatar)>;
-  // Until one is installed the picture has no avatar. The factory outlives test resets.
-  static void setAvatarFactory(AvatarFactory factory);
-
   // Made on first use, never freed; a test reset forgets the picture (not its file).
   static ShareManager* sharedShareManager();
   bool init();

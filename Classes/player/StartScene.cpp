@@ -9,6 +9,7 @@
 #include "foundation/HostBridge.h"
 #include "foundation/JsonReader.h"
 #include "foundation/MessagePopup.h"
+#include "foundation/SceneRegistry.h"
 #include "foundation/ServerManager.h"
 #include "foundation/SimpleAudioEngineEx.h"
 #include "input/Menu.h"
@@ -32,7 +33,6 @@ constexpr const char* kDefaultPrivacyPolicyUrl = "https://www.example.com/privac
 constexpr const char* kPromotionFile = "sales.jpg";
 
 struct Seams {
-  StartScene::SceneFactory lobbyScene;
   std::string privacyUrl = kDefaultPrivacyPolicyUrl;
 };
 
@@ -70,17 +70,17 @@ eng::Action* turnForever(float secondsPerTurn) {
 
 bool StartScene::isAppStarted() { return g_appStarted; }
 
-void StartScene::setLobbySceneFactory(SceneFactory factory) {
-  ensureResetHook();
-  seams().lobbyScene = std::move(factory);
-}
-
 void StartScene::setPrivacyPolicyUrl(const std::string& address) {
   ensureResetHook();
   seams().privacyUrl = address;
 }
 
 std::string StartScene::privacyPolicyUrl() { return seams().privacyUrl; }
+
+void registerPlayerScenes() {
+  SceneRegistry::sharedSceneRegistry()->fill<>(scene_names::kStartScene,
+                                               [] { return StartScene::scene(); });
+}
 
 eng::Scene* StartScene::scene() {
   eng::Scene* scene = eng::Scene::create();
@@ -534,10 +534,10 @@ void StartScene::gotoLobby() {
   ServerManager* server = ServerManager::sharedServerManager();
   server->removeTask("getNotId");
   server->removeTask("promotion.get");
-  eng::Scene* lobby = seams().lobbyScene ? seams().lobbyScene() : nullptr;
+  eng::Scene* lobby = SceneRegistry::sharedSceneRegistry()->makeScene(scene_names::kLobbyScene);
   accountManager->requestNextAction("start", 4);
   if (!lobby) {
-    eng::log("StartScene - no lobby scene is installed; staying on the title screen");
+    eng::log("StartScene - no lobby scene; staying on the title screen");
     hideLoading(this);
     return;
   }

@@ -65,10 +65,6 @@ class StartScene : public eng::Layer, public CCSlotBase {
   // True once a first-start sequence of this process ran to its end.
   static bool isAppStarted();
 
-  // Where the start scene hands over to the lobby. Until one is installed the hand-over is
-  // recorded, logged and the title screen stays.
-  using SceneFactory = std::function<eng::Scene*()>;
-  static void setLobbySceneFactory(SceneFactory factory);
   // The address the privacy link opens.
   static void setPrivacyPolicyUrl(const std::string& address);
   static std::string privacyPolicyUrl();
@@ -84,3 +80,6 @@ class StartScene : public eng::Layer, public CCSlotBase {
   void applyLoginResponse(const Json::Value& response, const std::string& storedInstId);
   void failLogin(const std::string& message);
 };
+
+// Fills the registry's start scene (unless a test set a stand-in).
+void registerPlayerScenes();

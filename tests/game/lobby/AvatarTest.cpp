@@ -5,6 +5,7 @@
 
 #include "Harness.h"
 #include "lobby/Avatar.h"
+#include "lobby/LobbyScenes.h"
 #include "player/AvatarManager.h"
 #include "player/ShareManager.h"
 #include "services/FileUtils.h"
@@ -121,7 +122,7 @@ TEST_F(AvatarTest, ThumbnailPutsPartsIntoTheSheetBatch) {
 }
 
 TEST_F(AvatarTest, TheBigWinBandShowsTheInstalledFigure) {
-  installAvatarShareFactory();
+  registerLobbyScenes();
   const std::string text = AvatarManager::sharedAvatarManager()->getDefaultAvatarString(1);
   ShareManager* share = ShareManager::sharedShareManager();
   CaptureInfoObject* info = CaptureInfoObject::create();
@@ -134,7 +135,6 @@ TEST_F(AvatarTest, TheBigWinBandShowsTheInstalledFigure) {
   ASSERT_EQ(figures.size(), 1u);
   EXPECT_EQ(figures[0]->getAvatarGender(), 1);
   EXPECT_FALSE(figures[0]->isNullAvatar());
-  ShareManager::setAvatarFactory(nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/AppDelegate.h"
 #include "audio/AudioEngine.h"
 #include "audio/RecordingAudioBackend.h"
+#include "foundation/SceneRegistry.h"
 #include "foundation/ServerManager.h"
 #include "foundation/SimpleAudioEngineEx.h"
 #include "player/AccountManager.h"
@@ -28,7 +29,7 @@ class AppDelegateTest : public eng::test::EngineTest {
     EngineTest::SetUp();
     eng::FileUtils::shared()->setResourceRoot(MARQ_TEST_ASSET_DIR);
     setConfigServerPrefix("http://127.0.0.1:9/marquetto/v54a2/core/");
-    AppDelegate::setFirstSceneFactory([this] {
+    SceneRegistry::sharedSceneRegistry()->set<>(scene_names::kStartScene, [this] {
       eng::Scene* s = eng::Scene::create();
       s->addChild(LifecycleRecorder::create("first", &journal));
       return s;
@@ -80,8 +81,8 @@ TEST_F(AppDelegateTest, LaunchSetsTheStageAndRunsTheFirstScene) {
   EXPECT_EQ(journal, (std::vector<std::string>{"first:enter", "first:enterDone"}));
 }
 
-TEST_F(AppDelegateTest, WithoutAFactoryTheStartSceneRunsFirst) {
-  AppDelegate::setFirstSceneFactory(nullptr);
+TEST_F(AppDelegateTest, WithoutAStandInTheStartSceneRunsFirst) {
+  SceneRegistry::sharedSceneRegistry()->remove(scene_names::kStartScene);
   launch();
   eng::Scene* running = eng::Director::shared()->getRunningScene();
   ASSERT_NE(running, nullptr);
@@ -102,7 +103,8 @@ TEST_F(AppDelegateTest, ShowAllKeepsTheWholeDesignAreaWithBordersOnTwoSides) {
   };
   for (const Case& c : cases) {
     eng::resetAllForTests();
-    AppDelegate::setFirstSceneFactory([] { return eng::Scene::create(); });
+    SceneRegistry::sharedSceneRegistry()->set<>(scene_names::kStartScene,
+                                                [] { return eng::Scene::create(); });
     appRendererInit(c.w, c.h);
     eng::View* view = eng::Director::shared()->getView();
     EXPECT_EQ(view->getFrameSize(), eng::Size(static_cast<float>(c.w), static_cast<float>(c.h)));

@@ -20,6 +20,7 @@
 #include "audio/RecordingAudioBackend.h"
 #include "foundation/CCLayerEx.h"
 #include "foundation/CCRunningLabelBMFont.h"
+#include "foundation/SceneRegistry.h"
 #include "input/Menu.h"
 #include "input/MenuItemImage.h"
 #include "player/AccountManager.h"
@@ -544,17 +545,18 @@ struct SharePopupProbe {
   std::vector<bool> connected;
   bool fail = false;
   void install() {
-    CCSlotBase::setSharePopupFactory([this](eng::Node* parent, const eng::Color4B& color,
-                                            int priority, bool facebook) -> eng::Node* {
-      EXPECT_EQ(color.r, 30);
-      EXPECT_EQ(color.a, 200);
-      EXPECT_EQ(priority, -100);
-      connected.push_back(facebook);
-      if (fail) return nullptr;
-      CCLayerEx* popup = CCLayerEx::create(parent, color, priority);
-      popup->setTag(777);
-      return popup;
-    });
+    SceneRegistry::sharedSceneRegistry()->set<eng::Node*, eng::Color4B, int, bool>(
+        scene_names::kSharePopup,
+        [this](eng::Node* parent, eng::Color4B color, int priority, bool facebook) -> eng::Node* {
+          EXPECT_EQ(color.r, 30);
+          EXPECT_EQ(color.a, 200);
+          EXPECT_EQ(priority, -100);
+          connected.push_back(facebook);
+          if (fail) return nullptr;
+          CCLayerEx* popup = CCLayerEx::create(parent, color, priority);
+          popup->setTag(777);
+          return popup;
+        });
   }
 };
 
@@ -614,7 +616,7 @@ TEST_F(SlotBaseTest, ShareWithoutItsPopupDoesNothing) {
   PanelOwner* owner = makeOwner();
   ShareManager::sharedShareManager()->lastCapture = eng::Sprite::create("fire.png");
   owner->momentShare();
-  EXPECT_TRUE(logs->contains("no share popup installed"));
+  EXPECT_TRUE(logs->contains("SceneRegistry: no SharePopup (nothing is registered)"));
   EXPECT_EQ(owner->getChildrenCount(), 1u);
 
   // A share popup that cannot be made leaves the screen as it was.
@@ -626,9 +628,9 @@ TEST_F(SlotBaseTest, ShareWithoutItsPopupDoesNothing) {
   EXPECT_TRUE(logs->contains("share popup could not be made"));
   EXPECT_EQ(owner->getChildrenCount(), 1u);
 
-  // A test reset forgets the factory.
+  // A test reset forgets the stand-in.
   eng::resetAllForTests();
-  EXPECT_FALSE(CCSlotBase::sharePopupFactory());
+  EXPECT_FALSE(SceneRegistry::sharedSceneRegistry()->has(scene_names::kSharePopup));
 }
 
 TEST_F(SlotBaseTest, MissingPicturesAndFontsNeverCrash) {

@@ -6,6 +6,7 @@
 
 #include "Harness.h"
 #include "foundation/CCLayerEx.h"
+#include "foundation/SceneRegistry.h"
 #include "player/ShareManager.h"
 #include "render/BitmapFontLabel.h"
 #include "render/Image.h"
@@ -26,10 +27,7 @@ class ShareManagerTest : public eng::test::EngineTest {
     screen = eng::ColorLayer::create({255, 255, 255, 255}, 1280, 720);
     scene()->addChild(screen);
   }
-  void TearDown() override {
-    ShareManager::setAvatarFactory(nullptr);
-    EngineTest::TearDown();
-  }
+  void TearDown() override { EngineTest::TearDown(); }
   static ShareManager* sm() { return ShareManager::sharedShareManager(); }
   static RefPtr<CaptureInfoObject> moment(int64_t bet, int64_t win, const std::string& rank = "",
                                           const std::string& file = "moment.jpg") {
@@ -81,12 +79,13 @@ TEST_F(ShareManagerTest, WinLevelCountsTheWinInBetsWithAHundredthAdded) {
 
 TEST_F(ShareManagerTest, BandCarriesTheAvatarTheWinBadgeTheAmountAndTheRankMedal) {
   std::vector<std::string> avatars;
-  ShareManager::setAvatarFactory([&](const std::string& avatar) -> eng::Node* {
-    avatars.push_back(avatar);
-    eng::Node* node = eng::Node::create();
-    node->setTag(777);
-    return node;
-  });
+  SceneRegistry::sharedSceneRegistry()->set<std::string>(scene_names::kAvatarFigure,
+                                                         [&](std::string avatar) -> eng::Node* {
+                                                           avatars.push_back(avatar);
+                                                           eng::Node* node = eng::Node::create();
+                                                           node->setTag(777);
+                                                           return node;
+                                                         });
   struct Case {
     int64_t bet, win;
     const char* rank;
@@ -200,7 +199,9 @@ TEST_F(ShareManagerTest, CaptureWritesThePictureWithTheBandAndLeavesTheScreenAsI
   const eng::Color4B above = picture->pixelAt(10, 360 - 300);
   EXPECT_NEAR(inBand.r, 137, 4);
   EXPECT_NEAR(above.r, 255, 4);
-  EXPECT_TRUE(logs->lines().empty()) << ::testing::PrintToString(logs->lines());
+  // Nothing registered the lobby's figure here, so the band has none.
+  EXPECT_EQ(logs->lines(),
+            std::vector<std::string>{"SceneRegistry: no AvatarFigure (nothing is registered)"});
 }
 
 TEST_F(ShareManagerTest, ANewCaptureDeletesThePreviousPictureEvenWhenItIsTooSmall) {

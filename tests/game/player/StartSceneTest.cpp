@@ -15,6 +15,7 @@
 #include "foundation/CCLayerEx.h"
 #include "foundation/HostCallbacks.h"
 #include "foundation/MessagePopup.h"
+#include "foundation/SceneRegistry.h"
 #include "foundation/ServerManager.h"
 #include "input/MenuItem.h"
 #include "net/HttpClient.h"
@@ -53,7 +54,7 @@ class StartSceneTest : public eng::test::EngineTest {
     setConfigServerPrefix("http://127.0.0.1:" + std::to_string(server->port()) +
                           marq::server::kBasePath);
     ServerManager::sharedServerManager()->init();
-    StartScene::setLobbySceneFactory([this] {
+    SceneRegistry::sharedSceneRegistry()->set<>(scene_names::kLobbyScene, [this] {
       eng::Scene* lobby = eng::Scene::create();
       lobby->addChild(eng::test::LifecycleRecorder::create("lobby", &journal));
       return lobby;
@@ -571,13 +572,13 @@ TEST_F(StartSceneTest, TheExitButtonEndsTheSoundAndTheDirectorAndPrivacyOpensIts
 }
 
 TEST_F(StartSceneTest, WithoutALobbyTheHandOverIsLoggedAndTheTitleStays) {
-  StartScene::setLobbySceneFactory(nullptr);
+  SceneRegistry::sharedSceneRegistry()->remove(scene_names::kLobbyScene);
   StartScene* s = start();
   ASSERT_TRUE(s);
   settle();
   pressPlay(s);
   settle();
-  EXPECT_TRUE(logs->contains("no lobby scene is installed"));
+  EXPECT_TRUE(logs->contains("no lobby scene; staying on the title screen"));
   EXPECT_EQ(shown(), s);
   EXPECT_FALSE(s->isLoading(s));
   EXPECT_EQ(account->nextAction, "start");

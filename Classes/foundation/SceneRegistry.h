@@ -1,0 +1,78 @@
+// SceneRegistry: the one place where screens and popups find one another by name (start -> lobby ->
+// slot scene N -> bonus scene or event -> back, and the popups a screen opens by name). Each game
+// library fills its own entries (registerLobbyScenes() and the like); the application fills them
+// all at launch, and a test replaces one entry with a stand-in while the rest stay real. An entry
+// gives an autoreleased node that the caller attaches or runs; asking for a name nobody registered
+// (or with arguments of another kind) logs once per name and gives null, so the caller stays where
+// it is. Engine thread only. The test reset empties it. It never attaches, runs or retains what it
+// makes.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+#include "eng.h"
+
+// The names every hand-over uses, so a caller and the entry it reaches can never spell them apart.
+namespace scene_names {
+inline constexpr const char* kStartScene = "StartScene";
+inline constexpr const char* kLobbyScene = "LobbyScene";
+// The lobby's share popup over a big-win picture: (parent, colour, touch priority, facebook
+// connected).
+inline constexpr const char* kSharePopup = "SharePopup";
+// The player's full-size figure from an avatar string: (avatar).
+inline constexpr const char* kAvatarFigure = "AvatarFigure";
+// "Game<N>SlotScene", the slot scene of room N.
+std::string slotScene(int room);
+}  // namespace scene_names
+
+class SceneRegistry {
+ public:
+  template <class... Args>
+  using Entry = std::function<eng::Node*(Args...)>;
+
+  static SceneRegistry* sharedSceneRegistry();
+
+  // Replaces whatever `name` held (a test's stand-in).
+  template <class... Args>
+  void set(const std::string& name, std::type_identity_t<Entry<Args...>> entry) {
+    entries_[name] = std::move(entry);
+    reported_.erase(name);
+  }
+  // Fills `name` only when nothing holds it yet, so a stand-in set before launch survives it.
+  template <class... Args>
+  void fill(const std::string& name, std::type_identity_t<Entry<Args...>> entry) {
+    if (!has(name)) set<Args...>(name, std::move(entry));
+  }
+  void remove(const std::string& name) { entries_.erase(name); }
+  bool has(const std::string& name) const { return entries_.count(name) != 0; }
+
+  // What the entry makes from `args` (their types must be the entry's exactly); null when none.
+  template <class... Args>
+  eng::Node* make(const std::string& name, Args... args) {
+    auto found = entries_.find(name);
+    if (found == entries_.end()) return missing(name, "nothing is registered");
+    const auto* entry = std::any_cast<Entry<Args...>>(&found->second);
+    if (!entry || !*entry) return missing(name, "the entry takes other arguments");
+    return (*entry)(std::move(args)...);
+  }
+  // The same, as a scene to run: a layer the entry makes is wrapped in a new scene.
+  template <class... Args>
+  eng::Scene* makeScene(const std::string& name, Args... args) {
+    return asScene(make<Args...>(name, std::move(args)...));
+  }
+
+  void clear();
+
+ private:
+  eng::Node* missing(const std::string& name, const char* why);
+  static eng::Scene* asScene(eng::Node* node);
+
+  std::unordered_map<std::string, std::any> entries_;
+  std::set<std::string> reported_;
+};
