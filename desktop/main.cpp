@@ -196,6 +196,7 @@ int main(int argc, char** argv) {
     }
     eng::AutoreleasePool::drain();
   }
+  appShutdown();
   director->setRenderer(nullptr);
   eng::AudioEngine::shared()->end();
   eng::AudioEngine::shared()->setBackend(nullptr);

@@ -7,6 +7,7 @@
 
 #include "eng.h"
 #include "foundation/CCFileUtilsEx.h"
+#include "foundation/DownloadManager.h"
 #include "foundation/SceneRegistry.h"
 #include "foundation/ServerManager.h"
 #include "foundation/SimpleAudioEngineEx.h"
@@ -69,6 +70,8 @@ void AppDelegate::applicationDidEnterBackground() {
 void AppDelegate::applicationWillEnterForeground() { eng::Director::shared()->startAnimation(); }
 
 AppDelegate* appDelegateInstance() { return g_delegate; }
+
+void appShutdown() { DownloadManager::sharedDownloadManager()->shutdownWorkers(); }
 
 void appRendererInit(int width, int height) {
   if (!g_delegate) {

@@ -34,3 +34,7 @@ void registerGameScenes();
 void appRendererInit(int width, int height);
 // The delegate appRendererInit created, or null before its first call.
 AppDelegate* appDelegateInstance();
+// The application's end, once its frame loop has stopped (the runner after its loop, the native
+// library when it is unloaded; process exit runs it too): ends the running pack downloads and joins
+// their workers, so no worker outlives what it touches. Engine thread; safe to call more than once.
+void appShutdown();

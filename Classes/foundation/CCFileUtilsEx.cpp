@@ -4,10 +4,12 @@
 #include <unistd.h>
 #include <unzip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "Engine.h"
 #include "base/Log.h"
 #include "services/FileUtils.h"
 
@@ -75,8 +77,28 @@ const char* refusal(const std::string& name, size_t storedLength, const unz_file
   return nullptr;
 }
 
+CCFileUtilsEx::UnpackLimit& unpackLimitSetting() {
+  static CCFileUtilsEx::UnpackLimit limit = [] {
+    eng::addResetHook([] { unpackLimitSetting() = {}; });
+    return CCFileUtilsEx::UnpackLimit{};
+  }();
+  return limit;
+}
+
+// The most the pack at zipPath may unpack to.
+uint64_t unpackBudget(const std::string& zipPath) {
+  struct stat st {};
+  const uint64_t packSize =
+      ::stat(zipPath.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  const CCFileUtilsEx::UnpackLimit& limit = unpackLimitSetting();
+  const uint64_t byRatio =
+      limit.ratio > 0 && packSize > UINT64_MAX / limit.ratio ? UINT64_MAX : packSize * limit.ratio;
+  return std::min(byRatio, limit.cap);
+}
+
 // Reads and checks every entry before anything is written, so a refused archive leaves no trace.
-bool scanEntries(unzFile zip, ZPOS64_T count, std::vector<ZipEntry>& entries) {
+bool scanEntries(unzFile zip, ZPOS64_T count, uint64_t budget, std::vector<ZipEntry>& entries) {
+  uint64_t total = 0;
   for (ZPOS64_T i = 0; i < count; ++i) {
     unz_file_info64 info{};
     char buffer[kNameBufferSize] = {};
@@ -85,14 +107,21 @@ bool scanEntries(unzFile zip, ZPOS64_T count, std::vector<ZipEntry>& entries) {
       eng::log("could not read file info");
       return false;
     }
+    // minizip fills the buffer without a terminator when the stored name does not fit in it.
     ZipEntry entry;
-    entry.name = buffer;
+    entry.name.assign(buffer, std::min<size_t>(info.size_filename, sizeof buffer));
     if (const char* why = refusal(entry.name, info.size_filename, info)) {
       eng::log("refused zip entry [%s]: %s", entry.name.c_str(), why);
       return false;
     }
     unzGetFilePos64(zip, &entry.position);
     entry.size = info.uncompressed_size;
+    if (entry.size > budget - total) {
+      eng::log("refused zip: its entries unpack past %llu bytes",
+               static_cast<unsigned long long>(budget));
+      return false;
+    }
+    total += entry.size;
     entry.folder = entry.name.back() == '/';
     if (entry.folder) entry.name.pop_back();
     entry.versionMark = !entry.folder && lastComponent(entry.name) == "version";
@@ -189,7 +218,7 @@ bool CCFileUtilsEx::unzipFileToFolder(const std::string& zipPath, int /*quality*
     return false;
   }
   std::vector<ZipEntry> entries;
-  if (!scanEntries(zip, global.number_entry, entries)) return false;
+  if (!scanEntries(zip, global.number_entry, unpackBudget(zipPath), entries)) return false;
 
   // From the first write on, the room may hold a mix of old and new files: drop its installed mark
   // until the new one is written, last, after everything else.
@@ -210,6 +239,10 @@ bool CCFileUtilsEx::unzipFileToFolder(const std::string& zipPath, int /*quality*
   }
   return ok;
 }
+
+void CCFileUtilsEx::setUnpackLimit(UnpackLimit limit) { unpackLimitSetting() = limit; }
+
+CCFileUtilsEx::UnpackLimit CCFileUtilsEx::unpackLimit() { return unpackLimitSetting(); }
 
 bool CCFileUtilsEx::deleteFile(const std::string& fullPath) {
   return ::unlink(fullPath.c_str()) == 0;

@@ -1,9 +1,10 @@
 // CCFileUtilsEx: the game's own file operations on the writable folder: exists, create a folder,
 // unpack a room's resource pack (a zip) and delete. No state; every call runs on the calling thread
 // (the engine thread for all callers). Extraction never writes outside the writable folder and
-// never leaves a pack looking installed when it did not unpack whole.
+// never leaves a pack looking installed when it did not unpack whole, nor past its size limit.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class CCFileUtilsEx {
@@ -18,9 +19,20 @@ class CCFileUtilsEx {
   // Unpacks every entry of the zip at zipPath under the writable folder, at the entry's own
   // relative path. quality and folder do not change where entries go (the one caller passes the
   // writable folder). Refuses the whole archive, before writing anything, when an entry is
-  // absolute, climbs with "..", or is a link. Files named "version" (a pack's installed mark) are
+  // absolute, climbs with "..", is a link, has a name of 512 bytes or more, or when the stated
+  // sizes of all entries add up past the unpack limit (minizip decodes no entry past its stated
+  // size; the checksum then fails it). Files named "version" (a pack's installed mark) are
   // written last and only when everything else unpacked; a failed extraction removes them. True
   // when it ran to the end.
   static bool unzipFileToFolder(const std::string& zipPath, int quality, const std::string& folder);
   static bool deleteFile(const std::string& fullPath);
+
+  // A pack may unpack to at most `ratio` times its own size and never more than `cap` bytes. A
+  // process-wide setting (engine thread); the defaults suit every room pack.
+  struct UnpackLimit {
+    uint64_t ratio = 64;
+    uint64_t cap = uint64_t{1} << 30;
+  };
+  static void setUnpackLimit(UnpackLimit limit);
+  static UnpackLimit unpackLimit();
 };

@@ -3,10 +3,12 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <cstdlib>
 
 #include "Engine.h"
 #include "base/Log.h"
 #include "foundation/CCFileUtilsEx.h"
+#include "foundation/ServerManager.h"
 #include "services/FileUtils.h"
 
 namespace {
@@ -14,6 +16,20 @@ namespace {
 constexpr long kTransferTimeoutSeconds = 600;
 constexpr long kConnectTimeoutSeconds = 15;
 constexpr long kHttpOk = 200;
+constexpr int kMaxRedirects = 5;
+
+bool isRedirect(long status) { return status >= 300 && status < 400; }
+
+std::string schemeOf(const std::string& url) {
+  std::string scheme = url.substr(0, url.find("://"));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme;
+}
+
+// A pack may come from where a task may go, and a redirect never leads from https to plain http.
+bool mayRedirect(const std::string& from, const std::string& to) {
+  return isAllowedServerUrl(to) && !(schemeOf(from) == "https" && schemeOf(to) != "https");
+}
 
 // The name becomes part of a file name in the writable folder.
 bool isPlainKey(const std::string& name) {
@@ -30,15 +46,25 @@ struct Transfer {
   CURL* curl;
   std::mutex* dataLock;
   const std::atomic<bool>* cancelling;
+  bool pastExpectedSize = false;
 };
 
 size_t writeBlock(char* data, size_t size, size_t count, void* userData) {
   auto* state = static_cast<Transfer*>(userData);
   long status = 0;
   curl_easy_getinfo(state->curl, CURLINFO_RESPONSE_CODE, &status);
+  // A redirect's own body is dropped; the worker follows the redirect itself.
+  if (isRedirect(status)) return size * count;
   // An error page is not the pack: keep it out of the file and end the transfer.
   if (status != kHttpOk) return 0;
   DownloadObject* record = state->record;
+  // A body longer than the pack it should be is not the pack either, however long it goes on.
+  const int64_t expected = record->expectedSize;
+  if (expected >= 0 &&
+      static_cast<uint64_t>(record->received) + size * count > static_cast<uint64_t>(expected)) {
+    state->pastExpectedSize = true;
+    return 0;
+  }
   const size_t written = std::fwrite(data, 1, size * count, record->file);
   {
     std::lock_guard<std::mutex> lock(*state->dataLock);
@@ -50,6 +76,26 @@ size_t writeBlock(char* data, size_t size, size_t count, void* userData) {
 
 int onProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<const Transfer*>(userData)->cancelling->load() ? 1 : 0;
+}
+
+// Fetches url with the prepared handle, following at most a few redirects, each checked before it
+// is fetched; status is the last reply's.
+CURLcode performFollowingRedirects(CURL* curl, const std::string& url, long& status) {
+  std::string current = url;
+  for (int redirects = 0;; ++redirects) {
+    curl_easy_setopt(curl, CURLOPT_URL, current.c_str());
+    const CURLcode result = curl_easy_perform(curl);
+    status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    const char* location = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+    if (result != CURLE_OK || !isRedirect(status) || !location) return result;
+    if (redirects == kMaxRedirects || !mayRedirect(current, location)) {
+      eng::log("Download redirect refused [%s]", location);
+      return CURLE_TOO_MANY_REDIRECTS;
+    }
+    current = location;
+  }
 }
 
 }  // namespace
@@ -64,7 +110,12 @@ DownloadManager* DownloadManager::sharedDownloadManager() {
   static DownloadManager* instance = [] {
     auto* manager = new DownloadManager();
     manager->init();
-    eng::addResetHook([manager] { manager->shutdownWorkers(); });
+    eng::addResetHook([manager] {
+      manager->shutdownWorkers();
+      manager->caFile_.clear();
+    });
+    // A worker still running when static destruction starts would outlive what it touches.
+    std::atexit([] { sharedDownloadManager()->shutdownWorkers(); });
     return manager;
   }();
   return instance;
@@ -106,6 +157,13 @@ std::string DownloadManager::addDownloadLink(const std::string& name, const std:
   record->name = name;
   record->url = url;
   record->path = eng::FileUtils::shared()->getWritablePath() + "dl_" + name + ".dat";
+  // An address a task could not use is listed as failed at once, so the lobby's poll ends it.
+  const bool refused = !isAllowedServerUrl(url);
+  if (refused) {
+    eng::log("Download [%s] refused [%s] (https is required unless the host is loopback)",
+             name.c_str(), url.c_str());
+    record->finished = record->failed = true;
+  }
   {
     std::lock_guard<std::mutex> data(dataLock_);
     if (const long i = indexOfName(name); i >= 0) {
@@ -115,10 +173,11 @@ std::string DownloadManager::addDownloadLink(const std::string& name, const std:
     }
     downloads_.add(record);
   }
+  if (refused) return record->path;
   // The worker's reference lives here, on the engine thread, so the record outlives its worker even
   // when it leaves the list first.
   Worker worker{std::thread(), eng::RefPtr<DownloadObject>(record)};
-  worker.thread = std::thread([this, record] { work(record); });
+  worker.thread = std::thread([this, record, ca = caFile_] { work(record, ca); });
   workers_.push_back(std::move(worker));
   return record->path;
 }
@@ -189,7 +248,7 @@ void DownloadManager::finish(DownloadObject* record, bool failed) {
   record->failed = failed;
 }
 
-void DownloadManager::work(DownloadObject* record) {
+void DownloadManager::work(DownloadObject* record, const std::string& caFile) {
   std::unique_lock<std::mutex> transfer(transferLock_, std::defer_lock);
   if (asyncDownload_) transfer.lock();
   const char* name = record->name.c_str();
@@ -208,10 +267,12 @@ void DownloadManager::work(DownloadObject* record) {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_URL, record->url.c_str());
   curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  // Redirects are followed by hand, each checked before it is fetched.
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBlock);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
   // Only so that a shutdown can end a transfer that is waiting on a silent server.
@@ -231,14 +292,16 @@ void DownloadManager::work(DownloadObject* record) {
     std::lock_guard<std::mutex> data(dataLock_);
     record->started = true;
   }
-  const CURLcode result = curl_easy_perform(curl);
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  const CURLcode result = performFollowingRedirects(curl, record->url, status);
   curl_easy_cleanup(curl);
   // Closed before finished is set: whoever sees finished may read the file whole at once.
   const bool closed = std::fclose(record->file) == 0;
   record->file = nullptr;
-  if (status != kHttpOk) {
+  if (state.pastExpectedSize) {
+    eng::log("Download [%s] failed: longer than its expected %lld bytes", name,
+             static_cast<long long>(record->expectedSize));
+  } else if (status != kHttpOk) {
     eng::log("Download [%s] failed: HTTP status %ld", name, status);
   } else if (result != CURLE_OK || !closed) {
     eng::log("Download [%s] failed: %s", name,

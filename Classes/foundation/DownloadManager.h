@@ -2,7 +2,9 @@
 // transfer at a time (the transfer lock), into <writable folder>"dl_"<name>".dat". It owns the list
 // of DownloadObject records; the engine thread adds, removes and reads copies of them, each worker
 // writes only its own record's byte count and flags, under the data lock. It never retries, never
-// unpacks (the lobby does, from a copy) and never blocks the engine thread on a transfer.
+// unpacks (the lobby does, from a copy) and never blocks the engine thread on a transfer. Packs
+// come only from addresses a server task may use (https, or http to loopback), redirects never lead
+// from https to plain http, and a body longer than the expected size fails the download.
 #pragma once
 
 #include <atomic>
@@ -63,6 +65,9 @@ class DownloadManager : public eng::Node {
   // Cancels running transfers (they end failed), joins every worker and empties the list.
   // Registered as the engine's reset hook; also for a clean shutdown.
   void shutdownWorkers();
+  // Authorities trusted for https packs besides the system's (a PEM file); "" for the system's
+  // alone. Downloads added afterwards use it. Tests only; a reset clears it.
+  void setCaFile(const std::string& pemPath) { caFile_ = pemPath; }
 
   const char* typeName() const override { return "DownloadManager"; }
 
@@ -73,7 +78,7 @@ class DownloadManager : public eng::Node {
   };
 
   DownloadManager() = default;
-  void work(DownloadObject* record);
+  void work(DownloadObject* record, const std::string& caFile);
   void finish(DownloadObject* record, bool failed);
   void joinEndedWorkers();
   long indexOfName(const std::string& name) const;
@@ -85,4 +90,5 @@ class DownloadManager : public eng::Node {
   std::atomic<bool> asyncDownload_{false};
   std::atomic<bool> cancelling_{false};
   std::vector<Worker> workers_;  // engine thread only
+  std::string caFile_;           // engine thread only; each worker gets a copy
 };

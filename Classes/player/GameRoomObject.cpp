@@ -56,8 +56,11 @@ void GameRoomObject::setDownloadProgress(int percent) {
   if (percent == 100) downloading = false;
 }
 
+// From the base address the server client checked: a refused base gives an address the download
+// manager refuses too.
 std::string GameRoomObject::packUrl(int quality) const {
-  return eng::formatString("%sresource/%s/v%d/game%s.zip", configServerPrefix().c_str(),
+  return eng::formatString("%sresource/%s/v%d/game%s.zip",
+                           ServerManager::sharedServerManager()->getServerPrefix().c_str(),
                            quality == 1 ? "low" : "high", resVer, gameRoomId.c_str());
 }
 

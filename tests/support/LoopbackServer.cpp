@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -401,6 +402,14 @@ bool LoopbackServer::sleepUnlessStopped(int ms) {
   std::unique_lock lock(mutex_);
   return !changed_.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)),
                             [&] { return stopping_; });
+}
+
+bool makeSelfSignedCertificate(const std::string& stem, const std::string& altName) {
+  const std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+      " -subj /CN=loopback-test -addext subjectAltName=" +
+      altName + " -keyout '" + stem + ".key' -out '" + stem + ".pem' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
 }
 
 }  // namespace eng::test

@@ -64,6 +64,10 @@ struct LoopbackReply {
 
 using LoopbackHandler = std::function<LoopbackReply(const LoopbackRequest&)>;
 
+// Writes <stem>.pem and <stem>.key: a self-signed certificate (its own authority) for the given
+// subjectAltName ("IP:127.0.0.1", "DNS:elsewhere.test"), made with the openssl tool.
+bool makeSelfSignedCertificate(const std::string& stem, const std::string& altName);
+
 class LoopbackServer {
  public:
   struct Limits {

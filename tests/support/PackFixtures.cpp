@@ -48,6 +48,8 @@ const char* kindName(RawEntry::Kind kind) {
       return "corrupt-stored";
     case RawEntry::Kind::CorruptDeflated:
       return "corrupt-deflated";
+    case RawEntry::Kind::Understated:
+      return "understated";
   }
   return "file";
 }
@@ -71,12 +73,24 @@ with zipfile.ZipFile(out, 'w') as z:
             info.external_attr = 0o120777 << 16
         else:
             info.external_attr = 0o100644 << 16
-        deflated = kind in ('file', 'corrupt-deflated')
+        deflated = kind in ('file', 'corrupt-deflated', 'understated')
         info.compress_type = zipfile.ZIP_DEFLATED if deflated else zipfile.ZIP_STORED
         z.writestr(info, data)
 with zipfile.ZipFile(out) as z:
     infos = z.infolist()
 with open(out, 'r+b') as f:
+    whole = f.read()
+    central = whole.find(b'PK\x01\x02')
+    for (kind, name, data), info in zip(entries, infos):
+        at = central
+        central = whole.find(b'PK\x01\x02', central + 4)
+        if kind != 'understated':
+            continue
+        stated = (len(data) // 4).to_bytes(4, 'little')
+        f.seek(info.header_offset + 22)
+        f.write(stated)
+        f.seek(at + 24)
+        f.write(stated)
     for (kind, name, data), info in zip(entries, infos):
         if not kind.startswith('corrupt') or info.compress_size == 0:
             continue

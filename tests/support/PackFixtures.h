@@ -30,7 +30,8 @@ bool zipWithTool(const std::string& dir, const std::string& zipPath,
 
 // One entry of a hand-built zip, in archive order.
 struct RawEntry {
-  enum class Kind { File, StoredFile, Folder, Link, CorruptStored, CorruptDeflated };
+  // Understated: deflated, with a directory that states a quarter of its real size.
+  enum class Kind { File, StoredFile, Folder, Link, CorruptStored, CorruptDeflated, Understated };
   std::string name;
   std::string data;  // a link's target for Kind::Link
   Kind kind = Kind::File;

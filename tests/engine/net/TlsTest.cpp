@@ -14,22 +14,13 @@
 namespace eng::test {
 namespace {
 
-// A self-signed certificate (which is its own authority) for the given subjectAltName.
-bool makeCertificate(const std::string& stem, const std::string& altName) {
-  const std::string command =
-      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-      " -subj /CN=loopback-test -addext subjectAltName=" +
-      altName + " -keyout '" + stem + ".key' -out '" + stem + ".pem' >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
 class TlsTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
     dir = h().writableDir();
-    ASSERT_TRUE(makeCertificate(dir + "right", "IP:127.0.0.1"));
-    ASSERT_TRUE(makeCertificate(dir + "wrong", "DNS:elsewhere.test"));
+    ASSERT_TRUE(makeSelfSignedCertificate(dir + "right", "IP:127.0.0.1"));
+    ASSERT_TRUE(makeSelfSignedCertificate(dir + "wrong", "DNS:elsewhere.test"));
     rx = Receiver::create();
   }
   Receiver::Got fetchWith(std::unique_ptr<HttpTransport> transport,

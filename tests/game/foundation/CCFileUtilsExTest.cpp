@@ -100,6 +100,58 @@ TEST_F(CCFileUtilsExTest, EntriesThatLeaveTheFolderRefuseTheWholeArchive) {
   }
 }
 
+// Names that fill minizip's 512-byte buffer arrive without a terminator: they must be cut at the
+// buffer and refused (the sanitizer build sees any read past it).
+TEST_F(CCFileUtilsExTest, NamesOfFiveHundredTwelveBytesOrMoreRefuseThePack) {
+  for (size_t length : {size_t{512}, size_t{513}, size_t{4000}}) {
+    SCOPED_TRACE(length);
+    logs->clear();
+    eng::test::removeTree(writable);
+    const std::string name = "resource_ext/" + std::string(length - 13, 'n');
+    const std::string zip = root + "long.zip";
+    ASSERT_TRUE(eng::test::zipWithPython(zip, {{"ok.txt", "fine"}, {name, "x"}}));
+    EXPECT_FALSE(CCFileUtilsEx::unzipFileToFolder(zip, 2, writable));
+    EXPECT_TRUE(eng::test::snapshotTree(writable).empty());
+    EXPECT_TRUE(logs->contains("name too long")) << ::testing::PrintToString(logs->lines());
+    for (const std::string& line : logs->lines()) EXPECT_LE(line.size(), 600u);
+  }
+}
+
+// A pack may unpack to 64 times its size and at most the cap; it is judged by the stated sizes
+// before anything is written, and no entry decodes past its own stated size.
+TEST_F(CCFileUtilsExTest, PacksThatUnpackPastTheLimitAreRefusedBeforeWriting) {
+  struct Case {
+    const char* what;
+    std::vector<RawEntry> entries;
+    CCFileUtilsEx::UnpackLimit limit;
+    bool ok;
+  };
+  const std::string zeros(16u << 20, '\0');  // about 16 KB deflated: far past 64 times the pack
+  const std::string picture = eng::test::patternBytes(200000, 9);
+  const std::vector<Case> cases = {
+      {"ordinary pack", {{"a.png", picture}, {"version", "3"}}, {}, true},
+      {"zip bomb", {{"a.png", "small"}, {"zeros.bin", zeros}}, {}, false},
+      {"past the cap", {{"a.png", picture}, {"b.png", picture}}, {64, 300000}, false},
+      {"at the cap", {{"a.png", picture}, {"b.png", picture}}, {64, 400000}, true},
+      {"entry longer than stated", {{"a.png", picture, Kind::Understated}}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logs->clear();
+    eng::test::removeTree(writable);
+    CCFileUtilsEx::setUnpackLimit(c.limit);
+    const std::string zip = root + "limit.zip";
+    ASSERT_TRUE(eng::test::zipWithPython(zip, c.entries));
+    EXPECT_EQ(CCFileUtilsEx::unzipFileToFolder(zip, 2, writable), c.ok);
+    if (c.ok) continue;
+    uint64_t written = 0;
+    for (const auto& [path, contents] : eng::test::snapshotTree(writable))
+      written += contents.size();
+    EXPECT_LE(written, picture.size() / 4) << ::testing::PrintToString(logs->lines());
+  }
+  CCFileUtilsEx::setUnpackLimit({});
+}
+
 TEST_F(CCFileUtilsExTest, LinkMadeByTheZipToolIsRefused) {
   fs::create_directories(source + "pack");
   fs::create_directory_symlink(root, source + "pack/up");

@@ -247,4 +247,109 @@ TEST_F(DownloadManagerTest, ResetEndsRunningAndQueuedWorkers) {
   EXPECT_EQ(waitFinished("3")->received, 3);
 }
 
+// A pack server that sends more than the pack (an endless body, a wrong length) is cut off as soon
+// as the body passes the expected size; the file never holds more than that.
+TEST_F(DownloadManagerTest, BodiesLongerThanTheExpectedSizeFailOnceTheyPassIt) {
+  const std::string pack =
+      eng::test::patternBytes(8u << 20, 4);  // stands for a server that goes on
+  struct Case {
+    const char* what;
+    LoopbackReply reply;
+    int64_t expected;
+    bool failed;
+  };
+  const std::vector<Case> cases = {
+      {"with a length", {.body = pack}, 100000, true},
+      {"chunked", {.body = pack, .chunked = true}, 100000, true},
+      {"exactly the size", {.body = pack.substr(0, 100000)}, 100000, false},
+      {"size unknown", {.body = pack.substr(0, 100000)}, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logs->clear();
+    server.on("/big.zip", c.reply);
+    ASSERT_EQ(manager->addDownloadLink("8", server.url("/big.zip"), c.expected), local("8"));
+    RefPtr<DownloadObject> done = waitFinished("8");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->failed, c.failed);
+    EXPECT_LE(done->received, 100000);
+    EXPECT_LE(fs::file_size(local("8")), 100000u);
+    if (c.failed) {
+      EXPECT_TRUE(logs->contains("Download [8] failed: longer than its expected 100000 bytes"))
+          << ::testing::PrintToString(logs->lines());
+    }
+    manager->removeDownloadLink("8");
+  }
+}
+
+// Packs follow the server's address rule: https, or plain http only to a loopback host. A refused
+// address is listed as failed at once, so whoever waits for it sees it end.
+TEST_F(DownloadManagerTest, AddressesOutsideTheServerRuleAreRefusedAndListedAsFailed) {
+  for (const char* url : {"http://192.0.2.1/pack.zip", "ftp://127.0.0.1/pack.zip",
+                          "file:///etc/passwd", "resource/high/v3/game5.zip", ""}) {
+    SCOPED_TRACE(url);
+    logs->clear();
+    ASSERT_EQ(manager->addDownloadLink("6", url, 10), local("6"));
+    RefPtr<DownloadObject> done = copyOf("6");
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(done->finished);
+    EXPECT_TRUE(done->failed);
+    EXPECT_FALSE(done->started);
+    EXPECT_TRUE(logs->contains("Download [6] refused"));
+    EXPECT_FALSE(fs::exists(local("6")));
+  }
+  manager->removeDownloadLink("6");
+  EXPECT_EQ(manager->getDownloadObjectCount(), 0);
+}
+
+// https against the self-signed loopback server: refused unless its certificate is trusted; once
+// it is, a redirect may stay on https but never step down to plain http, even on loopback.
+class DownloadManagerTlsTest : public DownloadManagerTest {
+ protected:
+  void SetUp() override {
+    DownloadManagerTest::SetUp();
+    const std::string dir = writable();
+    ASSERT_TRUE(eng::test::makeSelfSignedCertificate(dir + "loopback", "IP:127.0.0.1"));
+    tls.enableTls(dir + "loopback.pem", dir + "loopback.key");
+    certificate = dir + "loopback.pem";
+    tls.on("/pack.zip", LoopbackReply{.body = "zip"});
+    tls.on("/moved.zip", LoopbackReply{.redirectTo = "/pack.zip"});
+    tls.on("/down.zip",
+           LoopbackReply{.status = 302, .headers = {{"Location", server.url("/pack.zip")}}});
+    tls.start();
+    server.on("/pack.zip", LoopbackReply{.body = "zip"});
+  }
+  eng::test::LoopbackServer tls;
+  std::string certificate;
+};
+
+TEST_F(DownloadManagerTlsTest, UntrustedPeerFails) {
+  ASSERT_EQ(manager->addDownloadLink("2", tls.url("/pack.zip"), 3), local("2"));
+  RefPtr<DownloadObject> done = waitFinished("2");
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(done->failed);
+  EXPECT_EQ(done->received, 0);
+  EXPECT_EQ(tls.requestCount(), 0u);
+}
+
+TEST_F(DownloadManagerTlsTest, RedirectsStayOnHttps) {
+  manager->setCaFile(certificate);
+  struct Case {
+    const char* path;
+    bool failed;
+  };
+  for (const Case& c :
+       {Case{"/pack.zip", false}, Case{"/moved.zip", false}, Case{"/down.zip", true}}) {
+    SCOPED_TRACE(c.path);
+    ASSERT_EQ(manager->addDownloadLink("2", tls.url(c.path), 3), local("2"));
+    RefPtr<DownloadObject> done = waitFinished("2");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->failed, c.failed);
+    EXPECT_EQ(done->received, c.failed ? 0 : 3);
+    manager->removeDownloadLink("2");
+  }
+  EXPECT_EQ(server.requestCount(), 0u) << "nothing was fetched over plain http";
+  EXPECT_TRUE(logs->contains("Download redirect refused [" + server.url("/pack.zip") + "]"));
+}
+
 }  // namespace

@@ -24,6 +24,7 @@ class AccountLoginTest : public eng::test::EngineTest {
     server = std::make_unique<marq::server::test::LocalServer>(data.path());
     setConfigServerPrefix("http://127.0.0.1:" + std::to_string(server->port()) +
                           marq::server::kBasePath);
+    ServerManager::sharedServerManager()->init();
   }
   void TearDown() override {
     setConfigServerPrefix("");

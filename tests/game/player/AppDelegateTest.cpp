@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "Harness.h"
+#include "LoopbackServer.h"
 #include "app/AppDelegate.h"
 #include "audio/AudioEngine.h"
 #include "audio/RecordingAudioBackend.h"
+#include "foundation/DownloadManager.h"
 #include "foundation/SceneRegistry.h"
 #include "foundation/ServerManager.h"
 #include "foundation/SimpleAudioEngineEx.h"
@@ -184,6 +186,24 @@ TEST_F(AppDelegateTest, BackgroundStopsFramesAndSoundAndForegroundRestartsOnlyFr
     EXPECT_EQ(audio->ops(), (std::vector<std::string>{"pauseMusic", "pauseAllEffects"}));
     sound->stopAllEffects();
   }
+}
+
+// The application's end takes the pack download workers with it: one waiting on a silent server and
+// one queued behind it both end, and nothing is left listed.
+TEST_F(AppDelegateTest, ShutdownEndsAndJoinsThePackDownloads) {
+  eng::test::LoopbackServer server;
+  server.on("/silent.zip", eng::test::LoopbackReply{.body = "late", .hold = true});
+  server.start();
+  launch();
+  DownloadManager* downloads = DownloadManager::sharedDownloadManager();
+  ASSERT_FALSE(downloads->addDownloadLink("3", server.url("/silent.zip"), 4).empty());
+  ASSERT_FALSE(downloads->addDownloadLink("4", server.url("/silent.zip"), 4).empty());
+  ASSERT_TRUE(server.waitForRequests(1));
+  appShutdown();
+  EXPECT_EQ(downloads->getDownloadObjectCount(), 0);
+  EXPECT_TRUE(logs->contains("Thread completed [3]"));
+  EXPECT_TRUE(logs->contains("Thread completed [4]"));
+  appShutdown();
 }
 
 }  // namespace

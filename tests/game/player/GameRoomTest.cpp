@@ -264,6 +264,7 @@ class GameRoomPackTest : public GameRoomTest {
     scratch = eng::test::makeTempDir("marq-roompack");
     server.start();
     setConfigServerPrefix(server.url("/marquetto/v54a2/core/"));
+    ServerManager::sharedServerManager()->init();
   }
   void TearDown() override {
     server.stop();
@@ -327,6 +328,23 @@ TEST_F(GameRoomPackTest, PackIsInstalledOnceItIsFetchedAndUnpackedWhole) {
   account->setCurrGameRoom(5);
   EXPECT_TRUE(fs::exists(account->getCurrGameRoomImagePath("version")));
   EXPECT_TRUE(fs::is_directory(writable + "sfx_ext/game5"));
+}
+
+// The pack address is built from the base address the server client accepted: a base it refused
+// (plain http to another host) is never asked for a pack.
+TEST_F(GameRoomPackTest, PackComesFromTheCheckedBaseAddress) {
+  const int64_t size = servePack(5, 3, scratch + "v3.zip");
+  login(5, 3, size);
+  setConfigServerPrefix("http://192.0.2.1/marquetto/v54a2/core/");
+  ServerManager::sharedServerManager()->init();  // refused: the loopback base stays
+  GameRoomObject* room = account->getGameRoomInfo(5);
+  ASSERT_TRUE(room);
+  EXPECT_EQ(room->packUrl(2), server.url("/marquetto/v54a2/core/resource/high/v3/game5.zip"));
+  room->startDownload(account->resQuality);
+  RefPtr<DownloadObject> done = waitFinished("5");
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(done->failed);
+  EXPECT_EQ(done->received, size);
 }
 
 TEST_F(GameRoomPackTest, PackThatFailsToUnpackLeavesTheRoomMissing) {
