@@ -156,7 +156,7 @@ Json::Value tv(const std::string& t, const std::string& v) {
 
 // Games 5 and 7: gifts picked until the break.
 void giftPick(const Catalogue& cat, const BonusInput& in, Rng& rng, BonusRecord& out) {
-  const Wheel& wheel = cat.wheel(in.game == 5 ? "xmas_wheel" : "easter_wheel");
+  const Wheel& wheel = cat.wheel(cat.room(in.game).bonusWheel);
   static const std::int64_t coins[] = {5, 10, 15, 20, 25, 30, 40, 50};
   auto coin = [&]() { return in.bet * coins[rng.below(8)]; };
   int natural = 1;
@@ -223,7 +223,7 @@ void giftPick(const Catalogue& cat, const BonusInput& in, Rng& rng, BonusRecord&
 
 // Game 8: box pick with multiplier rounds, pick saver and jackpot wheel.
 void boxPick(const Catalogue& cat, const BonusInput& in, Rng& rng, BonusRecord& out) {
-  const Wheel& jpWheel = cat.wheel("jp_wheel");
+  const Wheel& jpWheel = cat.wheel(cat.room(in.game).bonusWheel);
   bool mult = flag(in.params, "mult", rng.chance(1, 2));
   bool jackpot = flag(in.params, "jackpot", rng.chance(1, 3));
   bool saved = flag(in.params, "saved", rng.chance(1, 3));
@@ -615,38 +615,38 @@ void applyFailures(const Json::Value& params, BonusRecord& out) {
 BonusRecord makeBonus(const Catalogue& catalogue, const BonusInput& input, Rng& rng) {
   BonusRecord out;
   out.game = input.game;
-  switch (input.game) {
-    case 1:
-    case 2:
-    case 3:
+  BonusKind kind =
+      Catalogue::validRoom(input.game) ? catalogue.room(input.game).bonus : BonusKind::None;
+  switch (kind) {
+    case BonusKind::EnvelopeAndWheels:
       envelopeAndWheels(catalogue, input, rng, out);
       break;
-    case 4:
+    case BonusKind::ThreeLevels:
       threeLevels(catalogue, input, rng, out);
       break;
-    case 5:
-    case 7:
+    case BonusKind::GiftPick:
       giftPick(catalogue, input, rng, out);
       break;
-    case 8:
+    case BonusKind::BoxPick:
       boxPick(catalogue, input, rng, out);
       break;
-    case 9:
+    case BonusKind::FiveLevels:
       fiveLevels(input, rng, out);
       break;
-    case 10:
+    case BonusKind::GemBoard:
       gemBoard(input, rng, out);
       break;
-    case 11:
+    case BonusKind::StagePick:
       stagePick(input, rng, out);
       out.completesAtSpin = true;
       break;
-    case 12:
+    case BonusKind::PrizeBoard:
       prizeBoard(input, rng, out);
       out.completesAtSpin = true;
       break;
-    default: {
-      out.game = 13;
+    case BonusKind::None: {
+      // The pinball table, played on request in any room.
+      out.game = kPinballGame;
       Json::Value r;
       r["bonusInfo"]["table"] = "1";
       out.entries.push_back(reply(r));

@@ -39,6 +39,8 @@ struct BonusRecord {
   bool emptyBonusSeq = false;
 };
 
+inline constexpr int kPinballGame = 13;  // the pinball table, a bonus of no room
+
 struct BonusInput {
   int game = 0;
   int room = 0;

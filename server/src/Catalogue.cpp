@@ -86,35 +86,77 @@ const Package* Catalogue::package(const std::string& sku) const {
   return nullptr;
 }
 
+namespace {
+
+// Everything that sets one room apart from the others, one row per room.
+struct RoomRow {
+  const char* theme;
+  int minLevel;
+  std::int64_t minBet, maxBet;
+  int lines;
+  bool ext;      // served as a downloaded pack (the command line may choose others)
+  bool jackpot;  // progressive jackpot
+  BonusKind bonus;
+  const char* bonusText;
+  const char* bonusWheel;  // the wheel layout a pick bonus draws its values from
+  RankCounts rankCounts;
+  bool freeGamesRanked;
+  bool wildSymbols;
+  bool nineDoubles;  // its 9 stands on the middle reel only, twice, and doubles a line's win
+  int wildColumnOneIn, wildSymbolOneIn, pickAndWinOneIn, eventOneIn;
+  FreeGamesFeatures freeGames;  // credit, column, symbol, multi
+};
+
+constexpr const char* kWheelsText =
+    "3 Bonus symbols on reels 1, 3 and 5 open the envelope pick and the three wheels.";
+constexpr const char* kPickText = "3 Bonus symbols on reels 1, 3 and 5 open the ";
+
+using B = BonusKind;
+using R = RankCounts;
+// clang-format off
+const RoomRow kRoomTable[kRoomCount] = {
+  // theme, level, bets, lines, ext, jackpot, bonus, its text, its wheel,
+  //   ranking counts, free games ranked, wild cells, 9 doubles, wild column/cells, pick-and-win,
+  //   event (1 in N), free-games features {credit, column, symbol, multi}
+  {"Fruit Classic", 1, 1, 500, 20, false, false, B::EnvelopeAndWheels, kWheelsText, "",
+     R::Wheels, false, true, false, 0, 25, 0, 0, {0, 0, 0, 1}},
+  {"Diamonds", 1, 1, 500, 20, false, false, B::EnvelopeAndWheels, kWheelsText, "",
+     R::Wheels, false, true, true, 0, 0, 0, 0, {0, 0, 0, 1}},
+  {"Lucky Sevens", 2, 1, 1000, 20, false, false, B::EnvelopeAndWheels, kWheelsText, "",
+     R::Wheels, false, true, false, 30, 0, 1, 200, {0, 0, 0, 2}},
+  {"Wheel of Levels", 3, 2, 1000, 20, false, false, B::ThreeLevels,
+     "3 Bonus symbols on reels 1, 3 and 5 spin the three-level wheel.", "",
+     R::None, false, true, false, 0, 0, 0, 200, {0, 0, 0, 1}},
+  {"Winter", 4, 5, 2000, 20, false, false, B::GiftPick, "gift pick.", "xmas_wheel",
+     R::Picks, false, true, false, 0, 25, 0, 200, {10 * 20, 0, 0, 1}},
+  {"Speed Cars", 5, 5, 2000, 25, false, false, B::None, "", "",
+     R::Spins, true, false, false, 30, 0, 0, 200, {0, 0, 0, 1}},
+  {"Easter", 6, 10, 2000, 25, false, false, B::GiftPick, "egg pick.", "easter_wheel",
+     R::Picks, false, true, false, 0, 0, 1, 200, {0, 1, 0, 1}},
+  {"Circus Boxes", 7, 10, 5000, 25, false, false, B::BoxPick, "box pick.", "jp_wheel",
+     R::Picks, false, true, false, 0, 0, 0, 200, {0, 0, 0, 1}},
+  {"Temple Stones", 8, 10, 5000, 25, false, false, B::FiveLevels, "five-level stone pick.", "",
+     R::None, false, true, false, 30, 25, 1, 200, {0, 0, 2, 1}},
+  {"Gems", 9, 10, 5000, 25, true, true, B::GemBoard, "gem board.", "",
+     R::None, false, true, false, 0, 0, 0, 200, {0, 0, 0, 1}},
+  {"Thunder", 10, 20, 5000, 25, false, false, B::StagePick, "stage pick into free games.", "",
+     R::Spins, true, true, false, 0, 0, 0, 200, {0, 0, 0, 1}},
+  {"Forest Mushrooms", 12, 20, 5000, 25, false, false, B::PrizeBoard,
+     "prize board into free games.", "",
+     R::None, true, true, false, 30, 0, 0, 200, {0, 0, 0, 1}},
+};
+// clang-format on
+
+// The bonus line of a room's help: a pick's text completes the common start.
+std::string bonusDescription(const RoomRow& row) {
+  std::string text = row.bonusText;
+  if (text.empty() || text.rfind("3 Bonus", 0) == 0) return text;
+  return kPickText + text;
+}
+
+}  // namespace
+
 void Catalogue::buildRooms() {
-  struct Row {
-    int minLevel;
-    std::int64_t minBet, maxBet;
-    int lines;
-  };
-  static const Row table[kRoomCount] = {
-      {1, 1, 500, 20},   {1, 1, 500, 20},   {2, 1, 1000, 20},   {3, 2, 1000, 20},
-      {4, 5, 2000, 20},  {5, 5, 2000, 25},  {6, 10, 2000, 25},  {7, 10, 5000, 25},
-      {8, 10, 5000, 25}, {9, 10, 5000, 25}, {10, 20, 5000, 25}, {12, 20, 5000, 25},
-  };
-  static const char* themes[kRoomCount] = {
-      "Fruit Classic", "Diamonds",   "Lucky Sevens", "Wheel of Levels",
-      "Winter",        "Speed Cars", "Easter",       "Circus Boxes",
-      "Temple Stones", "Gems",       "Thunder",      "Forest Mushrooms"};
-  static const char* bonusText[kRoomCount] = {
-      "3 Bonus symbols on reels 1, 3 and 5 open the envelope pick and the three wheels.",
-      "3 Bonus symbols on reels 1, 3 and 5 open the envelope pick and the three wheels.",
-      "3 Bonus symbols on reels 1, 3 and 5 open the envelope pick and the three wheels.",
-      "3 Bonus symbols on reels 1, 3 and 5 spin the three-level wheel.",
-      "3 Bonus symbols on reels 1, 3 and 5 open the gift pick.",
-      "",
-      "3 Bonus symbols on reels 1, 3 and 5 open the egg pick.",
-      "3 Bonus symbols on reels 1, 3 and 5 open the box pick.",
-      "3 Bonus symbols on reels 1, 3 and 5 open the five-level stone pick.",
-      "3 Bonus symbols on reels 1, 3 and 5 open the gem board.",
-      "3 Bonus symbols on reels 1, 3 and 5 open the stage pick into free games.",
-      "3 Bonus symbols on reels 1, 3 and 5 open the prize board into free games.",
-  };
   static const int basePay[kFaceCount][5] = {
       {0, 0, 5, 10, 25},    {0, 0, 5, 15, 30},       {0, 0, 10, 20, 40},  {0, 0, 10, 25, 50},
       {0, 0, 15, 30, 75},   {0, 0, 20, 40, 100},     {0, 0, 25, 50, 150}, {0, 2, 30, 100, 250},
@@ -125,34 +167,39 @@ void Catalogue::buildRooms() {
 
   rooms_.clear();
   for (int i = 0; i < kRoomCount; ++i) {
+    const RoomRow& row = kRoomTable[i];
     Room r;
     r.id = i + 1;
-    r.minLevel = table[i].minLevel;
-    r.minBet = table[i].minBet;
-    r.maxBet = table[i].maxBet;
-    r.lines = table[i].lines;
+    r.minLevel = row.minLevel;
+    r.minBet = row.minBet;
+    r.maxBet = row.maxBet;
+    r.lines = row.lines;
     for (int f = 0; f < kFaceCount; ++f) {
       for (int n = 0; n < 5; ++n)
         r.pay[static_cast<std::size_t>(f)][static_cast<std::size_t>(n)] = basePay[f][n];
     }
-    r.hasBonus = r.id != 6;
-    r.jackpot = r.id == 10;
-    r.ext = r.id == 10;
+    r.bonus = row.bonus;
+    r.bonusWheel = row.bonusWheel;
+    r.hasBonus = row.bonus != BonusKind::None;
+    r.jackpot = row.jackpot;
+    r.ext = row.ext;
     r.resVer = r.ext ? 3 : 0;
-    r.wildColumnOneIn = (r.id % 3 == 0 || r.id == 6) ? 30 : 0;
-    r.wildSymbolOneIn = (r.id % 4 == 1 && r.id != 6) ? 25 : 0;
-    r.pickAndWinOneIn = (r.id == 3 || r.id == 7 || r.id == 9) ? 1 : 0;
-    r.eventOneIn = r.id >= 3 ? 200 : 0;
-    if (r.id == 3) r.freeGames.multi = 2;
-    if (r.id == 5) r.freeGames.credit = 10 * 20;
-    if (r.id == 7) r.freeGames.column = 1;
-    if (r.id == 9) r.freeGames.symbol = 2;
+    r.rankCounts = row.rankCounts;
+    r.freeGamesRanked = row.freeGamesRanked;
+    r.wildSymbols = row.wildSymbols;
+    r.nineDoubles = row.nineDoubles;
+    r.wildColumnOneIn = row.wildColumnOneIn;
+    r.wildSymbolOneIn = row.wildSymbolOneIn;
+    r.pickAndWinOneIn = row.pickAndWinOneIn;
+    r.eventOneIn = row.eventOneIn;
+    r.freeGames = row.freeGames;
     for (int reel = 0; reel < 5; ++reel) {
       std::vector<char> faces;
       for (int f = 0; f < 9; ++f) {
         char face = static_cast<char>('1' + f);
-        if (r.id == 2 && face == '9' && reel != 2) continue;
-        int n = counts[f] + (r.id == 2 && face == '9' ? 1 : 0);
+        bool nine = r.nineDoubles && face == '9';
+        if (nine && reel != 2) continue;
+        int n = counts[f] + (nine ? 1 : 0);
         for (int k = 0; k < n; ++k) faces.push_back(face);
       }
       faces.push_back('W');
@@ -166,12 +213,12 @@ void Catalogue::buildRooms() {
     }
     r.desc[0] = "Wild substitutes for all symbols except Scatter and Bonus.";
     r.desc[1] = "3 or more Scatters anywhere award 10 free spins.";
-    r.desc[2] = bonusText[i];
-    r.desc[3] = r.id == 2
+    r.desc[2] = bonusDescription(row);
+    r.desc[3] = r.nineDoubles
                     ? "All wins pay left to right on active paylines, times the bet per line. "
                       "A 9 on a winning line doubles its win."
                     : "All wins pay left to right on active paylines, times the bet per line.";
-    r.welcome = std::string("Welcome to room ") + std::to_string(r.id) + ", " + themes[i] + "!";
+    r.welcome = std::string("Welcome to room ") + std::to_string(r.id) + ", " + row.theme + "!";
     rooms_.push_back(r);
   }
 }

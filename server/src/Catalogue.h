@@ -29,6 +29,27 @@ struct FreeGamesFeatures {
   int multi = 1;
 };
 
+// The bonus game a room's three bonus symbols open.
+enum class BonusKind {
+  None,               // the room has no bonus symbol
+  EnvelopeAndWheels,  // envelope picks, then the blue, red and yellow wheels
+  ThreeLevels,        // the three-level wheel
+  GiftPick,           // picks on a prize wheel's values
+  BoxPick,
+  FiveLevels,  // one stone per level
+  GemBoard,    // the board whose level 5 pays the progressive jackpot
+  StagePick,   // a pick that opens free games
+  PrizeBoard,  // a board that opens free games
+};
+
+// What a room's ranking rows count beside bet and win.
+enum class RankCounts {
+  None,
+  Wheels,  // blueSpin, redSpin, yellowSpin
+  Picks,
+  Spins,  // the free games of the best session
+};
+
 struct Room {
   int id = 0;
   int minLevel = 1;
@@ -37,14 +58,20 @@ struct Room {
   int lines = 20;
   int rows = 3;
   std::string mode = "5x3";
-  bool ext = false;
+  bool ext = false;  // served as a downloaded pack
   int resVer = 0;
   std::array<std::string, 5> strips;
   std::array<std::array<int, 5>, kFaceCount> pay{};
   std::array<std::string, 4> desc;
   std::string welcome;
-  bool jackpot = false;
+  bool jackpot = false;  // a progressive jackpot, paid by the bonus's level 5
   bool hasBonus = true;
+  BonusKind bonus = BonusKind::EnvelopeAndWheels;
+  std::string bonusWheel;  // wheel layout of a pick bonus ("xmas_wheel"), or empty
+  RankCounts rankCounts = RankCounts::None;
+  bool wildSymbols = true;       // false: never wild cells, even in free games
+  bool nineDoubles = false;      // a 9 on a winning line doubles its win
+  bool freeGamesRanked = false;  // a finished free-games session enters the ranking
   // Chances per spin outside free games, as 1 in N (0 = never).
   int wildColumnOneIn = 0;
   int wildSymbolOneIn = 0;
@@ -53,6 +80,10 @@ struct Room {
   FreeGamesFeatures freeGames;
   // First payline number of the room: 1 for three rows, 26 for four.
   int firstLine() const { return rows == 4 ? 26 : 1; }
+  // The bonus hands over to a free-games session, so no bonus lands while one is open.
+  bool bonusOpensFreeGames() const {
+    return bonus == BonusKind::StagePick || bonus == BonusKind::PrizeBoard;
+  }
 };
 
 struct Wheel {

@@ -23,6 +23,9 @@
 
 namespace marq::server {
 
+// The product path every task lives below; HttpFront hands GameServer the rest.
+inline constexpr const char* kBasePath = "/marquetto/v54a2/core/";
+
 struct ServerOptions {
   std::filesystem::path dataDir;    // empty: nothing persists, packs go to a temporary folder
   std::filesystem::path assetsDir;  // empty: built-in tables and a small generated pack
@@ -117,6 +120,20 @@ class GameServer {
   HttpReply gameInfo(Player& p, int room, bool payTable);
   HttpReply accountInfo(Player& p);
   HttpReply spin(Player& p, int room, const Params& params);
+  // The stages of a spin, in the order spin() runs them.
+  struct SpinTurn;
+  std::optional<HttpReply> resentSpin(SpinTurn& turn);
+  std::optional<HttpReply> checkSpin(SpinTurn& turn);
+  HttpReply startEvent(SpinTurn& turn);
+  void stepJackpot(SpinTurn& turn);
+  void playGrid(SpinTurn& turn);
+  void advanceFreeGames(SpinTurn& turn);
+  void openFreeGames(SpinTurn& turn);
+  void drawPickAndWin(SpinTurn& turn);
+  void gainExperience(SpinTurn& turn);
+  void recordBonus(SpinTurn& turn);
+  void postSpinMessages(SpinTurn& turn);
+  HttpReply finishSpin(SpinTurn& turn);
   HttpReply bonusComplete(Player& p, const Params& params);
   HttpReply eventInfo(const Params& params);
   HttpReply eventPick(const Params& params);
@@ -130,6 +147,28 @@ class GameServer {
   HttpReply receiptVerify(Player& p, const Params& params);
   HttpReply replayed(const std::string& task, const Params& params);
   HttpReply pack(const std::string& path);
+
+  // Control calls, one per path below "/control/".
+  struct ControlCall {
+    const char* path;
+    bool postOnly;
+    HttpReply (GameServer::*handler)(const Json::Value& in, const Params& query);
+  };
+  static const ControlCall kControlCalls[];
+  HttpReply controlHealth(const Json::Value& in, const Params& query);
+  HttpReply controlScript(const Json::Value& in, const Params& query);
+  HttpReply controlFault(const Json::Value& in, const Params& query);
+  HttpReply controlClear(const Json::Value& in, const Params& query);
+  HttpReply controlCredit(const Json::Value& in, const Params& query);
+  HttpReply controlClock(const Json::Value& in, const Params& query);
+  HttpReply controlSet(const Json::Value& in, const Params& query);
+  HttpReply controlPlayer(const Json::Value& in, const Params& query);
+  HttpReply controlRequests(const Json::Value& in, const Params& query);
+  HttpReply controlPack(const Json::Value& in, const Params& query);
+  HttpReply controlPromotion(const Json::Value& in, const Params& query);
+  HttpReply controlJackpot(const Json::Value& in, const Params& query);
+  HttpReply controlMessage(const Json::Value& in, const Params& query);
+  HttpReply controlEvent(const Json::Value& in, const Params& query);
 
   // Reply parts.
   void accountKeys(const Player& p, Json::Value& r) const;

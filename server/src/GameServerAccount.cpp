@@ -619,13 +619,14 @@ std::vector<Json::Value> GameServer::roomRows(int room) const {
     std::int64_t bet = 10 * (1 + k % 5);
     o["bet"] = s(bet);
     o["win"] = s(bet * (2000 - 60 * k));
-    if (room <= 3) {
+    RankCounts counts = catalogue_->room(room).rankCounts;
+    if (counts == RankCounts::Wheels) {
       o["blueSpin"] = s(50 * (1 + k % 10));
       o["redSpin"] = s(100 * (1 + k % 12));
       o["yellowSpin"] = s(1 + k % 5);
-    } else if (room == 5 || room == 7 || room == 8) {
+    } else if (counts == RankCounts::Picks) {
       o["picks"] = s(3 + k % 10);
-    } else if (room == 6 || room == 11) {
+    } else if (counts == RankCounts::Spins) {
       o["spins"] = s(10 + k % 20);
     }
     rows.push_back(o);
@@ -673,7 +674,8 @@ HttpReply GameServer::rankingGame(Player& p, const Params& params) {
   Json::Value entry;
   entry["displayName"] =
       "Room " + std::to_string(room) +
-      (room == 6 || room == 11 ? " - Best Free Games Wins" : " - Best Bonus Wins");
+      (catalogue_->room(room).rankCounts == RankCounts::Spins ? " - Best Free Games Wins"
+                                                              : " - Best Bonus Wins");
   Json::Value top(Json::arrayValue);
   Json::Value mine(Json::arrayValue);
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -693,13 +695,14 @@ HttpReply GameServer::rankingGame(Player& p, const Params& params) {
     own["country"] = p.country;
     own["bet"] = "0";
     own["win"] = "0";
-    if (room <= 3) {
+    RankCounts counts = catalogue_->room(room).rankCounts;
+    if (counts == RankCounts::Wheels) {
       own["blueSpin"] = "0";
       own["redSpin"] = "0";
       own["yellowSpin"] = "0";
-    } else if (room == 5 || room == 7 || room == 8) {
+    } else if (counts == RankCounts::Picks) {
       own["picks"] = "0";
-    } else if (room == 6 || room == 11) {
+    } else if (counts == RankCounts::Spins) {
       own["spins"] = "0";
     }
     own["rank"] = s(static_cast<std::int64_t>(rows.size()) + 1);

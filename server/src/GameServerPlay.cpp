@@ -200,326 +200,413 @@ void GameServer::levelUp(Player& p, Json::Value& events, bool ppe) {
   }
 }
 
+// One spin on its way through the stages below.
+struct GameServer::SpinTurn {
+  SpinTurn(Player& player, int roomId, const Room& roomData, const Params& request,
+           std::int64_t time)
+      : p(player), room(roomId), rm(roomData), params(request), t(time) {}
+
+  Player& p;
+  int room;
+  const Room& rm;
+  const Params& params;
+  std::int64_t t;
+  std::string key;                 // the request as the resend check compares it
+  FreeGamesSession* fs = nullptr;  // the session this spin plays in, until it is closed
+  bool freeSpin = false;
+  std::int64_t lines = 0;
+  std::int64_t bet = 0;  // per line, as asked
+  std::int64_t b = 0;    // per line, as played (the session's bet in free games)
+  std::int64_t totalBet = 0;
+  std::optional<Script> script;
+  ScriptedSpin sc;
+  Rng rng;
+  Jackpot* jp = nullptr;
+  std::int64_t jpDelta = 0;
+  bool jpHit = false;
+  Outcome out;
+  std::int64_t totalWin = 0;
+  std::int64_t pnwPrize = 0;
+  Json::Value special{Json::objectValue};
+  Json::Value events{Json::arrayValue};
+};
+
 HttpReply GameServer::spin(Player& p, int room, const Params& params) {
-  std::int64_t t = now();
-  const Room& rm = catalogue_->room(room);
-  std::string key;
+  SpinTurn turn(p, room, catalogue_->room(room), params, now());
+  if (std::optional<HttpReply> resent = resentSpin(turn)) return *resent;
+  if (std::optional<HttpReply> refused = checkSpin(turn)) return *refused;
+  turn.script = takeScript(p.instId, "slot.spin", room);
+  if (turn.script) turn.sc = readScript(turn.script->scenario, turn.script->params);
+  turn.rng = rngFor(p);
+  turn.b = turn.fs ? turn.fs->bet : turn.bet;
+  turn.totalBet = turn.b * turn.lines;
+
+  if (turn.sc.noResult) {
+    Json::Value r;
+    accountKeys(p, r);
+    return ok(r, true, turn.t);
+  }
+  if (turn.fs == nullptr &&
+      (turn.sc.event || (turn.rm.eventOneIn > 0 && !turn.script &&
+                         turn.rng.chance(1, static_cast<std::uint64_t>(turn.rm.eventOneIn)))))
+    return startEvent(turn);
+
+  if (turn.fs != nullptr && turn.sc.last) turn.fs->left = 1;
+  if (turn.fs == nullptr) p.balance -= turn.totalBet;
+  stepJackpot(turn);
+  playGrid(turn);
+  turn.totalWin = turn.out.eval.totalWin;
+  advanceFreeGames(turn);
+  drawPickAndWin(turn);
+  p.balance += turn.totalWin + turn.pnwPrize;
+  gainExperience(turn);
+  if (turn.out.feature == Feature::Bonus) recordBonus(turn);
+  postSpinMessages(turn);
+  return finishSpin(turn);
+}
+
+// A spin whose body equals the same player's previous spin body, with no other request of that
+// player in between, is a resend: it gets the cached reply.
+std::optional<HttpReply> GameServer::resentSpin(SpinTurn& turn) {
   for (const char* k :
        {"token", "b", "l", "scatterId", "scatterToken", "lastMsgId", "lastMsgRequestTS"})
-    key += std::string(k) + "=" + param(params, k) + "&";
-  auto cached = spinCache_.find(p.instId);
-  if (cached != spinCache_.end() && cached->second.room == room && cached->second.body == key &&
-      lastRequestSeq_[p.instId] == cached->second.seq) {
+    turn.key += std::string(k) + "=" + param(turn.params, k) + "&";
+  const std::string& instId = turn.p.instId;
+  auto cached = spinCache_.find(instId);
+  if (cached != spinCache_.end() && cached->second.room == turn.room &&
+      cached->second.body == turn.key && lastRequestSeq_[instId] == cached->second.seq) {
     HttpReply reply;
     reply.body = cached->second.reply;
     return reply;
   }
-  spinCache_.erase(p.instId);
+  spinCache_.erase(instId);
+  return std::nullopt;
+}
 
-  std::int64_t lines = paramInt(params, "l", 0);
-  std::int64_t bet = paramInt(params, "b", 0);
-  if (lines != rm.lines) return fail("Invalid number of lines.", true, t);
-  FreeGamesSession* fs = nullptr;
-  std::string sid = param(params, "scatterId");
+// Lines, the free-games session the spin names, the bet and the balance.
+std::optional<HttpReply> GameServer::checkSpin(SpinTurn& turn) {
+  turn.lines = paramInt(turn.params, "l", 0);
+  turn.bet = paramInt(turn.params, "b", 0);
+  if (turn.lines != turn.rm.lines) return fail("Invalid number of lines.", true, turn.t);
+  std::string sid = param(turn.params, "scatterId");
   if (!sid.empty()) {
     auto it = sessions_.find(sid);
-    if (it != sessions_.end() && it->second.open && it->second.instId == p.instId &&
-        it->second.room == room && it->second.scatterToken == param(params, "scatterToken"))
-      fs = &it->second;
+    if (it != sessions_.end() && it->second.open && it->second.instId == turn.p.instId &&
+        it->second.room == turn.room &&
+        it->second.scatterToken == param(turn.params, "scatterToken"))
+      turn.fs = &it->second;
   }
-  if (fs == nullptr) {
-    if (bet < rm.minBet || bet > rm.maxBet) return fail("Invalid bet.", true, t);
-    if (p.balance < bet * lines) return fail("Not enough coins.", true, t);
+  turn.freeSpin = turn.fs != nullptr;
+  if (turn.fs == nullptr) {
+    if (turn.bet < turn.rm.minBet || turn.bet > turn.rm.maxBet)
+      return fail("Invalid bet.", true, turn.t);
+    if (turn.p.balance < turn.bet * turn.lines) return fail("Not enough coins.", true, turn.t);
   }
-  auto script = takeScript(p.instId, "slot.spin", room);
-  ScriptedSpin sc = script ? readScript(script->scenario, script->params) : ScriptedSpin{};
-  Rng rng = rngFor(p);
-  std::int64_t b = fs ? fs->bet : bet;
-  std::int64_t totalBet = b * lines;
+  return std::nullopt;
+}
 
-  if (sc.noResult) {
-    Json::Value r;
-    accountKeys(p, r);
-    return ok(r, true, t);
-  }
-  if (fs == nullptr && (sc.event || (rm.eventOneIn > 0 && !script &&
-                                     rng.chance(1, static_cast<std::uint64_t>(rm.eventOneIn))))) {
-    p.balance -= totalBet;
-    BigEvent e;
-    e.id = "ev" + std::to_string(nextSessionId_++);
-    store_.setMeta("nextSessionId", std::to_string(nextSessionId_));
-    e.token = rng.token(6);
-    e.instId = p.instId;
-    e.room = room;
-    e.bet = b;
-    e.line = static_cast<int>(lines);
-    e.tmRegister = t + jsonInt(sc.eventParams, "registerSeconds", 20);
-    e.script = sc.eventParams;
-    events_[e.id] = e;
-    store_.saveEvent(e);
-    savePlayer(p);
-    Json::Value r;
-    accountKeys(p, r);
-    r["bigEvent"]["bet"] = s(e.bet);
-    r["bigEvent"]["line"] = s(e.line);
-    r["bigEvent"]["bigEventType"] = "1";
-    r["bigEvent"]["bigEventId"] = e.id;
-    r["bigEvent"]["bigEventToken"] = e.token;
-    r["bigEvent"]["tmRegisterComplete"] = s(e.tmRegister);
-    return ok(r, true, t);
-  }
+// The multi-player event takes the bet instead of a spin.
+HttpReply GameServer::startEvent(SpinTurn& turn) {
+  Player& p = turn.p;
+  p.balance -= turn.totalBet;
+  BigEvent e;
+  e.id = "ev" + std::to_string(nextSessionId_++);
+  store_.setMeta("nextSessionId", std::to_string(nextSessionId_));
+  e.token = turn.rng.token(6);
+  e.instId = p.instId;
+  e.room = turn.room;
+  e.bet = turn.b;
+  e.line = static_cast<int>(turn.lines);
+  e.tmRegister = turn.t + jsonInt(turn.sc.eventParams, "registerSeconds", 20);
+  e.script = turn.sc.eventParams;
+  events_[e.id] = e;
+  store_.saveEvent(e);
+  savePlayer(p);
+  Json::Value r;
+  accountKeys(p, r);
+  Json::Value& big = r["bigEvent"];
+  big["bet"] = s(e.bet);
+  big["line"] = s(e.line);
+  big["bigEventType"] = "1";
+  big["bigEventId"] = e.id;
+  big["bigEventToken"] = e.token;
+  big["tmRegisterComplete"] = s(e.tmRegister);
+  return ok(r, true, turn.t);
+}
 
-  if (fs != nullptr && sc.last) fs->left = 1;
-  if (fs == nullptr) p.balance -= totalBet;
-
-  // Progressive jackpot: 1 % of every bet; a hit needs a bonus in the same spin.
-  std::int64_t jpDelta = 0;
-  bool jpHit = false;
-  Jackpot* jp = rm.jackpot ? &jackpots_[room] : nullptr;
-  if (jp != nullptr) {
-    std::int64_t add = std::max<std::int64_t>(1, totalBet / 100);
-    jp->cur = std::min(jp->max, jp->cur + add);
-    jp->sinceStep += add;
-    if (sc.jpHit || jp->cur >= jp->max ||
-        (sc.plan.kind == SpinPlan::Kind::Bonus && jsonInt(sc.bonusParams, "level", 0) == 5)) {
-      jpHit = true;
-      sc.plan.kind = SpinPlan::Kind::Bonus;
-    } else if (sc.jpStep || rng.chance(1, 8)) {
-      jpDelta = std::max<std::int64_t>(1, jp->sinceStep);
-      jp->sinceStep = 0;
-    }
+// Progressive jackpot: 1 % of every bet; a hit needs a bonus in the same spin.
+void GameServer::stepJackpot(SpinTurn& turn) {
+  if (!turn.rm.jackpot) return;
+  Jackpot& jp = jackpots_[turn.room];
+  turn.jp = &jp;
+  ScriptedSpin& sc = turn.sc;
+  std::int64_t add = std::max<std::int64_t>(1, turn.totalBet / 100);
+  jp.cur = std::min(jp.max, jp.cur + add);
+  jp.sinceStep += add;
+  if (sc.jpHit || jp.cur >= jp.max ||
+      (sc.plan.kind == SpinPlan::Kind::Bonus && jsonInt(sc.bonusParams, "level", 0) == 5)) {
+    turn.jpHit = true;
+    sc.plan.kind = SpinPlan::Kind::Bonus;
+  } else if (sc.jpStep || turn.rng.chance(1, 8)) {
+    turn.jpDelta = std::max<std::int64_t>(1, jp.sinceStep);
+    jp.sinceStep = 0;
   }
+}
 
+// The grid, its wild effects, its line wins and the feature it triggers.
+void GameServer::playGrid(SpinTurn& turn) {
+  const FreeGamesSession* fs = turn.fs;
   SpinContext ctx;
-  ctx.room = &rm;
+  ctx.room = &turn.rm;
   ctx.catalogue = catalogue_.get();
-  ctx.bet = b;
+  ctx.bet = turn.b;
   ctx.multi = fs ? fs->multi : 1;
-  ctx.boosterPct = boosterPct(p.win);
+  ctx.boosterPct = boosterPct(turn.p.win);
   ctx.freeSpin = fs != nullptr;
   ctx.sessionColumns = fs ? fs->column : 0;
   ctx.sessionSymbols = fs ? fs->symbol : 0;
-  ctx.bonusAllowed =
-      rm.hasBonus && !((room == 11 || room == 12) && openSession(p.instId, room) != nullptr);
-  if (sc.pinball) ctx.bonusAllowed = true;
-  Outcome out = playSpin(ctx, sc.plan, rng);
-  if (jpHit && out.feature != Feature::Bonus) jpHit = false;
-  if (!out.planMet)
+  ctx.bonusAllowed = turn.rm.hasBonus && !(turn.rm.bonusOpensFreeGames() &&
+                                           openSession(turn.p.instId, turn.room) != nullptr);
+  if (turn.sc.pinball) ctx.bonusAllowed = true;
+  turn.out = playSpin(ctx, turn.sc.plan, turn.rng);
+  if (turn.jpHit && turn.out.feature != Feature::Bonus) turn.jpHit = false;
+  if (!turn.out.planMet)
     std::fprintf(stderr, "spin: scenario %s not met in room %d, an ordinary spin was played\n",
-                 script ? script->scenario.c_str() : "-", room);
+                 turn.script ? turn.script->scenario.c_str() : "-", turn.room);
+}
 
-  std::int64_t totalWin = out.eval.totalWin;
-  Json::Value special(Json::objectValue);
-  Json::Value events(Json::arrayValue);
-
-  // Free games.
-  if (fs != nullptr) {
-    fs->left -= 1;
-    fs->played += 1;
-    int extra = 0;
-    std::string status = "redeem";
-    if (out.feature == Feature::FreeGames) {
-      status = "more";
-      extra = 5;
-      fs->rewarded += 5;
-      fs->left += 5;
-    }
-    if (fs->left <= 0) {
-      fs->left = 0;
-      if (!fs->creditPaid) {
-        totalWin += fs->credit;
-        fs->creditPaid = true;
-      }
-    }
-    fs->sessionWin += totalWin;
-    special["scatter"] = scatterObject(*fs, status, extra, out.eval.scatterSeq);
-    if (fs->left == 0) {
-      fs->open = false;
-      if (room == 6 || room == 11 || room == 12) {
-        Json::Value counts;
-        if (room != 12) counts["spins"] = s(fs->rewarded);
-        updateBest(p, room, fs->sessionWin, fs->bet, counts);
-      }
-    }
-    store_.saveFreeGames(*fs);
-    if (!fs->open) sessions_.erase(fs->scatterId);
-  } else if (out.feature == Feature::FreeGames) {
-    FreeGamesFeatures f = rm.freeGames;
-    f.credit = static_cast<int>(jsonInt(sc.fgParams, "credit", f.credit));
-    f.column = static_cast<int>(jsonInt(sc.fgParams, "column", f.column));
-    f.symbol = static_cast<int>(jsonInt(sc.fgParams, "symbol", f.symbol));
-    f.multi = static_cast<int>(jsonInt(sc.fgParams, "multi", f.multi));
-    if (room == 6) f.symbol = 0;
-    int games = static_cast<int>(jsonInt(sc.fgParams, "games", 10));
-    FreeGamesSession* open = openSession(p.instId, room);
-    if (open != nullptr) {
-      open->rewarded += games;
-      open->left += games;
-    } else {
-      open = &createSession(p, room, b, games, f, "scatter");
-    }
-    store_.saveFreeGames(*open);
-    special["scatter"] = scatterObject(*open, "new", 0, out.eval.scatterSeq);
+// Free games: a spin inside a session counts down (and may add games); a scatter outside one
+// opens a session or adds to the open one.
+void GameServer::advanceFreeGames(SpinTurn& turn) {
+  const Outcome& out = turn.out;
+  if (!turn.freeSpin) {
+    if (out.feature == Feature::FreeGames) openFreeGames(turn);
+    return;
   }
-
-  // Pick-and-win: the prize reaches the balance, not the spin's win.
-  std::int64_t pnwPrize = 0;
-  if (out.feature == Feature::PickAndWin) {
-    std::vector<std::int64_t> multiples = {2, 3, 4, 5, 8, 10};
-    rng.shuffle(multiples);
-    Json::Value list(Json::arrayValue);
-    const Json::Value& prizes = sc.pnwParams["prizes"];
-    for (int i = 0; i < 3; ++i) {
-      std::int64_t v = 0;
-      if (prizes.isArray() && prizes.size() > static_cast<Json::ArrayIndex>(i))
-        v = prizes[i].isString() ? toInt(prizes[i].asString()) : prizes[i].asInt64();
-      if (v <= 0) v = totalBet * multiples[static_cast<std::size_t>(i)];
-      list.append(s(v));
-    }
-    pnwPrize = toInt(list[0].asString());
-    special["pickAndWin"]["pickAndWinSeq"] = out.pickAndWinSeq;
-    special["pickAndWin"]["pickList"] = list;
+  FreeGamesSession& fs = *turn.fs;
+  fs.left -= 1;
+  fs.played += 1;
+  int extra = 0;
+  std::string status = "redeem";
+  if (out.feature == Feature::FreeGames) {
+    status = "more";
+    extra = 5;
+    fs.rewarded += 5;
+    fs.left += 5;
   }
-
-  p.balance += totalWin + pnwPrize;
-
-  // Experience and level-ups (paid spins only).
-  if (fs == nullptr) {
-    p.exp += totalBet * (100 + boosterPct(p.xp)) / 100;
-    if (sc.unlock) {
-      int target = 0;
-      for (int id = 1; id <= kRoomCount; ++id) {
-        int lv = catalogue_->room(id).minLevel;
-        if (lv > p.level && (target == 0 || lv < target)) target = lv;
-      }
-      if (target > 0) {
-        p.level = target - 1;
-        p.exp = std::max(p.exp, Catalogue::expBegin(target));
-      }
-    } else if (sc.levelUp && p.exp < Catalogue::expBegin(p.level + 1)) {
-      p.exp = Catalogue::expBegin(p.level + 1);
+  if (fs.left <= 0) {
+    fs.left = 0;
+    if (!fs.creditPaid) {
+      turn.totalWin += fs.credit;
+      fs.creditPaid = true;
     }
-    levelUp(p, events, sc.ppe);
   }
-
-  // Bonus: every answer recorded now; its win reaches the balance at completion.
-  if (out.feature == Feature::Bonus) {
-    BonusInput in;
-    in.game = sc.pinball ? 13 : room;
-    in.room = room;
-    in.bet = b;
-    in.lines = static_cast<int>(lines);
-    in.params = sc.bonusParams;
-    in.jackpotHit = jpHit;
-    in.jackpotAmount = jp ? (jpHit ? jp->max : jp->cur) : 0;
-    if (room == 10 && !jpHit && jsonInt(in.params, "level", 0) == 5) in.params["level"] = 4;
-    BonusRecord rec = makeBonus(*catalogue_, in, rng);
-    BonusSession bs;
-    bs.gameId = "bg" + std::to_string(nextSessionId_++);
-    store_.setMeta("nextSessionId", std::to_string(nextSessionId_));
-    bs.bonusToken = rng.token(6);
-    bs.instId = p.instId;
-    bs.room = room;
-    bs.game = rec.game;
-    bs.bet = b;
-    bs.lines = static_cast<int>(lines);
-    bs.totalWin = rec.totalWin;
-    if (rec.game <= 10) bs.rank = std::to_string(updateBest(p, room, rec.totalWin, b, rec.counts));
-    if (rec.awardsFreeGames) {
-      FreeGamesFeatures f;
-      f.credit = rec.fgCredit;
-      f.column = rec.fgColumn;
-      f.symbol = rec.fgSymbol;
-      f.multi = rec.fgMulti;
-      FreeGamesSession& session =
-          createSession(p, room, b, rec.fgSpins, f, "bonus" + std::to_string(room));
-      for (auto& entry : rec.entries) {
-        Json::Value& pick = entry.response["pickResult"];
-        if (pick.isObject() && pick.isMember("scatter"))
-          pick["scatter"] = scatterObject(session, "", 0, "-----");
-      }
+  fs.sessionWin += turn.totalWin;
+  turn.special["scatter"] = scatterObject(fs, status, extra, out.eval.scatterSeq);
+  if (fs.left == 0) {
+    fs.open = false;
+    if (turn.rm.freeGamesRanked) {
+      Json::Value counts;
+      if (turn.rm.rankCounts == RankCounts::Spins) counts["spins"] = s(fs.rewarded);
+      updateBest(turn.p, turn.room, fs.sessionWin, fs.bet, counts);
     }
+  }
+  store_.saveFreeGames(fs);
+  if (!fs.open) sessions_.erase(fs.scatterId);
+  turn.fs = nullptr;  // erased sessions must not be reached again
+}
+
+void GameServer::openFreeGames(SpinTurn& turn) {
+  const Json::Value& given = turn.sc.fgParams;
+  FreeGamesFeatures f = turn.rm.freeGames;
+  f.credit = static_cast<int>(jsonInt(given, "credit", f.credit));
+  f.column = static_cast<int>(jsonInt(given, "column", f.column));
+  f.symbol = static_cast<int>(jsonInt(given, "symbol", f.symbol));
+  f.multi = static_cast<int>(jsonInt(given, "multi", f.multi));
+  if (!turn.rm.wildSymbols) f.symbol = 0;
+  int games = static_cast<int>(jsonInt(given, "games", 10));
+  FreeGamesSession* open = openSession(turn.p.instId, turn.room);
+  if (open != nullptr) {
+    open->rewarded += games;
+    open->left += games;
+  } else {
+    open = &createSession(turn.p, turn.room, turn.b, games, f, "scatter");
+  }
+  store_.saveFreeGames(*open);
+  turn.special["scatter"] = scatterObject(*open, "new", 0, turn.out.eval.scatterSeq);
+}
+
+// Pick-and-win: the prize reaches the balance, not the spin's win.
+void GameServer::drawPickAndWin(SpinTurn& turn) {
+  if (turn.out.feature != Feature::PickAndWin) return;
+  std::vector<std::int64_t> multiples = {2, 3, 4, 5, 8, 10};
+  turn.rng.shuffle(multiples);
+  Json::Value list(Json::arrayValue);
+  const Json::Value& prizes = turn.sc.pnwParams["prizes"];
+  for (int i = 0; i < 3; ++i) {
+    std::int64_t v = 0;
+    if (prizes.isArray() && prizes.size() > static_cast<Json::ArrayIndex>(i))
+      v = prizes[i].isString() ? toInt(prizes[i].asString()) : prizes[i].asInt64();
+    if (v <= 0) v = turn.totalBet * multiples[static_cast<std::size_t>(i)];
+    list.append(s(v));
+  }
+  turn.pnwPrize = toInt(list[0].asString());
+  Json::Value& pnw = turn.special["pickAndWin"];
+  pnw["pickAndWinSeq"] = turn.out.pickAndWinSeq;
+  pnw["pickList"] = list;
+}
+
+// Experience and level-ups (paid spins only).
+void GameServer::gainExperience(SpinTurn& turn) {
+  if (turn.freeSpin) return;
+  Player& p = turn.p;
+  const ScriptedSpin& sc = turn.sc;
+  p.exp += turn.totalBet * (100 + boosterPct(p.xp)) / 100;
+  if (sc.unlock) {
+    int target = 0;
+    for (int id = 1; id <= kRoomCount; ++id) {
+      int lv = catalogue_->room(id).minLevel;
+      if (lv > p.level && (target == 0 || lv < target)) target = lv;
+    }
+    if (target > 0) {
+      p.level = target - 1;
+      p.exp = std::max(p.exp, Catalogue::expBegin(target));
+    }
+  } else if (sc.levelUp && p.exp < Catalogue::expBegin(p.level + 1)) {
+    p.exp = Catalogue::expBegin(p.level + 1);
+  }
+  levelUp(p, turn.events, sc.ppe);
+}
+
+// Bonus: every answer recorded now; its win reaches the balance at completion.
+void GameServer::recordBonus(SpinTurn& turn) {
+  Player& p = turn.p;
+  const int room = turn.room;
+  BonusInput in;
+  in.game = turn.sc.pinball ? kPinballGame : room;
+  in.room = room;
+  in.bet = turn.b;
+  in.lines = static_cast<int>(turn.lines);
+  in.params = turn.sc.bonusParams;
+  in.jackpotHit = turn.jpHit;
+  in.jackpotAmount = turn.jp ? (turn.jpHit ? turn.jp->max : turn.jp->cur) : 0;
+  if (turn.rm.jackpot && !turn.jpHit && jsonInt(in.params, "level", 0) == 5) in.params["level"] = 4;
+  BonusRecord rec = makeBonus(*catalogue_, in, turn.rng);
+  BonusSession bs;
+  bs.gameId = "bg" + std::to_string(nextSessionId_++);
+  store_.setMeta("nextSessionId", std::to_string(nextSessionId_));
+  bs.bonusToken = turn.rng.token(6);
+  bs.instId = p.instId;
+  bs.room = room;
+  bs.game = rec.game;
+  bs.bet = turn.b;
+  bs.lines = static_cast<int>(turn.lines);
+  bs.totalWin = rec.totalWin;
+  // A bonus that opens free games enters the ranking when its session ends.
+  if (rec.game != kPinballGame && !catalogue_->room(rec.game).bonusOpensFreeGames())
+    bs.rank = std::to_string(updateBest(p, room, rec.totalWin, turn.b, rec.counts));
+  if (rec.awardsFreeGames) {
+    FreeGamesFeatures f;
+    f.credit = rec.fgCredit;
+    f.column = rec.fgColumn;
+    f.symbol = rec.fgSymbol;
+    f.multi = rec.fgMulti;
+    FreeGamesSession& session =
+        createSession(p, room, turn.b, rec.fgSpins, f, "bonus" + std::to_string(room));
     for (auto& entry : rec.entries) {
-      if (entry.response.isMember("bonusRank")) entry.response["bonusRank"] = bs.rank;
+      Json::Value& pick = entry.response["pickResult"];
+      if (pick.isObject() && pick.isMember("scatter"))
+        pick["scatter"] = scatterObject(session, "", 0, "-----");
     }
-    std::vector<std::string> texts;
-    for (const auto& entry : rec.entries) texts.push_back(entryText(entry, p.balance));
-    for (const auto& text : texts) bs.entries.append(text);
-    bs.completed = rec.completesAtSpin;
-    bs.balanceAfter = p.balance;
-    bonuses_[bs.gameId] = bs;
-    latestBonus_[p.instId] = bs.gameId;
-    store_.saveBonus(bs);
-    Json::Value& bonus = special["bonus"];
-    bonus["selectQuota"] = s(rec.selectQuota);
-    bonus["gameId"] = bs.gameId;
-    bonus["gameRoomId"] = s(room);
-    bonus["bonusToken"] = bs.bonusToken;
-    bonus["bonusBet"] = s(b);
-    bonus["bonusSeq"] = rec.emptyBonusSeq ? std::string() : out.eval.bonusSeq;
-    bonus["details"] = rec.badDetails ? std::string("!not*base64!") : packDetails(texts);
-    bonus["jackpot"] = room == 10 ? grouped(in.jackpotAmount) : std::string();
-    if (rec.totalWin > 0)
-      addMessage(p.stationId, room,
-                 displayName(p) + " won a bonus of " + grouped(rec.totalWin) + " coins in room " +
-                     std::to_string(room) + "!",
-                 p.avatar);
   }
-
-  if (totalWin > 25 * totalBet)
+  for (auto& entry : rec.entries) {
+    if (entry.response.isMember("bonusRank")) entry.response["bonusRank"] = bs.rank;
+  }
+  std::vector<std::string> texts;
+  for (const auto& entry : rec.entries) texts.push_back(entryText(entry, p.balance));
+  for (const auto& text : texts) bs.entries.append(text);
+  bs.completed = rec.completesAtSpin;
+  bs.balanceAfter = p.balance;
+  bonuses_[bs.gameId] = bs;
+  latestBonus_[p.instId] = bs.gameId;
+  store_.saveBonus(bs);
+  Json::Value& bonus = turn.special["bonus"];
+  bonus["selectQuota"] = s(rec.selectQuota);
+  bonus["gameId"] = bs.gameId;
+  bonus["gameRoomId"] = s(room);
+  bonus["bonusToken"] = bs.bonusToken;
+  bonus["bonusBet"] = s(turn.b);
+  bonus["bonusSeq"] = rec.emptyBonusSeq ? std::string() : turn.out.eval.bonusSeq;
+  bonus["details"] = rec.badDetails ? std::string("!not*base64!") : packDetails(texts);
+  bonus["jackpot"] = turn.rm.jackpot ? grouped(in.jackpotAmount) : std::string();
+  if (rec.totalWin > 0)
     addMessage(p.stationId, room,
-               displayName(p) + " won " + grouped(totalWin) + " coins in room " +
+               displayName(p) + " won a bonus of " + grouped(rec.totalWin) + " coins in room " +
                    std::to_string(room) + "!",
                p.avatar);
-  if (sc.ticker) {
-    addMessage(2001, room, "Mia hit 100% luck in room " + std::to_string(room) + "!",
+}
+
+// Ticker lines: a big win, a scripted set, or now and then a simulated player's win.
+void GameServer::postSpinMessages(SpinTurn& turn) {
+  const Player& p = turn.p;
+  const std::string room = std::to_string(turn.room);
+  if (turn.totalWin > 25 * turn.totalBet)
+    addMessage(p.stationId, turn.room,
+               displayName(p) + " won " + grouped(turn.totalWin) + " coins in room " + room + "!",
+               p.avatar);
+  if (turn.sc.ticker) {
+    addMessage(2001, turn.room, "Mia hit 100% luck in room " + room + "!",
                catalogue_->simPlayers().front().avatar);
     addMessage(0, 0, "Server news: new rooms are coming soon.", "");
-    addSimMessage(rng);
-  } else if (rng.chance(1, 12)) {
-    addSimMessage(rng);
+    addSimMessage(turn.rng);
+  } else if (turn.rng.chance(1, 12)) {
+    addSimMessage(turn.rng);
   }
+}
 
+// The reply, the jackpot's new state, the player saved and the reply kept for a resend.
+HttpReply GameServer::finishSpin(SpinTurn& turn) {
+  Player& p = turn.p;
+  const Outcome& out = turn.out;
   Json::Value r;
   accountKeys(p, r);
-  r["totalWin"] = s(totalWin);
+  r["totalWin"] = s(turn.totalWin);
   r["booster"] = boosterObject(p);
-  r["event"] = events;
-  r["message"] = messageObject(p, params);
+  r["event"] = std::move(turn.events);
+  r["message"] = messageObject(p, turn.params);
   Json::Value& result = r["spinResult"];
   result["symbols"] = out.grid.text();
   result["maxInARow"] = out.eval.maxInARow;
-  Json::Value payLines(Json::arrayValue);
+  Json::Value& payLines = result["payLines"];
+  payLines = Json::Value(Json::arrayValue);
   for (const LineWin& line : out.eval.lines) {
-    Json::Value o;
+    Json::Value& o = payLines.append(Json::Value(Json::objectValue));
     o["line"] = line.line;
     o["win"] = static_cast<Json::Int64>(line.win);
     o["seq"] = line.seq;
-    payLines.append(o);
   }
-  result["payLines"] = payLines;
-  result["special"] = special;
+  result["special"] = std::move(turn.special);
   Json::Value& effects = result["effects"];
   effects["wildCol"] = out.wildCol;
-  Json::Value cells(Json::arrayValue);
+  Json::Value& cells = effects["wildSym"];
+  cells = Json::Value(Json::arrayValue);
   for (int cell : out.wildSym) cells.append(cell);
-  effects["wildSym"] = cells;
   effects["wildExpandSeq"] = out.expandSeq;
   effects["speed"] = out.speed;
-  if (jp != nullptr) {
-    r["progressiveJp"] = jackpotObject(room, jpHit ? 0 : jpDelta, jpHit);
-    if (jpHit) {
+  if (Jackpot* jp = turn.jp) {
+    r["progressiveJp"] = jackpotObject(turn.room, turn.jpHit ? 0 : turn.jpDelta, turn.jpHit);
+    if (turn.jpHit) {
       jp->cur = jp->seed;
       jp->sinceStep = 0;
     }
     Json::Value saved;
     saved["cur"] = static_cast<Json::Int64>(jp->cur);
     saved["sinceStep"] = static_cast<Json::Int64>(jp->sinceStep);
-    store_.setMeta("jackpot" + std::to_string(room), toJson(saved));
+    store_.setMeta("jackpot" + std::to_string(turn.room), toJson(saved));
   }
   savePlayer(p);
-  HttpReply reply = ok(r, true, t);
-  spinCache_[p.instId] = {room, key, reply.body, requestSeq_};
+  HttpReply reply = ok(r, true, turn.t);
+  spinCache_[p.instId] = {turn.room, turn.key, reply.body, requestSeq_};
   return reply;
 }
 

@@ -18,8 +18,6 @@ class Server;
 
 namespace marq::server {
 
-inline constexpr const char* kBasePath = "/marquetto/v54a2/core/";
-
 class HttpFront {
  public:
   HttpFront(GameServer& game, bool log);

@@ -73,7 +73,7 @@ WildMask chooseWilds(const SpinContext& ctx, const SpinPlan& plan, Rng& rng) {
     if (room.wildSymbolOneIn > 0 && rng.chance(1, static_cast<std::uint64_t>(room.wildSymbolOneIn)))
       symbols = 2 + static_cast<int>(rng.below(3));
   }
-  if (room.id == 6) symbols = 0;  // its variant has no wild-symbol animation that ends
+  if (!room.wildSymbols) symbols = 0;  // its variant has no wild-symbol animation that ends
   columns = std::clamp(columns, 0, 4);
   std::vector<int> reels = {0, 1, 2, 3, 4};
   rng.shuffle(reels);
@@ -92,7 +92,7 @@ WildMask chooseWilds(const SpinContext& ctx, const SpinPlan& plan, Rng& rng) {
   if (plan.expandSeq) mask.expand = *plan.expandSeq;
   if (mask.cols.size() != 5) mask.cols = "00000";
   if (mask.expand.size() != 5) mask.expand = "-----";
-  if (room.id == 6) mask.cells.clear();
+  if (!room.wildSymbols) mask.cells.clear();
   return mask;
 }
 
@@ -302,7 +302,7 @@ Evaluation evaluate(const SpinContext& ctx, const Grid& grid) {
       pay = symPay;
       win.symbol = sym;
       win.length = symLen;
-      if (room.id == 2 && sym == '9') pay *= 2;
+      if (room.nineDoubles && sym == '9') pay *= 2;
     } else if (wildPay > 0) {
       pay = wildPay;
       win.symbol = 'W';

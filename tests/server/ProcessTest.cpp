@@ -2,6 +2,8 @@
 // database across a restart, stops on SIGTERM and exits by itself when idle.
 #include "ServerFixture.h"
 
+#include <httplib.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

@@ -1,5 +1,9 @@
 #include "ServerFixture.h"
 
+#include "HttpFront.h"
+
+#include <httplib.h>
+
 #include <chrono>
 #include <random>
 
@@ -33,6 +37,8 @@ LocalServer::LocalServer(fs::path data, std::uint64_t seed, fs::path assets) {
   thread_ = std::thread([this] { front_->run(); });
   front_->waitUntilRunning();
 }
+
+int LocalServer::port() const { return front_->port(); }
 
 LocalServer::~LocalServer() {
   front_->stop();

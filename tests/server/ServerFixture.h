@@ -1,20 +1,23 @@
 // A local game server on an ephemeral 127.0.0.1 port, in-process, for one test: started in the
 // constructor, stopped in the destructor. Requests go over real HTTP through cpp-httplib's client,
-// with bodies form-encoded the way the game's client sends them.
+// with bodies form-encoded the way the game's client sends them. The header leaves the HTTP
+// library out: only ServerFixture.cpp and the tests that talk HTTP themselves include it.
 #pragma once
 
 #include "GameServer.h"
-#include "HttpFront.h"
 #include "Util.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace marq::server {
+class HttpFront;
+}
 
 namespace marq::server::test {
 
@@ -49,7 +52,7 @@ class LocalServer {
   LocalServer(const LocalServer&) = delete;
   LocalServer& operator=(const LocalServer&) = delete;
 
-  int port() const { return front_->port(); }
+  int port() const;
   GameServer& game() { return *game_; }
 
   // POST below the base path; body built from key/value pairs in order, every value
