@@ -16,9 +16,15 @@ struct Busy {
 }  // namespace
 
 struct ActionManager::Entry {
+  struct Slot {
+    Action* action = nullptr;  // null marks a removed slot until compaction
+    uint64_t frame = 0;        // the frame it was added in: it first steps in the next one
+  };
   Node* target = nullptr;
-  std::vector<Action*> actions;  // null marks a removed slot until compaction
+  std::vector<Slot> actions;
   bool paused = false;
+  bool dirty = false;  // listed in `dirtyEntries_`
+  bool dead = false;   // out of the index, its target released; erased at the next sweep
   size_t live = 0;
 };
 
@@ -41,19 +47,23 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
   } else {
     entry = it->second;
   }
-  if (std::find(entry->actions.begin(), entry->actions.end(), action) != entry->actions.end())
-    return;
+  const bool running = std::any_of(entry->actions.begin(), entry->actions.end(),
+                                   [action](const Entry::Slot& s) { return s.action == action; });
+  if (running) return;
   action->retain();
-  entry->actions.push_back(action);
+  entry->actions.push_back({action, frame_});
   ++entry->live;
   action->startWithTarget(target);
 }
 
 void ActionManager::stopAndDrop(Entry& entry, size_t i) {
-  Action* action = entry.actions[i];
-  entry.actions[i] = nullptr;
+  Action* action = entry.actions[i].action;
+  entry.actions[i].action = nullptr;
   --entry.live;
-  dirty_ = true;
+  if (!entry.dirty) {
+    entry.dirty = true;
+    dirtyEntries_.push_back(&entry);
+  }
   action->stop();
   // Released at compaction: the action may be the one being stepped right now.
   pendingRelease_.push_back(action);
@@ -68,7 +78,7 @@ void ActionManager::removeAction(Action* action) {
     Busy busy(busy_);
     Entry& e = *it->second;
     for (size_t i = 0; i < e.actions.size(); ++i) {
-      if (e.actions[i] == action) {
+      if (e.actions[i].action == action) {
         stopAndDrop(e, i);
         break;
       }
@@ -84,7 +94,7 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
     Busy busy(busy_);
     Entry& e = *it->second;
     for (size_t i = 0; i < e.actions.size(); ++i) {
-      if (e.actions[i] && e.actions[i]->getTag() == tag) {
+      if (e.actions[i].action && e.actions[i].action->getTag() == tag) {
         stopAndDrop(e, i);
         break;
       }
@@ -100,7 +110,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     Busy busy(busy_);
     Entry& e = *it->second;
     for (size_t i = 0; i < e.actions.size(); ++i) {
-      if (e.actions[i]) stopAndDrop(e, i);
+      if (e.actions[i].action) stopAndDrop(e, i);
     }
   }
   compact();
@@ -112,7 +122,7 @@ void ActionManager::removeAllActions() {
     for (size_t k = 0; k < entries_.size(); ++k) {
       Entry& e = *entries_[k];
       for (size_t i = 0; i < e.actions.size(); ++i) {
-        if (e.actions[i]) stopAndDrop(e, i);
+        if (e.actions[i].action) stopAndDrop(e, i);
       }
     }
   }
@@ -122,8 +132,8 @@ void ActionManager::removeAllActions() {
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
   auto it = index_.find(target);
   if (it == index_.end()) return nullptr;
-  for (Action* a : it->second->actions) {
-    if (a && a->getTag() == tag) return a;
+  for (const Entry::Slot& s : it->second->actions) {
+    if (s.action && s.action->getTag() == tag) return s.action;
   }
   return nullptr;
 }
@@ -144,45 +154,61 @@ void ActionManager::resumeTarget(Node* target) {
 }
 
 void ActionManager::update(float dt) {
-  ++busy_;
-  const size_t entryCount = entries_.size();
-  for (size_t k = 0; k < entryCount; ++k) {
-    Entry* e = entries_[k].get();
-    if (e->paused || e->live == 0) continue;
-    const size_t actionCount = e->actions.size();
-    for (size_t i = 0; i < actionCount; ++i) {
-      Action* a = e->actions[i];
-      if (!a) continue;
-      a->step(dt);
-      // The step may have removed this action, or every action of the target.
-      if (e->actions[i] == a && a->isDone()) stopAndDrop(*e, i);
-      if (e->paused) break;
+  {
+    Busy busy(busy_);
+    const size_t entryCount = entries_.size();
+    for (size_t k = 0; k < entryCount; ++k) {
+      Entry* e = entries_[k].get();
+      if (e->paused || e->live == 0) continue;
+      const size_t actionCount = e->actions.size();
+      for (size_t i = 0; i < actionCount; ++i) {
+        const Entry::Slot slot = e->actions[i];
+        if (!slot.action || slot.frame == frame_) continue;
+        slot.action->step(dt);
+        // The step may have removed this action, or every action of the target.
+        if (e->actions[i].action == slot.action && slot.action->isDone()) stopAndDrop(*e, i);
+        if (e->paused) break;
+      }
     }
   }
-  --busy_;
   compact();
+  sweepDeadEntries(true);
 }
 
 void ActionManager::compact() {
   // Only the outermost call compacts: an inner one would free entries the outer loops still walk.
-  if (!dirty_ || busy_ > 0) return;
-  dirty_ = false;
+  if (busy_ > 0 || dirtyEntries_.empty()) return;
+  std::vector<Entry*> dirty;
+  dirty.swap(dirtyEntries_);
   std::vector<Node*> releasedTargets;
-  for (auto& e : entries_) {
-    e->actions.erase(std::remove(e->actions.begin(), e->actions.end(), nullptr), e->actions.end());
-  }
-  auto it = std::remove_if(entries_.begin(), entries_.end(), [&](std::unique_ptr<Entry>& e) {
-    if (e->live > 0) return false;
+  for (Entry* e : dirty) {
+    e->dirty = false;
+    auto& slots = e->actions;
+    slots.erase(std::remove_if(slots.begin(), slots.end(),
+                               [](const Entry::Slot& s) { return s.action == nullptr; }),
+                slots.end());
+    if (e->live > 0) continue;
     index_.erase(e->target);
+    e->dead = true;
+    ++deadEntries_;
     releasedTargets.push_back(e->target);
-    return true;
-  });
-  entries_.erase(it, entries_.end());
+  }
+  sweepDeadEntries(false);
   std::vector<Action*> actions;
   actions.swap(pendingRelease_);
   // Releasing may destroy nodes whose clean-up comes back here; the lists are consistent by now.
   for (Action* a : actions) a->release();
   for (Node* n : releasedTargets) n->release();
+}
+
+void ActionManager::sweepDeadEntries(bool force) {
+  if (busy_ > 0 || deadEntries_ == 0) return;
+  // Dead entries cost the walk little, so they go in batches: linear over many removals.
+  if (!force && (deadEntries_ < 32 || deadEntries_ * 2 < entries_.size())) return;
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                [](const std::unique_ptr<Entry>& e) { return e->dead; }),
+                 entries_.end());
+  deadEntries_ = 0;
 }
 
 }  // namespace eng

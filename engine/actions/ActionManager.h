@@ -1,8 +1,11 @@
 // Runs the actions of every node, in the order their targets first got one. Each running action and
-// its target are retained; removing actions or nodes from inside an action step is safe, and an
-// action added during a step waits for the next frame. Engine thread only.
+// its target are retained; removing actions or nodes from inside an action step is safe. An action
+// added during frame N (in a touch handler, a timer, a network completion or another action's step)
+// first steps in frame N+1. Work on one target costs in proportion to that target's own actions
+// (an index by target), so entering and leaving a scene is linear in its nodes. Engine thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -30,18 +33,23 @@ class ActionManager {
   void resumeTarget(Node* target);
   size_t targetCount() const { return index_.size(); }
 
+  // The director calls this at the start of each frame, before anything of the frame runs.
+  void beginFrame() { ++frame_; }
   void update(float dt);
 
  private:
   struct Entry;
   void stopAndDrop(Entry& entry, size_t i);
   void compact();
+  void sweepDeadEntries(bool force);
 
-  std::vector<std::unique_ptr<Entry>> entries_;
+  std::vector<std::unique_ptr<Entry>> entries_;  // walked by index; dead entries until a sweep
   std::unordered_map<const Node*, Entry*> index_;
+  std::vector<Entry*> dirtyEntries_;  // entries with removed slots, compacted outside walks
   std::vector<Action*> pendingRelease_;
+  uint64_t frame_ = 0;
+  size_t deadEntries_ = 0;
   int busy_ = 0;
-  bool dirty_ = false;
 };
 
 }  // namespace eng

@@ -114,6 +114,8 @@ class RefPtr {
 // with the helpers below so call sites read like the handler they name.
 class Node;
 using ScheduleHandler = void (Ref::*)(float);
+// The repeat count of a timer that runs until it is unscheduled.
+constexpr unsigned kRepeatForever = 0xfffffffeu;
 using CallFuncHandler = void (Ref::*)();
 using CallFuncNHandler = void (Ref::*)(Node*);
 using MenuHandler = void (Ref::*)(Ref*);

@@ -150,6 +150,7 @@ void Director::mainLoop() {
 void Director::frame(float dt) {
   if (!animating_ || ended_) return;
   dt_ = dt;
+  actionManager_->beginFrame();
   std::vector<std::function<void()>> input;
   input.swap(input_);
   for (auto& event : input) event();

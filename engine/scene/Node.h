@@ -18,7 +18,6 @@ class Action;
 class Renderer;
 
 constexpr int kInvalidTag = -1;
-constexpr unsigned kRepeatForever = 0xfffffffeu;
 
 class Node : public Ref {
  public:

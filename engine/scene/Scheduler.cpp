@@ -4,6 +4,20 @@
 
 namespace eng {
 
+namespace {
+
+// Frame times are floats: sixty 1/60 s frames may sum to a hair under one second. Time is summed in
+// double and compared with a tolerance far below any frame, so such a timer fires on the 60th
+// frame.
+bool reached(double elapsed, double due) { return elapsed >= due - std::max(1e-6, due * 1e-6); }
+
+template <class Entry>
+bool byPriority(const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) {
+  return a->priority < b->priority;
+}
+
+}  // namespace
+
 struct Scheduler::UpdateEntry {
   Ref* target = nullptr;
   int priority = 0;
@@ -21,72 +35,129 @@ struct Scheduler::Timer {
   float delay = 0;
   unsigned repeat = 0;
   unsigned executed = 0;
-  float elapsed = 0;
+  double elapsed = 0;
   bool useDelay = false;
   bool paused = false;
   bool removed = false;
-  bool forever() const { return repeat == kRepeatForeverValue; }
-  static constexpr unsigned kRepeatForeverValue = 0xfffffffeu;
+  bool forever() const { return repeat == kRepeatForever; }
+};
+
+// What one target has scheduled, and its pause mark (entries made while it is set start paused).
+struct Scheduler::TargetRecord {
+  UpdateEntry* update = nullptr;
+  std::vector<Timer*> timers;  // live timers, registration order
+  bool paused = false;
+};
+
+// Collects what retiring entries lets go of and lets go of it on scope exit, once the lists are
+// consistent: destroying a callback or releasing a target can destroy a node that comes back here.
+// During a walk the callback may be the one running, so it stays in its tombstone until the sweep.
+class Scheduler::Graveyard {
+ public:
+  explicit Graveyard(Scheduler& s) : s_(s) {}
+  ~Graveyard() {
+    fns_.clear();
+    for (Ref* r : releases_) r->release();
+  }
+  Graveyard(const Graveyard&) = delete;
+  Graveyard& operator=(const Graveyard&) = delete;
+  void bury(Ref* target, std::function<void(float)>& fn) {
+    if (s_.ticking_) {
+      s_.deferredReleases_.push_back(target);
+      return;
+    }
+    fns_.push_back(std::move(fn));
+    fn = nullptr;
+    releases_.push_back(target);
+  }
+
+ private:
+  Scheduler& s_;
+  std::vector<std::function<void(float)>> fns_;
+  std::vector<Ref*> releases_;
 };
 
 Scheduler::Scheduler() = default;
 
 Scheduler::~Scheduler() { unscheduleEverything(); }
 
+Scheduler::TargetRecord* Scheduler::record(const Ref* target) {
+  auto it = targets_.find(target);
+  return it == targets_.end() ? nullptr : &it->second;
+}
+
+const Scheduler::TargetRecord* Scheduler::record(const Ref* target) const {
+  auto it = targets_.find(target);
+  return it == targets_.end() ? nullptr : &it->second;
+}
+
+void Scheduler::dropRecordIfEmpty(const Ref* target) {
+  auto it = targets_.find(target);
+  if (it == targets_.end()) return;
+  const TargetRecord& r = it->second;
+  if (!r.update && r.timers.empty() && !r.paused) targets_.erase(it);
+}
+
+void Scheduler::retire(Timer* timer, Graveyard& graveyard) {
+  timer->removed = true;
+  ++deadTimers_;
+  graveyard.bury(timer->target, timer->fn);
+}
+
+void Scheduler::retire(UpdateEntry* entry, Graveyard& graveyard) {
+  entry->removed = true;
+  ++deadUpdates_;
+  graveyard.bury(entry->target, entry->fn);
+}
+
 void Scheduler::scheduleUpdate(Ref* target, int priority, bool paused,
                                std::function<void(float)> fn) {
   if (!target) return;
-  for (auto* list : {&updates_, &pendingUpdates_}) {
-    for (auto& e : *list) {
-      if (e->target == target && !e->removed) {
-        // Already scheduled: only the priority can change (the function may be running right now).
-        e->priority = priority;
-        dirty_ = true;
-        return;
-      }
-    }
+  TargetRecord& r = targets_[target];
+  if (r.update) {
+    // Already scheduled: only the priority can change (the function may be running right now).
+    r.update->priority = priority;
+    resort_ = true;
+    return;
   }
   auto entry = std::make_unique<UpdateEntry>();
   target->retain();
   entry->target = target;
   entry->priority = priority;
-  entry->paused = paused || pausedTargets_.count(target) > 0;
+  entry->paused = paused || r.paused;
   entry->fn = std::move(fn);
-  if (ticking_) {
-    pendingUpdates_.push_back(std::move(entry));
-  } else {
-    auto pos = std::upper_bound(
-        updates_.begin(), updates_.end(), priority,
-        [](int p, const std::unique_ptr<UpdateEntry>& e) { return p < e->priority; });
-    updates_.insert(pos, std::move(entry));
-  }
+  r.update = entry.get();
+  pendingUpdates_.push_back(std::move(entry));
 }
 
 void Scheduler::unscheduleUpdate(Ref* target) {
-  for (auto* list : {&updates_, &pendingUpdates_}) {
-    for (auto& e : *list) {
-      if (e->target == target && !e->removed) {
-        e->removed = true;
-        dirty_ = true;
-      }
-    }
+  {
+    Graveyard graveyard(*this);
+    TargetRecord* r = record(target);
+    if (!r || !r->update) return;
+    retire(r->update, graveyard);
+    r->update = nullptr;
+    dropRecordIfEmpty(target);
   }
-  if (!ticking_) compact();
+  sweep(false);
 }
 
 Scheduler::Timer* Scheduler::findTimer(const Ref* target, ScheduleHandler handler,
                                        const std::string& key) const {
-  for (const auto& t : timers_) {
-    if (t->removed || t->target != target) continue;
-    if (handler ? t->handler == handler : (!t->handler && t->key == key)) return t.get();
+  const TargetRecord* r = record(target);
+  if (!r) return nullptr;
+  for (Timer* t : r->timers) {
+    if (handler ? t->handler == handler : (!t->handler && t->key == key)) return t;
   }
   return nullptr;
 }
 
 void Scheduler::addTimer(std::unique_ptr<Timer> timer) {
+  TargetRecord& r = targets_[timer->target];
   timer->target->retain();
   timer->useDelay = timer->delay > 0;
-  timer->paused = timer->paused || pausedTargets_.count(timer->target) > 0;
+  timer->paused = timer->paused || r.paused;
+  r.timers.push_back(timer.get());
   timers_.push_back(std::move(timer));
 }
 
@@ -125,20 +196,25 @@ void Scheduler::schedule(Ref* target, const std::string& key, std::function<void
   addTimer(std::move(t));
 }
 
-void Scheduler::unschedule(Ref* target, ScheduleHandler handler) {
-  if (Timer* t = findTimer(target, handler, {})) {
-    t->removed = true;
-    dirty_ = true;
-    if (!ticking_) compact();
+void Scheduler::removeTimer(Timer* timer) {
+  if (!timer) return;
+  {
+    Graveyard graveyard(*this);
+    Ref* target = timer->target;
+    auto& timers = record(target)->timers;
+    timers.erase(std::find(timers.begin(), timers.end(), timer));
+    retire(timer, graveyard);
+    dropRecordIfEmpty(target);
   }
+  sweep(false);
+}
+
+void Scheduler::unschedule(Ref* target, ScheduleHandler handler) {
+  removeTimer(findTimer(target, handler, {}));
 }
 
 void Scheduler::unschedule(Ref* target, const std::string& key) {
-  if (Timer* t = findTimer(target, nullptr, key)) {
-    t->removed = true;
-    dirty_ = true;
-    if (!ticking_) compact();
-  }
+  removeTimer(findTimer(target, nullptr, key));
 }
 
 bool Scheduler::isScheduled(const Ref* target, ScheduleHandler handler) const {
@@ -150,130 +226,139 @@ bool Scheduler::isScheduled(const Ref* target, const std::string& key) const {
 }
 
 void Scheduler::unscheduleAll(Ref* target) {
-  for (auto& t : timers_) {
-    if (t->target == target && !t->removed) {
-      t->removed = true;
-      dirty_ = true;
-    }
+  {
+    Graveyard graveyard(*this);
+    auto it = targets_.find(target);
+    if (it == targets_.end()) return;
+    for (Timer* t : it->second.timers) retire(t, graveyard);
+    if (it->second.update) retire(it->second.update, graveyard);
+    targets_.erase(it);  // the pause mark goes with the entries
   }
-  unscheduleUpdate(target);
-  pausedTargets_.erase(target);
+  sweep(false);
 }
 
 void Scheduler::unscheduleEverything() {
-  for (auto& t : timers_) t->removed = true;
-  for (auto* list : {&updates_, &pendingUpdates_}) {
-    for (auto& e : *list) e->removed = true;
+  {
+    Graveyard graveyard(*this);
+    for (auto& t : timers_) {
+      if (!t->removed) retire(t.get(), graveyard);
+    }
+    for (auto* list : {&updates_, &pendingUpdates_}) {
+      for (auto& e : *list) {
+        if (!e->removed) retire(e.get(), graveyard);
+      }
+    }
+    targets_.clear();
   }
-  pausedTargets_.clear();
-  dirty_ = true;
-  if (!ticking_) compact();
+  sweep(true);
 }
 
-void Scheduler::pauseTarget(Ref* target) {
-  pausedTargets_.insert(target);
-  for (auto& t : timers_) {
-    if (t->target == target) t->paused = true;
-  }
-  for (auto* list : {&updates_, &pendingUpdates_}) {
-    for (auto& e : *list) {
-      if (e->target == target) e->paused = true;
-    }
-  }
+void Scheduler::setPaused(Ref* target, bool paused) {
+  TargetRecord& r = targets_[target];
+  r.paused = paused;
+  for (Timer* t : r.timers) t->paused = paused;
+  if (r.update) r.update->paused = paused;
+  if (!paused) dropRecordIfEmpty(target);
 }
+
+void Scheduler::pauseTarget(Ref* target) { setPaused(target, true); }
 
 void Scheduler::resumeTarget(Ref* target) {
-  pausedTargets_.erase(target);
-  for (auto& t : timers_) {
-    if (t->target == target) t->paused = false;
-  }
-  for (auto* list : {&updates_, &pendingUpdates_}) {
-    for (auto& e : *list) {
-      if (e->target == target) e->paused = false;
-    }
-  }
+  if (record(target)) setPaused(target, false);
 }
 
-bool Scheduler::isTargetPaused(const Ref* target) const { return pausedTargets_.count(target) > 0; }
-
-size_t Scheduler::timerCount() const {
-  return static_cast<size_t>(
-      std::count_if(timers_.begin(), timers_.end(), [](const auto& t) { return !t->removed; }));
+bool Scheduler::isTargetPaused(const Ref* target) const {
+  const TargetRecord* r = record(target);
+  return r && r->paused;
 }
+
+size_t Scheduler::timerCount() const { return timers_.size() - deadTimers_; }
 
 void Scheduler::update(float dt) {
   dt *= timeScale_;
+  mergePendingUpdates();
   ticking_ = true;
-  // Indexes, not iterators: callbacks may add entries (they wait for the next frame) or mark
-  // entries removed (skipped here, erased after the tick).
-  const size_t updateCount = updates_.size();
-  for (size_t i = 0; i < updateCount; ++i) {
+  runUpdates(dt);
+  runTimers(dt);
+  ticking_ = false;
+  sweep(true);
+}
+
+void Scheduler::mergePendingUpdates() {
+  if (resort_) {
+    resort_ = false;
+    std::stable_sort(updates_.begin(), updates_.end(), byPriority<UpdateEntry>);
+  }
+  if (pendingUpdates_.empty()) return;
+  std::stable_sort(pendingUpdates_.begin(), pendingUpdates_.end(), byPriority<UpdateEntry>);
+  const auto oldCount = static_cast<std::ptrdiff_t>(updates_.size());
+  for (auto& e : pendingUpdates_) updates_.push_back(std::move(e));
+  pendingUpdates_.clear();
+  // Stable: among equal priorities the earlier registration stays first.
+  std::inplace_merge(updates_.begin(), updates_.begin() + oldCount, updates_.end(),
+                     byPriority<UpdateEntry>);
+}
+
+void Scheduler::runUpdates(float dt) {
+  // Indexes, not iterators, over a list nothing appends to during the walk: callbacks may add
+  // entries (they wait in `pendingUpdates_` for the next frame) or retire entries (tombstones).
+  const size_t count = updates_.size();
+  for (size_t i = 0; i < count; ++i) {
     UpdateEntry* e = updates_[i].get();
     if (e->removed || e->paused) continue;
     RefPtr<Ref> keep(e->target);
     e->fn(dt);
   }
-  const size_t timerCountAtStart = timers_.size();
-  for (size_t i = 0; i < timerCountAtStart; ++i) {
+}
+
+void Scheduler::runTimers(float dt) {
+  // The bound is taken once: a timer scheduled by a callback first fires in the next frame.
+  const size_t count = timers_.size();
+  for (size_t i = 0; i < count; ++i) {
     Timer* t = timers_[i].get();
     if (t->removed || t->paused) continue;
     t->elapsed += dt;
-    float fireWith = -1;
-    if (t->useDelay) {
-      if (t->elapsed >= t->delay) {
-        fireWith = t->elapsed;
-        t->elapsed -= t->delay;
-        t->useDelay = false;
-      }
-    } else if (t->elapsed >= t->interval) {
-      fireWith = t->elapsed;
-      t->elapsed = 0;
-    }
-    if (fireWith < 0) continue;
+    if (!reached(t->elapsed, t->useDelay ? t->delay : t->interval)) continue;
+    // Each call receives the time since the previous one: the count restarts at 0.
+    const auto fireWith = static_cast<float>(t->elapsed);
+    t->elapsed = 0;
+    t->useDelay = false;
     ++t->executed;
-    const bool last = !t->forever() && t->executed > t->repeat;
-    if (last) {
-      t->removed = true;
-      dirty_ = true;
-    }
     RefPtr<Ref> keep(t->target);
+    // Retired before its last call, so the callback may schedule the same handler anew.
+    if (!t->forever() && t->executed > t->repeat) removeTimer(t);
     if (t->handler) {
       (t->target->*(t->handler))(fireWith);
     } else {
       t->fn(fireWith);
     }
   }
-  ticking_ = false;
-  compact();
 }
 
-void Scheduler::compact() {
-  // Entries are erased before their targets are released: a release can destroy a node whose
-  // destructor comes back here.
+void Scheduler::sweep(bool force) {
+  if (ticking_ || (deadTimers_ == 0 && deadUpdates_ == 0 && deferredReleases_.empty())) return;
+  const bool worth = (deadTimers_ > 32 && deadTimers_ * 2 > timers_.size()) ||
+                     (deadUpdates_ > 32 && deadUpdates_ * 2 > updates_.size());
+  if (!force && !worth) return;
+  // Tombstones leave the lists first and die after: a callback's destructor may come back here.
+  std::vector<std::unique_ptr<Timer>> deadTimers;
+  std::vector<std::unique_ptr<UpdateEntry>> deadUpdates;
+  auto collect = [](auto& list, auto& dead) {
+    auto it = std::stable_partition(list.begin(), list.end(), [](auto& e) { return !e->removed; });
+    for (auto d = it; d != list.end(); ++d) dead.push_back(std::move(*d));
+    list.erase(it, list.end());
+  };
+  if (deadTimers_ > 0) collect(timers_, deadTimers);
+  if (deadUpdates_ > 0) {
+    collect(updates_, deadUpdates);
+    collect(pendingUpdates_, deadUpdates);
+  }
+  deadTimers_ = 0;
+  deadUpdates_ = 0;
   std::vector<Ref*> releases;
-  if (dirty_) {
-    dirty_ = false;
-    auto sweep = [&releases](auto& list) {
-      auto it = std::remove_if(list.begin(), list.end(), [&releases](auto& e) {
-        if (!e->removed) return false;
-        releases.push_back(e->target);
-        return true;
-      });
-      list.erase(it, list.end());
-    };
-    sweep(timers_);
-    sweep(updates_);
-    sweep(pendingUpdates_);
-    std::stable_sort(updates_.begin(), updates_.end(),
-                     [](const auto& a, const auto& b) { return a->priority < b->priority; });
-  }
-  for (auto& e : pendingUpdates_) {
-    auto pos = std::upper_bound(
-        updates_.begin(), updates_.end(), e->priority,
-        [](int p, const std::unique_ptr<UpdateEntry>& x) { return p < x->priority; });
-    updates_.insert(pos, std::move(e));
-  }
-  pendingUpdates_.clear();
+  releases.swap(deferredReleases_);
+  deadTimers.clear();
+  deadUpdates.clear();
   for (Ref* r : releases) r->release();
 }
 

@@ -1,13 +1,16 @@
 // Per-frame updates and interval timers. Each frame runs the updates by priority (negative, zero,
 // positive; registration order among equals), then the timers in registration order. A timer's
-// callback receives the time accumulated since its last call. Entries retain their target; anything
-// may be scheduled or unscheduled from inside a callback. Engine thread only.
+// callback receives the time accumulated since its last call (its delay, then each interval); it
+// fires on the frame at which that time reaches the delay or interval. Entries retain their target;
+// anything may be scheduled or unscheduled from inside a callback, and what is scheduled there
+// first runs in the next frame. Work on one target costs in proportion to that target's own
+// entries (an index by target). Engine thread only.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Ref.h"
@@ -51,17 +54,33 @@ class Scheduler {
  private:
   struct UpdateEntry;
   struct Timer;
+  struct TargetRecord;
+  class Graveyard;
+  TargetRecord* record(const Ref* target);
+  const TargetRecord* record(const Ref* target) const;
+  void dropRecordIfEmpty(const Ref* target);
   Timer* findTimer(const Ref* target, ScheduleHandler handler, const std::string& key) const;
   void addTimer(std::unique_ptr<Timer> timer);
-  void compact();
+  void removeTimer(Timer* timer);  // null: nothing
+  void retire(Timer* timer, Graveyard& graveyard);
+  void retire(UpdateEntry* entry, Graveyard& graveyard);
+  void setPaused(Ref* target, bool paused);
+  void runUpdates(float dt);
+  void runTimers(float dt);
+  void mergePendingUpdates();
+  void sweep(bool force);
 
+  // Walked by index; removed entries stay as tombstones until a sweep outside the walk.
   std::vector<std::unique_ptr<UpdateEntry>> updates_;
-  std::vector<std::unique_ptr<UpdateEntry>> pendingUpdates_;
+  std::vector<std::unique_ptr<UpdateEntry>> pendingUpdates_;  // join `updates_` at the next frame
   std::vector<std::unique_ptr<Timer>> timers_;
-  std::unordered_set<const Ref*> pausedTargets_;
+  std::unordered_map<const Ref*, TargetRecord> targets_;
+  std::vector<Ref*> deferredReleases_;  // targets retired during a walk
+  size_t deadUpdates_ = 0;
+  size_t deadTimers_ = 0;
   float timeScale_ = 1;
   bool ticking_ = false;
-  bool dirty_ = false;
+  bool resort_ = false;
 };
 
 }  // namespace eng

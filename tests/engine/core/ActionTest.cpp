@@ -43,6 +43,43 @@ TEST_F(Actions, AnActionRunDuringAFrameFirstStepsInTheNextWithItsDt) {
   EXPECT_EQ(n->numberOfRunningActions(), 0u);
 }
 
+// Whatever starts an action in frame N (input, a network completion, a timer, which all run before
+// the action pass of that frame), its first step comes in frame N+1.
+TEST_F(Actions, AnActionStartedInsideAFrameFirstStepsInTheNext) {
+  struct Case {
+    const char* from;
+    std::function<void(std::function<void()>)> startInFrame;
+  };
+  Director* d = Director::shared();
+  const Case cases[] = {
+      {"input", [d](std::function<void()> start) { d->queueInput(std::move(start)); }},
+      {"network completion",
+       [d](std::function<void()> start) {
+         auto once = std::make_shared<int>(-1);
+         *once = d->addFrameHook(FramePhase::Network, [d, once, start] {
+           d->removeFrameHook(*once);
+           start();
+         });
+       }},
+      {"timer",
+       [this](std::function<void()> start) {
+         scene()->scheduleOnce([start](float) { start(); }, "start", 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    Node* n = Node::create();
+    scene()->addChild(n);
+    c.startInFrame([n] { n->runAction(MoveBy::create(4 * kF, {4, 0})); });
+    h().stepFrame();
+    ASSERT_EQ(n->numberOfRunningActions(), 1u);
+    EXPECT_FLOAT_EQ(n->getPosition().x, 0);
+    h().stepFrame();
+    EXPECT_FLOAT_EQ(n->getPosition().x, 1);
+    n->removeFromParent();
+  }
+}
+
 TEST_F(Actions, ZeroLengthIntervalCompletesOnItsFirstStep) {
   Node* n = Node::create();
   scene()->addChild(n);

@@ -112,6 +112,66 @@ TEST_F(Timers, UnschedulingSelfAndOthersDuringATickIsSafe) {
   EXPECT_TRUE(t->isScheduled("late"));
 }
 
+TEST_F(Timers, ATimerScheduledInsideATimerCallbackFirstFiresOnTheNextFrame) {
+  Ticker* t = Ticker::make();
+  scene()->addChild(t);
+  t->scheduleOnce([t](float) { t->schedule(scheduleSelector(&Ticker::tick), 0); }, "starter", 0);
+  h().stepFrame();
+  EXPECT_TRUE(t->calls.empty());
+  h().stepFrame();
+  EXPECT_EQ(t->calls, (std::vector<float>{Harness::kFrame}));
+}
+
+TEST_F(Timers, AfterTheDelayTheAccumulatedTimeRestartsAtZero) {
+  // Delay 0.3 is reached at 0.5 (frame 2); the 0.2 past it is not carried into the interval, so
+  // the next call comes three frames later with 0.75 rather than two frames later with 0.7.
+  Ticker* t = Ticker::make();
+  scene()->addChild(t);
+  t->schedule(scheduleSelector(&Ticker::tick), 0.7f, kRepeatForever, 0.3f);
+  h().stepFrames(4, 0.25f);
+  EXPECT_EQ(t->calls, (std::vector<float>{0.5f}));
+  h().stepFrame(0.25f);
+  EXPECT_EQ(t->calls, (std::vector<float>{0.5f, 0.75f}));
+}
+
+TEST_F(Timers, ATimerFiresOnTheFrameItsTimeReachesItsDelayOrInterval) {
+  // Frame times that are not exact in binary: sixty 1/60 s frames make one second.
+  struct Case {
+    const char* name;
+    float seconds;
+    float dt;
+    bool once;
+    int frames;
+  };
+  const Case cases[] = {
+      {"one-shot 1 s at 1/60", 1.0f, 1.0f / 60, true, 60},
+      {"interval 1 s at 1/60", 1.0f, 1.0f / 60, false, 60},
+      {"one-shot 0.5 s at 1/60", 0.5f, 1.0f / 60, true, 30},
+      {"interval 0.7 s at 0.1", 0.7f, 0.1f, false, 7},
+      {"one-shot 1 s at 1/30", 1.0f, 1.0f / 30, true, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ticker* t = Ticker::make();
+    scene()->addChild(t);
+    if (c.once) {
+      t->scheduleOnce(scheduleSelector(&Ticker::tick), c.seconds);
+    } else {
+      t->schedule(scheduleSelector(&Ticker::tick), c.seconds);
+    }
+    h().stepFrames(c.frames - 1, c.dt);
+    EXPECT_TRUE(t->calls.empty());
+    h().stepFrame(c.dt);
+    ASSERT_EQ(t->calls.size(), 1u);
+    EXPECT_NEAR(t->calls[0], c.seconds, 1e-5);
+    if (!c.once) {
+      h().stepFrames(c.frames * 9, c.dt);
+      EXPECT_EQ(t->calls.size(), 10u);
+    }
+    t->removeFromParent();
+  }
+}
+
 TEST_F(Timers, PerFrameUpdatePausesWithStageExit) {
   RefPtr<Ticker> t(Ticker::make());
   scene()->addChild(t.get());
