@@ -39,13 +39,13 @@ FakeHttpTransport::Entry* FakeHttpTransport::match(const std::string& url) {
   return nullptr;
 }
 
-HttpResult FakeHttpTransport::perform(const HttpRequest& request, const HttpTimeouts&,
+HttpResult FakeHttpTransport::perform(const HttpRequest& request, const HttpTimeouts& timeouts,
                                       const std::atomic<bool>&) {
   std::lock_guard lock(mutex_);
   const auto& body = request.getRequestData();
   const bool onEngineThread = std::this_thread::get_id() == engineThread_;
   records_.push_back({request.getUrl(), std::string(body.begin(), body.end()), request.getTag(),
-                      onEngineThread ? Director::shared()->getTotalFrames() : 0});
+                      onEngineThread ? Director::shared()->getTotalFrames() : 0, timeouts});
   HttpResult result;
   Entry* entry = match(request.getUrl());
   if (!entry) {

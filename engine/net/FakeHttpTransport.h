@@ -1,7 +1,7 @@
 // A scripted transport for tests of the code above the HTTP client: replies per URL, each with a
 // status, a body and a delay in frames, and a record of every request performed (URL, body, tag,
-// frame). Used with the client's inline mode it involves no thread at all. Thread-safe; create it
-// on the engine thread.
+// frame, time-outs). Used with the client's inline mode it involves no thread at all. Thread-safe;
+// create it on the engine thread.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +28,9 @@ struct FakeRequestRecord {
   std::string url;
   std::string body;
   std::string tag;
-  uint64_t
-      frame;  // the director's frame count at the transfer (0 when performed off the engine thread)
+  // The director's frame count at the transfer (0 when performed off the engine thread).
+  uint64_t frame = 0;
+  HttpTimeouts timeouts{};  // as the client handed them to the transfer
 };
 
 class FakeHttpTransport : public HttpTransport {

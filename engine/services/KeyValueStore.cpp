@@ -211,13 +211,11 @@ void KeyValueStore::remove(const std::string& key) {
 }
 
 void KeyValueStore::markVolatile(const std::string& key) {
-  volatile_.insert(key);
+  // Read first, so a value written by an older build is seen here and taken off the disk (loading
+  // after the mark would skip it in memory but leave it in the file).
   load();
-  // A value written by an older build must not stay on disk.
-  if (values_.count(key)) {
-    values_.erase(key);
-    (void)flush();
-  }
+  volatile_.insert(key);
+  if (values_.erase(key)) (void)flush();
 }
 
 }  // namespace eng

@@ -106,19 +106,39 @@ TEST_F(Store, ValuesOfEveryKindPersistAcrossInstancesWithDefaults) {
   EXPECT_FALSE(std::filesystem::exists(kv->backingFile() + ".tmp"));
 }
 
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
 TEST_F(Store, CorruptFileIsLoggedAndReadAsEmpty) {
+  struct Case {
+    const char* name;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"no header", "garbage\x01\x02"},
+      // One bad line spoils the whole file: the good line before it is not kept either.
+      {"a good line, then a bad one", "marquetto-store 1\ncoins\t5\nno tab here\n"},
+  };
   auto* kv = KeyValueStore::shared();
-  kv->setInt("coins", 5);
-  {
-    std::ofstream out(kv->backingFile(), std::ios::trunc);
-    out << "garbage\x01\x02";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logs->clear();
+    kv->setInt("coins", 5);
+    writeFile(kv->backingFile(), c.file);
+    kv->reload();
+    EXPECT_EQ(kv->getInt("coins", -1), -1);
+    EXPECT_TRUE(logs->contains("corrupt"));
+    kv->setInt("coins", 6);  // and it recovers by writing a whole new file
+    kv->reload();
+    EXPECT_EQ(kv->getInt("coins"), 6);
   }
-  kv->reload();
-  EXPECT_EQ(kv->getInt("coins", -1), -1);
-  EXPECT_TRUE(logs->contains("corrupt"));
-  kv->setInt("coins", 6);  // and it recovers by writing a whole new file
-  kv->reload();
-  EXPECT_EQ(kv->getInt("coins"), 6);
 }
 
 TEST_F(Store, VolatileKeysNeverReachTheFile) {
@@ -131,6 +151,24 @@ TEST_F(Store, VolatileKeysNeverReachTheFile) {
   const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(file.find("secret-session"), std::string::npos);
   EXPECT_NE(file.find("abc"), std::string::npos);
+}
+
+TEST_F(Store, AVolatileValueLeftOnDiskByAnOlderBuildIsDropped) {
+  for (bool readFirst : {true, false}) {
+    SCOPED_TRACE(readFirst ? "marked after the file was read" : "marked before any read");
+    auto* kv = KeyValueStore::shared();
+    kv->resetForTests();
+    writeFile(kv->backingFile(), "marquetto-store 1\ntoken\told\ninstallation\tabc\n");
+    if (readFirst) {
+      EXPECT_EQ(kv->getString("installation"), "abc");
+    }
+    kv->markVolatile("token");
+    EXPECT_EQ(kv->getString("token"), "");
+    kv->reload();
+    EXPECT_EQ(kv->getString("token"), "");
+    EXPECT_EQ(kv->getString("installation"), "abc");
+    EXPECT_EQ(readFile(kv->backingFile()).find("old"), std::string::npos);
+  }
 }
 
 using Files = EngineTest;

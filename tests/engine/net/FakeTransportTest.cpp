@@ -101,6 +101,30 @@ TEST_F(FakeTransportTest, RequestsSentDuringDispatchWaitForTheNextFrame) {
   ASSERT_EQ(retrier->frames.size(), 3u);
   EXPECT_EQ(retrier->frames[1], retrier->frames[0] + 1);
   EXPECT_EQ(retrier->frames[2], retrier->frames[0] + 2);
+  // And each re-sent request is performed in the frame after the reply that sent it.
+  const auto records = fake->requests();
+  ASSERT_EQ(records.size(), 3u);
+  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].frame, retrier->frames[i]);
+}
+
+TEST_F(FakeTransportTest, TransfersGetTheClientsTimeoutsAsTheyStandWhenTheyStart) {
+  fake->script("a.php", {.body = "A"});
+  HttpClient* client = HttpClient::shared();
+  client->setTimeoutForConnect(15);
+  client->setTimeoutForRead(15);
+  send("http://h/a.php", "first");
+  client->setTimeoutForConnect(3);  // after the send, before the transfer
+  client->setTimeoutForRead(7);
+  h().stepFrame();
+  send("http://h/a.php", "second");
+  client->setTimeoutForRead(30);
+  h().stepFrame();
+  const auto records = fake->requests();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].timeouts.connectSeconds, 3);
+  EXPECT_EQ(records[0].timeouts.totalSeconds, 7);
+  EXPECT_EQ(records[1].timeouts.connectSeconds, 3);
+  EXPECT_EQ(records[1].timeouts.totalSeconds, 30);
 }
 
 TEST_F(FakeTransportTest, LeavingInlineModeHandsAHeldBackReplyToTheNextFrame) {
