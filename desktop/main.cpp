@@ -1,8 +1,9 @@
 // The desktop runner: the game in an SDL2 window. Each frame the director draws the running scene
-// with the CPU rasteriser; the frame is blitted into the window's show-all viewport through one
-// streaming texture. Input goes through DesktopInput, sound through SDL2_mixer. With --screenshot
-// it runs a fixed number of frames (a window is optional: SDL's dummy video driver will do), writes
-// the last one as a PNG and exits. Settings come from the command line and the environment.
+// with the CPU rasteriser and DesktopWindow copies the frame into the window's show-all viewport.
+// Input goes through DesktopInput, sound through SDL2_mixer. With --screenshot it runs a fixed
+// number of frames (a window is optional: SDL's dummy video driver will do), writes the last one as
+// a PNG and exits. Settings come from the command line and the environment. What SDL gives out is
+// owned by objects made after SDL starts, so they are gone before it stops.
 #include <SDL.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "DesktopInput.h"
+#include "DesktopWindow.h"
 #include "app/AppDelegate.h"
 #include "audio/AudioEngine.h"
 #include "audio/SdlAudioBackend.h"
@@ -78,95 +80,57 @@ bool parse(int argc, char** argv, Options& o) {
   return true;
 }
 
-// The window and what blits into it; every member may be null when running without a window.
-class Window {
+// SDL's video and events, from construction to destruction; declared before what SDL gives out.
+class SdlSession {
  public:
-  bool open(int width, int height) {
-    window_ = SDL_CreateWindow("Marquetto", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, SDL_WINDOW_RESIZABLE);
-    if (!window_) return false;
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    return renderer_ != nullptr;
+  SdlSession() : started_(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {}
+  ~SdlSession() {
+    if (started_) SDL_Quit();
   }
-  ~Window() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-  }
-  Window() = default;
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
-
-  bool isOpen() const { return renderer_ != nullptr; }
-  void size(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
-
-  // The frame's row 0 is its bottom row, hence the vertical flip.
-  void present(const eng::Image& frame, const eng::Rect& viewport) {
-    if (!renderer_) return;
-    if (!texture_ || textureW_ != frame.width() || textureH_ != frame.height()) {
-      if (texture_) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                   frame.width(), frame.height());
-      textureW_ = frame.width();
-      textureH_ = frame.height();
-      if (!texture_) return;
-    }
-    SDL_UpdateTexture(texture_, nullptr, frame.data(), frame.width() * 4);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const SDL_Rect dst{static_cast<int>(viewport.origin.x), static_cast<int>(viewport.origin.y),
-                       static_cast<int>(viewport.size.width),
-                       static_cast<int>(viewport.size.height)};
-    SDL_RenderCopyEx(renderer_, texture_, nullptr, &dst, 0, nullptr, SDL_FLIP_VERTICAL);
-    SDL_RenderPresent(renderer_);
-  }
+  SdlSession(const SdlSession&) = delete;
+  SdlSession& operator=(const SdlSession&) = delete;
+  bool started() const { return started_; }
 
  private:
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureW_ = 0, textureH_ = 0;
+  bool started_;
 };
 
-}  // namespace
+// SDL's text input events while it lives.
+class TextInput {
+ public:
+  TextInput() { SDL_StartTextInput(); }
+  ~TextInput() { SDL_StopTextInput(); }
+  TextInput(const TextInput&) = delete;
+  TextInput& operator=(const TextInput&) = delete;
+};
 
-int main(int argc, char** argv) {
-  Options options;
-  if (!parse(argc, argv, options)) {
-    usage();
-    return 2;
+// The engine's sound on SDL2_mixer while it lives.
+class SdlSound {
+ public:
+  SdlSound() { eng::AudioEngine::shared()->setBackend(std::make_unique<eng::SdlAudioBackend>()); }
+  ~SdlSound() {
+    eng::AudioEngine::shared()->end();
+    eng::AudioEngine::shared()->setBackend(nullptr);
   }
-  if (!options.server.empty()) setConfigServerPrefix(options.server);
-  eng::FileUtils::shared()->setWritablePath(options.writable);
-  eng::FileUtils::shared()->setResourceRoot(options.resources);
+  SdlSound(const SdlSound&) = delete;
+  SdlSound& operator=(const SdlSound&) = delete;
+};
 
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "marquetto: SDL could not start: %s\n", SDL_GetError());
-    return 1;
+// The director draws with `renderer` while this lives.
+class DirectorRenderer {
+ public:
+  explicit DirectorRenderer(eng::Renderer* renderer) {
+    eng::Director::shared()->setRenderer(renderer);
   }
-  const bool capture = !options.screenshot.empty();
-  std::string shotPath;
-  if (capture) shotPath = std::filesystem::absolute(options.screenshot).string();
-  Window window;
-  if (!window.open(options.width, options.height)) {
-    if (!capture) {
-      std::fprintf(stderr, "marquetto: no window: %s\n", SDL_GetError());
-      SDL_Quit();
-      return 1;
-    }
-    eng::log("marquetto: no window (%s); drawing off screen", SDL_GetError());
-  }
-  SDL_StartTextInput();
-  eng::AudioEngine::shared()->setBackend(std::make_unique<eng::SdlAudioBackend>());
+  ~DirectorRenderer() { eng::Director::shared()->setRenderer(nullptr); }
+  DirectorRenderer(const DirectorRenderer&) = delete;
+  DirectorRenderer& operator=(const DirectorRenderer&) = delete;
+};
 
-  eng::CpuRenderer renderer;
+// Runs frames until the window closes, the director ends or, when `frameLimit` > 0, that many
+// frames were shown.
+void runFrames(DesktopWindow& window, eng::CpuRenderer& renderer, long frameLimit) {
   eng::Director* director = eng::Director::shared();
-  director->setRenderer(&renderer);
-  int frameW = options.width, frameH = options.height;
-  if (window.isOpen()) window.size(frameW, frameH);
-  appRendererInit(frameW, frameH);
-
   DesktopInput input;
   long frames = 0;
   bool running = true;
@@ -182,25 +146,59 @@ int main(int argc, char** argv) {
       window.present(*renderer.getFrame(), director->getView()->getViewport());
       ++frames;
     }
-    if (capture && frames >= options.frames) break;
+    if (frameLimit > 0 && frames >= frameLimit) break;
     const double left = director->getAnimationInterval() - (eng::EngineClock::now() - start);
     if (running && left > 0) SDL_Delay(static_cast<Uint32>(left * 1000));
   }
+}
 
-  int status = 0;
-  if (capture) {
-    eng::Image* shot = renderer.newUprightFrameImage();
-    if (!shot || !shot->saveToFile(shotPath)) {
-      std::fprintf(stderr, "marquetto: could not write %s\n", shotPath.c_str());
-      status = 1;
-    }
-    eng::AutoreleasePool::drain();
+bool saveScreenshot(eng::CpuRenderer& renderer, const std::string& path) {
+  eng::Image* shot = renderer.newUprightFrameImage();
+  const bool saved = shot && shot->saveToFile(path);
+  eng::AutoreleasePool::drain();
+  if (!saved) std::fprintf(stderr, "marquetto: could not write %s\n", path.c_str());
+  return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, options)) {
+    usage();
+    return 2;
   }
+  if (!options.server.empty()) setConfigServerPrefix(options.server);
+  eng::FileUtils::shared()->setWritablePath(options.writable);
+  eng::FileUtils::shared()->setResourceRoot(options.resources);
+
+  SdlSession sdl;
+  if (!sdl.started()) {
+    std::fprintf(stderr, "marquetto: SDL could not start: %s\n", SDL_GetError());
+    return 1;
+  }
+  eng::log("marquetto: SDL video driver %s", SDL_GetCurrentVideoDriver());
+  const bool capture = !options.screenshot.empty();
+  const std::string shotPath =
+      capture ? std::filesystem::absolute(options.screenshot).string() : "";
+  DesktopWindow window;
+  if (!window.open(options.width, options.height)) {
+    if (!capture) {
+      std::fprintf(stderr, "marquetto: no window: %s\n", SDL_GetError());
+      return 1;
+    }
+    eng::log("marquetto: no window (%s); drawing off screen", SDL_GetError());
+  }
+  TextInput textInput;
+  SdlSound sound;
+  eng::CpuRenderer renderer;
+  DirectorRenderer drawing(&renderer);
+  int frameW = options.width, frameH = options.height;
+  if (window.isOpen()) window.size(frameW, frameH);
+  appRendererInit(frameW, frameH);
+
+  runFrames(window, renderer, capture ? options.frames : 0);
+  const bool saved = !capture || saveScreenshot(renderer, shotPath);
   appShutdown();
-  director->setRenderer(nullptr);
-  eng::AudioEngine::shared()->end();
-  eng::AudioEngine::shared()->setBackend(nullptr);
-  SDL_StopTextInput();
-  SDL_Quit();
-  return status;
+  return saved ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // The desktop runner as a child process under SDL's dummy video and audio drivers, against a local
 // game server child on an ephemeral port: its screenshot mode writes a real PNG of the first
-// screen, its writable folder follows XDG_DATA_HOME, and bad command lines are refused with the
-// usage text.
+// screen, it exits cleanly with the video driver SDL picks itself, its writable folder follows
+// XDG_DATA_HOME, and bad command lines are refused with the usage text.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,11 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The runner's environment: SDL's dummy drivers and none of the settings a test gives itself.
-std::vector<std::string> runnerEnvironment(const std::vector<std::string>& extra) {
+// The runner's environment: SDL's dummy audio driver, its dummy video driver unless SDL is to pick
+// one, and none of the settings a test gives itself.
+std::vector<std::string> runnerEnvironment(const std::vector<std::string>& extra, bool dummyVideo) {
   std::vector<std::string> env =
       eng::test::currentEnvironment({"SDL_", "XDG_DATA_HOME=", "CONFIG_SERVER_PREFIX="});
-  env.push_back("SDL_VIDEODRIVER=dummy");
+  if (dummyVideo) env.push_back("SDL_VIDEODRIVER=dummy");
   env.push_back("SDL_AUDIODRIVER=dummy");
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
@@ -55,8 +56,9 @@ class DesktopRunnerTest : public ::testing::Test {
   std::string serverUrl() const {
     return "http://127.0.0.1:" + std::to_string(port) + "/marquetto/v54a2/core/";
   }
-  int runRunner(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
-    eng::test::ChildProcess runner(MARQ_RUNNER_EXE, args, runnerEnvironment(env), true);
+  int runRunner(std::vector<std::string> args, const std::vector<std::string>& env = {},
+                bool dummyVideo = true) {
+    eng::test::ChildProcess runner(MARQ_RUNNER_EXE, args, runnerEnvironment(env, dummyVideo), true);
     output.clear();
     return runner.wait(&output);
   }
@@ -124,6 +126,18 @@ TEST_F(DesktopRunnerTest, WritableFolderFollowsXdgDataHome) {
                       {"XDG_DATA_HOME=" + dir + "xdg"}),
             0);
   EXPECT_TRUE(fs::is_directory(dir + "xdg/marquetto/resource_ext/high"));
+}
+
+// Whatever SDL picks without a display (an off-screen or GPU-backed window) must be given back
+// before SDL stops; the runner used to crash at exit there.
+TEST_F(DesktopRunnerTest, ExitsCleanlyWithTheVideoDriverSdlPicks) {
+  const std::string shot = dir + "picked.png";
+  EXPECT_EQ(runRunner({"--server", serverUrl(), "--writable", dir + "w", "--screenshot", shot,
+                       "--frames", "5"},
+                      {}, false),
+            0)
+      << output;
+  EXPECT_TRUE(fs::is_regular_file(shot));
 }
 
 TEST_F(DesktopRunnerTest, BadCommandLinesAreRefused) {
