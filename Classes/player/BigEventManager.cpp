@@ -62,7 +62,7 @@ bool BigEventManager::setBigEventInfo(const Json::Value& bigEvent, int64_t times
   tmRegisterComplete = JsonReader::int64(bigEvent, "tmRegisterComplete");
   myPick = 0;
   resultStored = false;
-  registerTimeLeft = reply::clampSeconds(tmRegisterComplete - timestamp);
+  registerTimeLeft = reply::secondsUntil(tmRegisterComplete, timestamp);
   return true;
 }
 
@@ -83,7 +83,7 @@ bool BigEventManager::updateBigEventInfo(const Json::Value& bigEvent, int64_t ti
   reply::copyInt(bigEvent, "coinPool", coinPool);
   reply::copyInt(bigEvent, "nPlayer", nPlayer);
   tmPickComplete = JsonReader::int64(bigEvent, "tmPickComplete");
-  pickTimeLeft = reply::clampSeconds(tmPickComplete - timestamp);
+  pickTimeLeft = reply::secondsUntil(tmPickComplete, timestamp);
   return true;
 }
 

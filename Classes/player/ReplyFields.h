@@ -44,4 +44,12 @@ inline int clampSeconds(int64_t seconds) {
   return static_cast<int>(seconds);
 }
 
+// Seconds from `now` to `deadline`, narrowed as clampSeconds does; a difference past the 64-bit
+// range saturates too, so a deadline far in the past reads as past, never as far ahead.
+inline int secondsUntil(int64_t deadline, int64_t now) {
+  int64_t left = 0;
+  if (__builtin_sub_overflow(deadline, now, &left)) return deadline < now ? INT32_MIN : INT32_MAX;
+  return clampSeconds(left);
+}
+
 }  // namespace reply

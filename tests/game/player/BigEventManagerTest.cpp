@@ -56,7 +56,10 @@ TEST_F(BigEventManagerTest, SpinReplyRegistersTheEventWithTimeLeftFromTheServers
     int left;
   };
   for (const Case& c : {Case{"1700000030", 1700000000, 30}, Case{"1700000000", 1700000000, 0},
-                        Case{"1699999990", 1700000000, -10}, Case{"9999999999999", 1, INT32_MAX}}) {
+                        Case{"1699999990", 1700000000, -10}, Case{"9999999999999", 1, INT32_MAX},
+                        // Far in the past: the subtraction itself would overflow.
+                        Case{"-9223372036854775807", 1700000000, INT32_MIN},
+                        Case{"-9223372036854775808", 1, INT32_MIN}}) {
     Json::Value event = response(spin, "bigEvent");
     event["tmRegisterComplete"] = c.deadline;
     ASSERT_TRUE(m()->setBigEventInfo(event, c.ts));
@@ -80,6 +83,12 @@ TEST_F(BigEventManagerTest, InfoReplyStoresPoolKeysAndPickTimeLeft) {
   EXPECT_EQ(m()->nPlayer, 30);
   EXPECT_EQ(m()->nChoice, 9);
   EXPECT_EQ(m()->pickTimeLeft, 6);
+
+  // A pick deadline far in the past is past, however far.
+  Json::Value past = response(partial, "bigEvent");
+  past["tmPickComplete"] = "-9223372036854775807";
+  ASSERT_TRUE(m()->updateBigEventInfo(past, 1700000230));
+  EXPECT_EQ(m()->pickTimeLeft, INT32_MIN);
 }
 
 TEST_F(BigEventManagerTest, UnusableRepliesChangeNothing) {
