@@ -1,5 +1,7 @@
 #include "player/ScatterManager.h"
 
+#include <algorithm>
+
 #include "foundation/JsonReader.h"
 #include "player/ReplyFields.h"
 
@@ -95,19 +97,19 @@ bool ScatterManager::saveScatterInfo(const Json::Value& scatter) {
   return true;
 }
 
-// A "gamesLeft" left out (or sent as an object) must not read as 0: that would end a running
-// session.
+// The counts and the cells are stored whatever the answer: the slot scene shows them after "more".
+// A negative games-left is stored as 0; one left out (or sent as an object) keeps the stored count,
+// as reading it as 0 would end a running session.
 bool ScatterManager::updateWithMore(const Json::Value& scatter) {
-  if (!scatter.isObject() || !reply::hasScalar(scatter, "gamesLeft")) return false;
-  const int32_t extra = JsonReader::integer(scatter, "extraGamesRewarded");
-  const int32_t rewarded = JsonReader::integer(scatter, "gamesRewarded");
+  if (!scatter.isObject()) return false;
+  extraGamesRewarded = JsonReader::integer(scatter, "extraGamesRewarded");
+  gamesRewarded = JsonReader::integer(scatter, "gamesRewarded");
+  const bool leftGiven = reply::hasScalar(scatter, "gamesLeft");
   const int32_t left = JsonReader::integer(scatter, "gamesLeft");
-  std::string seq = JsonReader::text(scatter, "scatterSeq");
-  if (rewarded <= 0 || extra <= 0 || left < 0 || seq.empty()) return false;
-  extraGamesRewarded = extra;
-  gamesRewarded = rewarded;
-  gamesLeft = left;
-  scatterSeq = std::move(seq);
+  if (leftGiven) gamesLeft = std::max(left, 0);
+  scatterSeq = JsonReader::text(scatter, "scatterSeq");
+  if (!leftGiven || left < 0 || gamesRewarded <= 0 || extraGamesRewarded <= 0 || scatterSeq.empty())
+    return false;
   scatterState = kExtended;
   return true;
 }
@@ -123,8 +125,9 @@ bool ScatterManager::updateWithRedeem(const Json::Value& scatter) {
   return true;
 }
 
+// Without "gamesLeft" no game is left: the session ends (state 0) rather than being offered again.
 bool ScatterManager::initScatterInfo(const Json::Value& scatter) {
-  if (!scatter.isObject() || !reply::hasScalar(scatter, "gamesLeft")) return false;
+  if (!scatter.isObject()) return false;
   const SessionRead s = readSession(scatter);
   // A session offered for resuming must be one a free spin can name and bet.
   if (s.gamesLeft > 0 && (s.scatterId.empty() || s.scatterToken.empty() || s.scatterBet.empty()))

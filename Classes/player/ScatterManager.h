@@ -1,7 +1,8 @@
 // ScatterManager: the free-games session ("scatter") that a spin or a bonus wins, carried from spin
 // to spin until its last game, resumed from the room-info reply, and the three pick-and-win prizes.
 // The server decides every count and prize; this only stores, validates and sequences them, and a
-// reply that fails validation (or is not an object) changes nothing. One instance per process,
+// reply that fails validation (or is not an object) changes nothing, except an extension ("more"),
+// which stores its counts either way. One instance per process,
 // engine thread only; it never sends a request.
 #pragma once
 
@@ -31,7 +32,10 @@ class ScatterManager : public eng::Ref {
   // "scatterToken", "scatterBet" and "scatterSeq" are non-empty; otherwise false and nothing
   // changes.
   bool saveScatterInfo(const Json::Value& scatter);
-  // An extension of the running session ("more"): counts and "scatterSeq" only; state 3.
+  // An extension of the running session ("more"): the counts and "scatterSeq" are stored even when
+  // it answers false (a negative games-left as 0); true and state 3 when "gamesRewarded" and
+  // "extraGamesRewarded" are above 0, "gamesLeft" is given and not negative and the cells are
+  // non-empty.
   bool updateWithMore(const Json::Value& scatter);
   // The counts after one free game ("redeem"): state 2, or 4 when no game is left.
   bool updateWithRedeem(const Json::Value& scatter);

@@ -85,7 +85,7 @@ TEST_F(ScatterManagerTest, ASessionIsWonExtendedPlayedDownAndCompleted) {
 }
 
 // A running session (state 2, nine games left) meets objects that must not be accepted: each leaves
-// every field and the state exactly as they were.
+// every field and the state exactly as they were (an extension is the exception, below).
 TEST_F(ScatterManagerTest, ObjectsThatFailValidationOrAreMalformedChangeNothing) {
   struct Case {
     const char* what;
@@ -105,18 +105,10 @@ TEST_F(ScatterManagerTest, ObjectsThatFailValidationOrAreMalformedChangeNothing)
        R"({"gamesRewarded":"0","gamesLeft":"0","scatterId":"n","scatterToken":"n","scatterBet":"5","scatterSeq":"0"})"},
       {"new with the count as an object", save,
        R"({"gamesRewarded":{"n":10},"gamesLeft":"10","scatterId":"n","scatterToken":"n","scatterBet":"5","scatterSeq":"0"})"},
-      {"more with no extra games", more,
-       R"({"gamesRewarded":"15","gamesLeft":"14","extraGamesRewarded":"0","scatterSeq":"0-1-2"})"},
-      {"more without cells", more,
-       R"({"gamesRewarded":"15","gamesLeft":"14","extraGamesRewarded":"5","scatterSeq":""})"},
-      {"more without games left", more,
-       R"({"gamesRewarded":"15","extraGamesRewarded":"5","scatterSeq":"0-1-2"})"},
       {"redeem with -1 left", redeem, R"({"gamesRewarded":"10","gamesLeft":"-1"})"},
       {"redeem with no games rewarded", redeem, R"({"gamesRewarded":"0","gamesLeft":"3"})"},
       {"redeem without games left", redeem, R"({"gamesRewarded":"10"})"},
       {"redeem with games left as an array", redeem, R"({"gamesRewarded":"10","gamesLeft":[0]})"},
-      {"pending without games left", init,
-       R"({"gamesRewarded":"10","scatterId":"p","scatterToken":"p","scatterBet":"5"})"},
       {"pending to resume without an id", init,
        R"({"gamesRewarded":"10","gamesLeft":"4","scatterToken":"p","scatterBet":"5"})"},
   };
@@ -138,6 +130,58 @@ TEST_F(ScatterManagerTest, ObjectsThatFailValidationOrAreMalformedChangeNothing)
   }
 }
 
+// An extension that is not accepted still stores what it says (the scene reads the counts after
+// "more"): the state stays, a negative games-left is stored as 0, one left out keeps the count.
+TEST_F(ScatterManagerTest, AnExtensionStoresItsCountsAndCellsEvenWhenNotAccepted) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t rewarded, left, extra;
+    const char* seq;
+  };
+  const std::vector<Case> cases = {
+      {"no extra games",
+       R"({"gamesRewarded":"15","gamesLeft":"14","extraGamesRewarded":"0","scatterSeq":"1-2-0"})",
+       15, 14, 0, "1-2-0"},
+      {"no cells",
+       R"({"gamesRewarded":"15","gamesLeft":"14","extraGamesRewarded":"5","scatterSeq":""})", 15,
+       14, 5, ""},
+      {"negative games left",
+       R"({"gamesRewarded":"15","gamesLeft":"-3","extraGamesRewarded":"5","scatterSeq":"1-2-0"})",
+       15, 0, 5, "1-2-0"},
+      {"games left left out",
+       R"({"gamesRewarded":"15","extraGamesRewarded":"5","scatterSeq":"1-2-0"})", 15, 9, 5,
+       "1-2-0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m()->clear();
+    ASSERT_TRUE(m()->saveScatterInfo(json(kNew)));
+    ASSERT_TRUE(m()->updateWithRedeem(json(R"({"gamesRewarded":"10","gamesLeft":"9"})")));
+    EXPECT_FALSE(m()->updateWithMore(json(c.text)));
+    EXPECT_EQ(snap(), (Snapshot{c.rewarded, c.left, c.extra, "fg1001", "t9x", "20", c.seq, 500, 1,
+                                2, 3, ScatterManager::kPlayedMoreLeft}));
+  }
+}
+
+// One free game after another: games left 9 and 1 keep playing, 0 is the last game.
+TEST_F(ScatterManagerTest, RedeemStateFollowsTheGamesLeft) {
+  ASSERT_TRUE(m()->saveScatterInfo(json(kNew)));
+  struct Case {
+    const char* left;
+    int32_t state;
+  };
+  for (const Case& c :
+       {Case{"9", ScatterManager::kPlayedMoreLeft}, Case{"1", ScatterManager::kPlayedMoreLeft},
+        Case{"0", ScatterManager::kLastPlayed}}) {
+    SCOPED_TRACE(c.left);
+    Json::Value redeem = json(R"({"scatterStatus":"redeem","gamesRewarded":"10"})");
+    redeem["gamesLeft"] = c.left;
+    ASSERT_TRUE(m()->updateWithRedeem(redeem));
+    EXPECT_EQ(m()->scatterState, c.state);
+  }
+}
+
 TEST_F(ScatterManagerTest, APendingSessionResumesOrEndsAndFeaturesReadAsZeroWhenLeftOut) {
   // The room-info reply's "pending" "scatter": no status, cells "-----".
   ASSERT_TRUE(m()->initScatterInfo(json(
@@ -146,10 +190,17 @@ TEST_F(ScatterManagerTest, APendingSessionResumesOrEndsAndFeaturesReadAsZeroWhen
   EXPECT_EQ(snap(),
             (Snapshot{10, 6, 0, "fg7", "k", "50", "-----", 0, 0, 0, 2, ScatterManager::kResumed}));
 
-  ASSERT_TRUE(
-      m()->initScatterInfo(json(R"({"gamesRewarded":"10","gamesLeft":"0","scatterId":"fg7"})")));
-  EXPECT_EQ(m()->scatterState, ScatterManager::kIdle);
-  EXPECT_EQ(m()->gamesLeft, 0);
+  // No games left, or none named: the session ends instead of being offered again.
+  for (const char* text :
+       {R"({"gamesRewarded":"10","gamesLeft":"0","scatterId":"fg7"})",
+        R"({"gamesRewarded":"10","scatterId":"p","scatterToken":"p","scatterBet":"5"})"}) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(m()->initScatterInfo(json(
+        R"({"gamesRewarded":"10","gamesLeft":"6","scatterId":"fg7","scatterToken":"k","scatterBet":"50"})")));
+    ASSERT_TRUE(m()->initScatterInfo(json(text)));
+    EXPECT_EQ(m()->scatterState, ScatterManager::kIdle);
+    EXPECT_EQ(m()->gamesLeft, 0);
+  }
 
   // Features sent as decimal texts still read (the reader tolerates the wrong scalar type).
   ASSERT_TRUE(m()->saveScatterInfo(json(
