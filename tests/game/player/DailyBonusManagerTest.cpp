@@ -87,6 +87,25 @@ TEST_F(DailyBonusManagerTest, PartialAndMalformedObjectsKeepWhatWasStored) {
   EXPECT_EQ(m()->collectStep, 4);
 }
 
+// The badges run from step 1 to the mega step 5: both ends are taken, the steps beside them are
+// not.
+TEST_F(DailyBonusManagerTest, StepsFromOneToTheMegaStepAreTakenAndOthersKeepTheStoredStep) {
+  struct Case {
+    const char* step;
+    int stored;
+  };
+  for (const Case& c : {Case{"5", 5}, Case{"1", 1}, Case{"0", 2}, Case{"6", 2}}) {
+    SCOPED_TRACE(c.step);
+    ASSERT_TRUE(m()->setDailyBonusInfo(response(reply(kCollectStep2), "dailyBonus")));
+    Json::Value bonus = response(reply(kCollectStep2), "dailyBonus");
+    bonus["collectStep"] = c.step;
+    bonus["nextCollectStep"] = c.step;
+    ASSERT_TRUE(m()->setDailyBonusInfo(bonus));
+    EXPECT_EQ(m()->collectStep, c.stored);
+    EXPECT_EQ(m()->nextCollectStep, c.stored == 2 ? 3 : c.stored);
+  }
+}
+
 TEST_F(DailyBonusManagerTest, FriendBonusTotalIsEachTimesCountPlusExtra) {
   struct Case {
     const char* friendBonus;
