@@ -14,22 +14,6 @@ constexpr const char* kThumbBase = "avatar/thumb/empty-60.png";
 constexpr const char* kBoySheet = "avatar/thumb/boy-60.pvr.ccz";
 constexpr const char* kGirlSheet = "avatar/thumb/girl-60.pvr.ccz";
 
-// Item and colour of an entry "item" or "item-colour"; anything else reads as item 0, which draws
-// nothing, so a malformed entry from another player never names a picture.
-AvatarEntry readEntry(const std::string& text) {
-  AvatarEntry e;
-  auto digits = [](const std::string& s) {
-    return !s.empty() && s.size() <= 8 && s.find_first_not_of("0123456789") == std::string::npos;
-  };
-  size_t dash = text.find('-');
-  std::string first = text.substr(0, dash);
-  std::string second = dash == std::string::npos ? std::string() : text.substr(dash + 1);
-  if (!digits(first) || (dash != std::string::npos && !digits(second))) return e;
-  e.item = std::atoi(first.c_str());
-  if (dash != std::string::npos) e.colorId = std::atoi(second.c_str());
-  return e;
-}
-
 // Every layer has its bottom-left corner on its parent's; later layers cover earlier ones.
 void addLayer(eng::Node* parent, eng::Sprite* layer) {
   if (!layer) return;
@@ -118,10 +102,10 @@ bool Avatar::getAvatarPart(int index, int& item, int& color) const {
   if (entries.empty()) return true;
   if (index < 0) index = 0;
   if (static_cast<size_t>(index) >= entries.size()) {
-    item = readEntry(entries.back()).item;
+    item = AvatarManager::parseAvatarEntry(entries.back()).item;
     return true;
   }
-  AvatarEntry e = readEntry(entries[static_cast<size_t>(index)]);
+  AvatarEntry e = AvatarManager::parseAvatarEntry(entries[static_cast<size_t>(index)]);
   item = e.item;
   color = e.colorId;
   return true;
@@ -160,8 +144,8 @@ void Avatar::build() {
     const int drawnGender = readNumber(entries[0]);
     auto* files = eng::FileUtils::shared();
     for (size_t k = 1; k < entries.size(); ++k) {
-      std::string name =
-          catalogue->getPictureName(drawnGender, static_cast<int>(k), readEntry(entries[k]), false);
+      std::string name = catalogue->getPictureName(
+          drawnGender, static_cast<int>(k), AvatarManager::parseAvatarEntry(entries[k]), false);
       if (name.empty() || !files->isFileExist(name)) continue;
       addLayer(base, eng::Sprite::create(name));
     }
@@ -181,8 +165,8 @@ void Avatar::build_thumb() {
       base->addChild(batch, 0);
       auto* frames = eng::SpriteFrameCache::shared();
       for (size_t k = 1; k < entries.size(); ++k) {
-        std::string name =
-            catalogue->getPictureName(gender, static_cast<int>(k), readEntry(entries[k]), true);
+        std::string name = catalogue->getPictureName(
+            gender, static_cast<int>(k), AvatarManager::parseAvatarEntry(entries[k]), true);
         if (name.empty() || !frames->spriteFrameByName(name)) continue;
         addLayer(batch, eng::Sprite::createWithSpriteFrameName(name));
       }

@@ -24,15 +24,6 @@ int32_t digitsValue(const std::string& text) {
   return value;
 }
 
-AvatarEntry parseEntry(const std::string& text) {
-  const size_t dash = text.find('-');
-  const int32_t item = digitsValue(text.substr(0, dash));
-  if (item < 0) return {};
-  if (dash == std::string::npos) return {item, 0};
-  const int32_t color = digitsValue(text.substr(dash + 1));
-  return color < 0 ? AvatarEntry{} : AvatarEntry{item, color};
-}
-
 uint8_t channel(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
 
 }  // namespace
@@ -196,10 +187,20 @@ AvatarSpec AvatarManager::parseAvatarString(const std::string& text) const {
   for (size_t k = 0; comma != std::string::npos && k < count; ++k) {
     start = comma + 1;
     comma = text.find(',', start);
-    spec.entries[k] = parseEntry(
+    spec.entries[k] = parseAvatarEntry(
         text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
   }
   return spec;
+}
+
+AvatarEntry AvatarManager::parseAvatarEntry(const std::string& text) {
+  const size_t dash = text.find('-');
+  const int32_t item = digitsValue(text.substr(0, dash));
+  if (item < 0) return {};
+  // "7-" names no colour, as "7" does.
+  if (dash == std::string::npos || dash + 1 == text.size()) return {item, 0};
+  const int32_t color = digitsValue(text.substr(dash + 1));
+  return color < 0 ? AvatarEntry{} : AvatarEntry{item, color};
 }
 
 std::string AvatarManager::formatAvatarEntry(int item, int colorId) {

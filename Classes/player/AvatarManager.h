@@ -84,6 +84,9 @@ class AvatarManager : public eng::Ref {
   // count; entries past it name no part and are dropped. An entry that is not "item" or
   // "item-colour" in decimal digits reads as "0".
   AvatarSpec parseAvatarString(const std::string& text) const;
+  // One entry: "item", "item-" (no colour, as "item") or "item-colour", in decimal digits; anything
+  // else is the empty entry (item 0), which names no picture.
+  static AvatarEntry parseAvatarEntry(const std::string& text);
   // "%d", or "%d-%d" when the colour is 1 or more.
   static std::string formatAvatarEntry(int item, int colorId);
   // The picture of part `partId`'s entry: "avatar/%d/%s%02d_%s.png" for a part with colour options

@@ -8,6 +8,8 @@
 #include "lobby/LobbyScenes.h"
 #include "player/AvatarManager.h"
 #include "player/ShareManager.h"
+#include "render/Sprite.h"
+#include "render/Texture.h"
 #include "services/FileUtils.h"
 
 namespace {
@@ -107,6 +109,56 @@ TEST_F(AvatarTest, MalformedStringsAndMissingPicturesNeverCrashOrNameAFile) {
   eng::FileUtils::shared()->setSearchPaths({h().writableDir() + "nowhere/"});
   Avatar* a = Avatar::create(false);
   EXPECT_TRUE(a->setAvatarString("1,1,1", {0, 0}));
+}
+
+// An entry "item-" names no colour: a coloured part draws it in colour 1, as "item" and "item-1".
+TEST_F(AvatarTest, AnEntryEndingInADashDrawsItsItemInColourOne) {
+  auto* cat = AvatarManager::sharedAvatarManager();
+  std::string first, dash, one;  // the default figure with its first coloured part rewritten
+  bool rewritten = false;
+  const std::string text = cat->getDefaultAvatarString(1);
+  size_t start = 0;
+  for (int k = 0; start <= text.size(); ++k) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    std::string entry = text.substr(start, comma - start);
+    const AvatarPart* part = k > 0 ? cat->getAvatarPartByPartId(1, k) : nullptr;
+    const std::string sep = k ? "," : "";
+    if (!rewritten && part && part->getColorOptionCount() > 0 &&
+        entry.find('-') != std::string::npos) {
+      const std::string item = entry.substr(0, entry.find('-'));
+      first += sep + item;
+      dash += sep + item + "-";
+      one += sep + item + "-1";
+      rewritten = true;
+    } else {
+      first += sep + entry;
+      dash += sep + entry;
+      one += sep + entry;
+    }
+    start = comma + 1;
+  }
+  ASSERT_TRUE(rewritten) << text;
+  auto layers = [](const std::string& avatar) {
+    Avatar* a = Avatar::create(false);
+    a->setAvatarString(avatar, {0, 0});
+    std::vector<std::string> paths;
+    for (eng::Node* child : a->getPicture()->getChildren()) {
+      auto* sprite = dynamic_cast<eng::Sprite*>(child);
+      if (sprite && sprite->getTexture()) paths.push_back(sprite->getTexture()->getPath());
+    }
+    return paths;
+  };
+  SCOPED_TRACE(dash);
+  const std::vector<std::string> want = layers(one);
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(layers(dash), want);
+  EXPECT_EQ(layers(first), want);
+  EXPECT_EQ(expectedLayers(dash), expectedLayers(one));
+  EXPECT_EQ(AvatarManager::parseAvatarEntry("7-"), (AvatarEntry{7, 0}));
+  for (const char* malformed : {"7-x", "x-1", "-", "7--1", "7-1-"}) {
+    EXPECT_EQ(AvatarManager::parseAvatarEntry(malformed), AvatarEntry{}) << malformed;
+  }
 }
 
 TEST_F(AvatarTest, ThumbnailPutsPartsIntoTheSheetBatch) {

@@ -158,7 +158,8 @@ TEST_F(AvatarManagerTest, AvatarStringsFromOtherPlayersReadAsNumbersOnly) {
       {"1,2-1,3,7-4", false, 1, {{2, 1}, {3, 0}, {7, 4}, {}}},
       {"2,5,6,7", false, 2, {{5, 0}}},  // entries past the part count name no part
       {many.c_str(), false, 1, {{9, 9}, {9, 9}, {9, 9}, {9, 9}}},
-      {"1,-5,5-,-,3-2-1", false, 1, {{}, {}, {}, {}}},
+      // "5-" names item 5 without a colour; the others are not numbers.
+      {"1,-5,5-,-,3-2-1", false, 1, {{}, {5, 0}, {}, {}}},
       {"1,999999999-7,1234567890,+3, 4", false, 1, {{999999999, 7}, {}, {}, {}}},
       {"1,,x,0-0", false, 1, {{}, {}, {0, 0}, {}}},
       {"x,1,2", false, 0, {}},
