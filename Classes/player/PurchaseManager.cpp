@@ -96,8 +96,11 @@ void PurchaseManager::initProductInfo(const Json::Value& list) {
 
 void PurchaseManager::removeAllProducts() { products->removeAll(); }
 
+// A reply that leaves the table out (or sends something else than a list) keeps the stored one; an
+// empty list empties it.
 void PurchaseManager::setProductDesc(const Json::Value& packages) {
-  packages_ = packages.isArray() ? packages : Json::Value(Json::arrayValue);
+  if (!packages.isArray()) return;
+  packages_ = packages;
   applyPackages();
 }
 

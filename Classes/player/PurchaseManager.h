@@ -57,7 +57,8 @@ class PurchaseManager : public eng::Ref {
   // Replaces the products with the host's array, then applies the last package list again.
   void initProductInfo(const Json::Value& products);
   void removeAllProducts();
-  // The login reply's "package" array, in shop order; kept so a later product list gets it too.
+  // The login reply's "package" array, in shop order; kept so a later product list gets it too. A
+  // value that is not an array (the key left out) keeps the stored list.
   void setProductDesc(const Json::Value& packages);
 
   CCProductObject* getProduct(const std::string& sku) const;  // null for "" and unknown ids

@@ -524,9 +524,7 @@ void StartScene::applyLoginResponse(const Json::Value& r, const std::string& sto
   reply::copyText(r, "featureGame", account->featureGame);
   account->setEventInfo(JsonReader::member(r, "event"));
   MessageManager::sharedMessageManager()->setMessageInfo(JsonReader::member(r, "message"));
-  const Json::Value& packages = JsonReader::member(r, "package");
-  PurchaseManager::sharedPurchaseManager()->setProductDesc(
-      packages.isArray() ? packages : Json::Value(Json::arrayValue));
+  PurchaseManager::sharedPurchaseManager()->setProductDesc(JsonReader::member(r, "package"));
   account->setConfigInfo(JsonReader::member(r, "config"));
 }
 

@@ -133,8 +133,17 @@ TEST_F(PurchaseManagerTest, PackagesGiveShopPositionsInTheirOrderAndSurviveALate
   EXPECT_EQ(pm()->getProductByIndex(0)->total, 300000);
   EXPECT_EQ(pm()->getProductByIndex(1), nullptr) << "position 2 is past the two products";
 
-  // An absent or malformed package list describes nothing.
-  for (const char* text : {"[]", R"({"sku":"A"})", "null", R"(["A", 5, {"coins":5}])"}) {
+  // A reply without a package list (absent, or not a list) keeps the stored one, also for a later
+  // product list; a list without usable packages describes nothing.
+  for (const char* text : {"null", R"({"sku":"A"})", "7"}) {
+    SCOPED_TRACE(text);
+    pm()->setProductDesc(packages(text));
+    XP_iabGetProductsCallback(kStoreList);
+    ASSERT_TRUE(pm()->getProductByIndex(0));
+    EXPECT_EQ(pm()->getProductByIndex(0)->sku, "C");
+    EXPECT_EQ(pm()->getProductByIndex(0)->coins, 250000);
+  }
+  for (const char* text : {"[]", R"(["A", 5, {"coins":5}])"}) {
     SCOPED_TRACE(text);
     pm()->setProductDesc(packages(text));
     XP_iabGetProductsCallback(kStoreList);
