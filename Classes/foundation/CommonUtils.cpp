@@ -145,10 +145,14 @@ eng::Sprite* CommonUtils::captureScreen(eng::Node* node, const std::string& file
     texture->end();
     eng::Image* image = texture->newImage(true);
     const std::string path = eng::FileUtils::shared()->getWritablePath() + fileName;
-    if (!image || !image->saveToFile(path))
+    // A picture that is not on disk cannot be shared: no sprite, and no half-written file.
+    if (!image || !image->saveToFile(path)) {
       eng::log("CommonUtils - could not save the capture %s", path.c_str());
-    sprite = eng::Sprite::createWithTexture(texture->getTexture());
-    if (sprite) sprite->setFlipY(true);
+      eng::FileUtils::shared()->removeFile(path);
+    } else {
+      sprite = eng::Sprite::createWithTexture(texture->getTexture());
+      if (sprite) sprite->setFlipY(true);
+    }
   } else {
     eng::log("CommonUtils - no capture of %g x %g", picture.width, picture.height);
   }

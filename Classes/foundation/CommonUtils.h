@@ -35,7 +35,7 @@ class CommonUtils {
   // moved by `offset`, lands in the middle; a node with a content size is first scaled to fit it.
   // Saves it as <writable folder><fileName> (the extension chooses the format), puts the node's
   // position and scale back and returns a new autoreleased sprite showing the picture upright; null
-  // (logged) when no picture could be made.
+  // (logged) when no picture could be made or it could not be saved (no file is left then).
   static eng::Sprite* captureScreen(eng::Node* node, const std::string& fileName, eng::Size size,
                                     eng::Point offset);
 

@@ -232,4 +232,18 @@ TEST_F(ShareManagerTest, ANewCaptureDeletesThePreviousPictureEvenWhenItIsTooSmal
   EXPECT_FALSE(sm()->captureBonusMoment(nullptr, moment(100, 1000).get()));
 }
 
+// A picture that could not be written is no capture: nothing is kept to share, and no file is left.
+TEST_F(ShareManagerTest, ACaptureWhoseFileCannotBeSavedFails) {
+  fs::create_symlink("/dev/full", h().writableDir() + "full.jpg");
+  for (const char* file : {"no-such-folder/moment.jpg", "full.jpg"}) {
+    SCOPED_TRACE(file);
+    logs->clear();
+    EXPECT_FALSE(sm()->captureBonusMoment(screen, moment(100, 1000, "", file).get()));
+    EXPECT_FALSE(sm()->lastCapture);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(h().writableDir() + file)));
+    EXPECT_TRUE(screen->getChildren().empty()) << "the band is gone again";
+    EXPECT_TRUE(logs->contains("could not save the capture"));
+  }
+}
+
 }  // namespace
