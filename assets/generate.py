@@ -2,8 +2,9 @@
 """Generates the game's asset tree from the catalogue: pictures, bitmap fonts, sprite sheets, the particle
 definition, sounds and data files.
 
-Usage: generate.py --out DIR [--stamp FILE] [--jobs N] [--only PREFIX ...]
+Usage: generate.py --out DIR [--stamp FILE] [--jobs N] [--only PREFIX ...] [--name-tags]
 Writes every file under DIR/high/ (the app's search path) and the list of files to DIR/manifest.json.
+--name-tags writes each picture's file name small in a corner (a debugging aid; off for the player).
 """
 import argparse
 import json
@@ -35,6 +36,10 @@ def save_picture(img, path):
         flat.convert("RGB").save(path, quality=88)
     else:
         img.save(path, compress_level=6)
+
+
+def show_names(on):
+    paint.SHOW_NAMES = on
 
 
 def run(args):
@@ -75,6 +80,7 @@ def main():
     ap.add_argument("--stamp")
     ap.add_argument("--jobs", type=int, default=0)
     ap.add_argument("--only", nargs="*", help="generate only the entries whose path starts with one of these")
+    ap.add_argument("--name-tags", action="store_true", help="write each picture's file name in a corner")
     a = ap.parse_args()
 
     started = time.time()
@@ -89,7 +95,7 @@ def main():
     selected.sort(key=lambda e: -COST.get(e["kind"], 1))
     jobs = a.jobs or min(16, os.cpu_count() or 4)
     failures = []
-    with multiprocessing.Pool(jobs) as pool:
+    with multiprocessing.Pool(jobs, initializer=show_names, initargs=(a.name_tags,)) as pool:
         for path, error in pool.imap_unordered(run, [(out_root, e) for e in selected], chunksize=1):
             if error:
                 failures.append((path, error))

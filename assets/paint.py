@@ -1,7 +1,8 @@
 """Painters: one function per kind of picture, each drawing from the parameters of a catalogue entry.
 
 Every painter takes (size, params) and returns an RGBA image of exactly that size. params always holds
-"name" (the file name, written small in a corner where it does not disturb) and "theme" (a key of themes).
+"name" (the file name; with SHOW_NAMES set it is written small in a corner, a debugging aid that tells on a
+screenshot which picture is where) and "theme" (a key of themes).
 """
 import math
 import random
@@ -155,9 +156,13 @@ def draw_text(img, box, text, family="spicy_rice", fill=WHITE, stroke=OUTLINE, s
     return size
 
 
+# The player never sees file names: the generator's --name-tags option turns them on for debugging.
+SHOW_NAMES = False
+
+
 def name_tag(img, name, corner="br", colour=(255, 255, 255, 150)):
-    """The file name in small text in a corner, so a screenshot tells which picture is where."""
-    if img.width < 90 or img.height < 40:
+    """The file name in small text in a corner, when SHOW_NAMES is set."""
+    if not SHOW_NAMES or img.width < 90 or img.height < 40:
         return
     size = max(9, min(12, img.height // 12))
     font = textstyle.truetype("rockwell_text", size)

@@ -206,6 +206,21 @@ def parse_fnt(path):
     return out
 
 
+def check_no_name_tags(t):
+    """By default no picture carries its file name: painting without the name tag changes nothing."""
+    import paint
+    backgrounds = [e for e in t.entries if e["kind"] == "bg"][:3]
+    check(backgrounds, "no background picture to paint")
+    tag = paint.name_tag
+    for e in backgrounds:
+        size, params = tuple(e["size"]), dict(e["params"])
+        default = paint.PAINTERS["bg"](size, params).tobytes()
+        paint.name_tag = lambda *args, **kwargs: None
+        untagged = paint.PAINTERS["bg"](size, params).tobytes()
+        paint.name_tag = tag
+        check(default == untagged, f"{e['path']}: its file name is painted on it")
+
+
 def check_fonts(t):
     for e in t.entries:
         if e["kind"] != "font":
@@ -457,7 +472,7 @@ def main():
     ap.add_argument("--manifest-doc")
     a = ap.parse_args()
     t = Tree(a.assets, a.source)
-    for step in (check_names, check_pictures, check_fonts, check_sheets, check_particle, check_lines,
+    for step in (check_names, check_pictures, check_no_name_tags, check_fonts, check_sheets, check_particle, check_lines,
                  check_avatar, check_wheels, check_tmx, check_sounds,
                  lambda tree: check_against_doc(tree, a.manifest_doc)):
         try:
