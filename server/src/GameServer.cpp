@@ -92,36 +92,11 @@ bool GameServer::start(std::string& error) {
                                      std::to_string(serial++) + "_" + std::to_string(entropy()));
     temporaryPacks_ = true;
   }
-  if (!store_.open(dbFile, error)) return false;
+  if (!store_.open(dbFile, options_.busyMs, error)) return false;
   startupLines_.push_back("database: " +
                           (dbFile.empty() ? std::string("in memory") : dbFile.string()));
 
-  nextStationId_ = toInt(store_.meta("nextStationId", "1001"));
-  nextMsgId_ = toInt(store_.meta("nextMsgId", "5000"));
-  nextSessionId_ = toInt(store_.meta("nextSessionId", "7000"));
-  clockOffset_ = toInt(store_.meta("clockOffset", "0"));
-  store_.loadPlayers([this](Player&& p) {
-    if (!p.token.empty()) tokens_[p.token] = p.instId;
-    std::string id = p.instId;
-    players_[id] = std::move(p);
-  });
-  store_.loadFreeGames([this](FreeGamesSession&& s) { sessions_[s.scatterId] = std::move(s); });
-  store_.loadBonuses([this](BonusSession&& s) {
-    latestBonus_[s.instId] = s.gameId;
-    bonuses_[s.gameId] = std::move(s);
-  });
-  store_.loadEvents([this](BigEvent&& e) { events_[e.id] = std::move(e); });
-  store_.loadMessages([this](TickerMessage&& m) { messages_.push_back(std::move(m)); });
-  for (int room = 1; room <= kRoomCount; ++room) {
-    if (!catalogue_->room(room).jackpot) continue;
-    Jackpot jp;
-    Json::Value saved;
-    if (parseJson(store_.meta("jackpot" + std::to_string(room)), saved) && saved.isObject()) {
-      jp.cur = jsonInt(saved, "cur", jp.cur);
-      jp.sinceStep = jsonInt(saved, "sinceStep", 0);
-    }
-    jackpots_[room] = jp;
-  }
+  loadState();
   if (messages_.empty()) {
     Rng rng(options_.seed, 0, 0);
     for (int i = 0; i < 5; ++i) addSimMessage(rng);
@@ -164,6 +139,53 @@ bool GameServer::start(std::string& error) {
                             std::to_string(promotionJpeg_.size()) + " bytes");
   }
   return true;
+}
+
+void GameServer::loadState() {
+  players_.clear();
+  tokens_.clear();
+  sessions_.clear();
+  bonuses_.clear();
+  latestBonus_.clear();
+  events_.clear();
+  messages_.clear();
+  jackpots_.clear();
+  spinCache_.clear();
+  nextStationId_ = toInt(store_.meta("nextStationId", "1001"));
+  nextMsgId_ = toInt(store_.meta("nextMsgId", "5000"));
+  nextSessionId_ = toInt(store_.meta("nextSessionId", "7000"));
+  clockOffset_ = toInt(store_.meta("clockOffset", "0"));
+  store_.loadPlayers([this](Player&& p) {
+    if (!p.token.empty()) tokens_[p.token] = p.instId;
+    std::string id = p.instId;
+    players_[id] = std::move(p);
+  });
+  store_.loadFreeGames([this](FreeGamesSession&& s) { sessions_[s.scatterId] = std::move(s); });
+  store_.loadBonuses([this](BonusSession&& s) {
+    latestBonus_[s.instId] = s.gameId;
+    bonuses_[s.gameId] = std::move(s);
+  });
+  store_.loadEvents([this](BigEvent&& e) { events_[e.id] = std::move(e); });
+  store_.loadMessages([this](TickerMessage&& m) { messages_.push_back(std::move(m)); });
+  for (int room = 1; room <= kRoomCount; ++room) {
+    if (!catalogue_->room(room).jackpot) continue;
+    Jackpot jp;
+    Json::Value saved;
+    if (parseJson(store_.meta("jackpot" + std::to_string(room)), saved) && saved.isObject()) {
+      jp.cur = jsonInt(saved, "cur", jp.cur);
+      jp.sinceStep = jsonInt(saved, "sinceStep", 0);
+    }
+    jackpots_[room] = jp;
+  }
+}
+
+bool GameServer::storeChanges(const std::string& what) {
+  if (store_.commit()) return true;
+  std::fprintf(stderr,
+               "marq_server: %s not stored (%s); the state is read back from the database\n",
+               what.c_str(), store_.failure().c_str());
+  loadState();
+  return false;
 }
 
 std::string GameServer::taskName(const std::string& path, const Params& params) {
@@ -312,19 +334,27 @@ void GameServer::recordRequest(const HttpRequest& request, const std::string& ta
   entry["method"] = request.method;
   entry["path"] = request.path;
   entry["task"] = task;
-  entry["body"] = request.body;
+  std::size_t kept = std::min(request.body.size(), options_.loggedBodyBytes);
+  entry["body"] = request.body.substr(0, kept);
+  if (kept < request.body.size())
+    entry["bodyBytes"] = static_cast<Json::UInt64>(request.body.size());
   Json::Value params(Json::objectValue);
-  for (const auto& [k, v] : parseForm(request.body)) params[k] = v;
-  entry["params"] = params;
+  for (const auto& [k, v] : parseForm(entry["body"].asString())) params[k] = v;
+  entry["params"] = std::move(params);
   entry["status"] = reply.status;
   entry["fault"] = reply.fault;
-  requestLog_.append(entry);
-  // Bounded: the oldest half goes once the log holds 20000 requests.
-  if (requestLog_.size() >= 20000) {
-    Json::Value kept(Json::arrayValue);
-    for (Json::ArrayIndex i = 10000; i < requestLog_.size(); ++i) kept.append(requestLog_[i]);
-    requestLogBase_ += 10000;
-    requestLog_ = kept;
+  // The body held twice (as text and decoded) and the other members.
+  std::size_t size = 2 * kept + request.path.size() + task.size() + 256;
+  requestLog_.push_back(std::move(entry));
+  requestLogSizes_.push_back(size);
+  requestLogTotal_ += size;
+  // Bounded by count and by bytes: the oldest entries go first, the newest always stays.
+  while (requestLog_.size() > 1 &&
+         (requestLog_.size() > kRequestLogEntries || requestLogTotal_ > options_.requestLogBytes)) {
+    requestLogTotal_ -= requestLogSizes_.front();
+    requestLogSizes_.pop_front();
+    requestLog_.pop_front();
+    ++requestLogBase_;
   }
 }
 
@@ -345,15 +375,20 @@ HttpReply GameServer::handle(const HttpRequest& request) {
     int delay = reply.delayMs;
     ++requestSeq_;
     store_.begin();
+    bool done = true;
     try {
       reply = dispatch(task, request.path, params, player);
-      store_.commit();
     } catch (const std::exception& e) {
       // A handler bug must not leave the database inside an open transaction.
       store_.rollback();
       std::fprintf(stderr, "marq_server: %s failed: %s\n", task.c_str(), e.what());
-      reply = fail("Server error. Please try again later.", task == "slot.spin", now());
+      loadState();
+      done = false;
     }
+    // A change that was not stored is not acknowledged: the client sees a failed request and
+    // the server forgets the change, as a restart would.
+    if (done) done = storeChanges(task.empty() ? request.path : task);
+    if (!done) reply = fail("Server error. Please try again later.", task == "slot.spin", now());
     // The login may have replaced the player it was given, so only the id copied before it is used.
     if (!instId.empty()) lastRequestSeq_[instId] = requestSeq_;
     reply.fault = fault;

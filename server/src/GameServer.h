@@ -32,6 +32,10 @@ struct ServerOptions {
   std::uint64_t seed = 1;
   std::vector<int> extRooms = {10};
   bool log = true;
+  int busyMs = 2000;                       // how long a write waits for a database locked elsewhere
+  std::size_t maxBodyBytes = 1 << 20;      // a longer request body is refused with 413
+  std::size_t requestLogBytes = 64 << 20;  // the request log drops its oldest entries past this
+  std::size_t loggedBodyBytes = 64 << 10;  // a logged body is cut to this many bytes
 };
 
 struct HttpRequest {
@@ -71,6 +75,7 @@ class GameServer {
 
   static std::string taskName(const std::string& path, const Params& params);
   const Catalogue& catalogue() const { return *catalogue_; }
+  const ServerOptions& options() const { return options_; }
   std::int64_t now() const;
   // Seconds since the last request or control call, for the idle exit.
   std::int64_t idleSeconds() const;
@@ -104,6 +109,12 @@ class GameServer {
     std::int64_t seed = 100000;
     std::int64_t sinceStep = 0;
   };
+
+  // Players, sessions, events, messages, jackpots and counters as the database holds them.
+  void loadState();
+  // Commits the request's transaction; when that fails, logs it, reads the state back from the
+  // database and answers false.
+  bool storeChanges(const std::string& what);
 
   // Dispatch.
   HttpReply dispatch(const std::string& task, const std::string& path, const Params& params,
@@ -222,8 +233,11 @@ class GameServer {
   std::map<std::string, SpinCache> spinCache_;           // by installation id
   std::map<std::string, std::uint64_t> lastRequestSeq_;  // by installation id
   std::uint64_t requestSeq_ = 0;
-  Json::Value requestLog_{Json::arrayValue};
-  std::uint64_t requestLogBase_ = 0;
+  static constexpr std::size_t kRequestLogEntries = 20000;
+  std::deque<Json::Value> requestLog_;  // oldest first
+  std::deque<std::size_t> requestLogSizes_;
+  std::size_t requestLogTotal_ = 0;
+  std::uint64_t requestLogBase_ = 0;  // sequence number of the oldest entry kept
   std::int64_t nextStationId_ = 1001;
   std::int64_t nextMsgId_ = 5000;
   std::int64_t nextSessionId_ = 7000;

@@ -214,7 +214,7 @@ void GameServer::addSimMessage(Rng& rng) {
 void GameServer::completeOpenBonuses(Player& p) {
   for (auto& [id, b] : bonuses_) {
     if (b.instId != p.instId || b.completed) continue;
-    p.balance += b.totalWin;
+    p.balance = addCoins(p.balance, b.totalWin);
     b.completed = true;
     b.balanceAfter = p.balance;
     store_.saveBonus(b);
@@ -449,7 +449,7 @@ HttpReply GameServer::dailyCollect(Player& p) {
     r["megaBonus"]["giftPick"] = picks;
   }
   std::int64_t friends = each * cnt + extra;
-  p.balance += credit + friends;
+  p.balance = addCoins(p.balance, addCoins(credit, friends));
   p.dailyNextStep = step % 5 + 1;
   p.dailyNextTime = t + 3600;
   p.dailyLastCollect = t;
@@ -787,7 +787,7 @@ HttpReply GameServer::receiptVerify(Player& p, const Params& params) {
   if (key.empty()) key = data;
   Json::Value r;
   if (!store_.hasPurchase(key)) {
-    p.balance += pk->total;
+    p.balance = addCoins(p.balance, pk->total);
     auto boost = [this](Booster& b, const std::string& spec) {
       std::size_t comma = spec.find(',');
       if (comma == std::string::npos) return;

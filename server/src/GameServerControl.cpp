@@ -62,8 +62,14 @@ HttpReply GameServer::control(const std::string& method, const std::string& path
     return error("the body is not JSON");
   if (!in.isObject()) return error("the body is not a JSON object");
   for (const ControlCall& call : kControlCalls) {
-    if (path == call.path && (!call.postOnly || method == "POST"))
-      return (this->*call.handler)(in, query);
+    if (path != call.path || (call.postOnly && method != "POST")) continue;
+    store_.begin();
+    HttpReply reply = (this->*call.handler)(in, query);
+    if (!storeChanges("control " + path)) {
+      reply = error("the change could not be stored");
+      reply.status = 500;
+    }
+    return reply;
   }
   return error("unknown control path " + path);
 }
@@ -118,8 +124,8 @@ HttpReply GameServer::controlCredit(const Json::Value& in, const Params&) {
   if (p == players_.end()) return error("unknown player");
   std::int64_t coins = jsonInt(in, "coins", 0);
   if (coins < 0) return error("coins must not be negative");
-  p->second.balance += coins;
-  p->second.offerCredit += coins;
+  p->second.balance = addCoins(p->second.balance, coins);
+  p->second.offerCredit = addCoins(p->second.offerCredit, coins);
   store_.savePlayer(p->second);
   return done();
 }

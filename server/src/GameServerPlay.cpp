@@ -180,7 +180,7 @@ void GameServer::levelUp(Player& p, Json::Value& events, bool ppe) {
   while (p.level < Catalogue::kMaxLevel && p.exp >= Catalogue::expBegin(p.level + 1)) {
     ++p.level;
     std::int64_t bonus = Catalogue::levelUpBonus(p.level);
-    p.balance += bonus;
+    p.balance = addCoins(p.balance, bonus);
     int unlock = 0;
     for (int id = 1; id <= kRoomCount; ++id) {
       if (catalogue_->room(id).minLevel == p.level) {
@@ -258,7 +258,7 @@ HttpReply GameServer::spin(Player& p, int room, const Params& params) {
   turn.totalWin = turn.out.eval.totalWin;
   advanceFreeGames(turn);
   drawPickAndWin(turn);
-  p.balance += turn.totalWin + turn.pnwPrize;
+  p.balance = addCoins(addCoins(p.balance, turn.totalWin), turn.pnwPrize);
   gainExperience(turn);
   if (turn.out.feature == Feature::Bonus) recordBonus(turn);
   postSpinMessages(turn);
@@ -397,11 +397,11 @@ void GameServer::advanceFreeGames(SpinTurn& turn) {
   if (fs.left <= 0) {
     fs.left = 0;
     if (!fs.creditPaid) {
-      turn.totalWin += fs.credit;
+      turn.totalWin = addCoins(turn.totalWin, fs.credit);
       fs.creditPaid = true;
     }
   }
-  fs.sessionWin += turn.totalWin;
+  fs.sessionWin = addCoins(fs.sessionWin, turn.totalWin);
   turn.special["scatter"] = scatterObject(fs, status, extra, out.eval.scatterSeq);
   if (fs.left == 0) {
     fs.open = false;
@@ -617,7 +617,7 @@ HttpReply GameServer::bonusComplete(Player& p, const Params& params) {
     return fail("Unknown bonus session.");
   BonusSession& b = it->second;
   if (!b.completed) {
-    p.balance += b.totalWin;
+    p.balance = addCoins(p.balance, b.totalWin);
     b.completed = true;
     b.balanceAfter = p.balance;
     store_.saveBonus(b);
@@ -738,7 +738,7 @@ HttpReply GameServer::eventResult(const Params& params) {
     e->decided = true;
   }
   if (!e->paid) {
-    p.balance += e->totalWin;
+    p.balance = addCoins(p.balance, e->totalWin);
     e->paid = true;
     savePlayer(p);
   }

@@ -92,7 +92,9 @@ HttpFront::HttpFront(GameServer& game, bool log)
   http_->Get(base, product);
   http_->Post("/control/(.*)", control);
   http_->Get("/control/(.*)", control);
-  // Pack downloads and bodies are small; keep the default limits but answer bad paths plainly.
+  // Request bodies are small: a longer one is refused (413) before it is read into memory.
+  http_->set_payload_max_length(game_.options().maxBodyBytes);
+  // Answer bad paths plainly.
   http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty())
       res.set_content("{\"status\":\"0\",\"error\":\"Not found\",\"response\":{}}",

@@ -47,13 +47,13 @@ Store::~Store() {
   if (db_ != nullptr) sqlite3_close(db_);
 }
 
-bool Store::open(const std::filesystem::path& file, std::string& error) {
+bool Store::open(const std::filesystem::path& file, int busyMs, std::string& error) {
   std::string name = file.empty() ? ":memory:" : file.string();
   if (sqlite3_open(name.c_str(), &db_) != SQLITE_OK) {
     error = "cannot open database " + name + ": " + sqlite3_errmsg(db_);
     return false;
   }
-  sqlite3_busy_timeout(db_, 2000);
+  sqlite3_busy_timeout(db_, busyMs);
   exec("PRAGMA journal_mode=WAL");
   exec("PRAGMA synchronous=NORMAL");
   exec(
@@ -80,30 +80,53 @@ bool Store::open(const std::filesystem::path& file, std::string& error) {
   return true;
 }
 
-void Store::exec(const char* sql) {
+bool Store::exec(const char* sql) {
   char* message = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    std::fprintf(stderr, "store: %s failed: %s\n", sql, message ? message : "?");
+    std::string what = std::string(sql) + " failed: " + (message ? message : "?");
+    std::fprintf(stderr, "store: %s\n", what.c_str());
     sqlite3_free(message);
+    noteFailure(what);
+    return false;
   }
+  return true;
 }
 
-void Store::begin() { exec("BEGIN"); }
+void Store::noteFailure(const std::string& what) {
+  if (failure_.empty()) failure_ = what;
+}
 
-void Store::commit() { exec("COMMIT"); }
+void Store::begin() {
+  failure_.clear();
+  exec("BEGIN");
+}
 
-void Store::rollback() { exec("ROLLBACK"); }
+bool Store::commit() {
+  if (failure_.empty() && exec("COMMIT")) return true;
+  rollback();
+  return false;
+}
+
+void Store::rollback() {
+  if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
 
 void Store::put(const char* sql, const std::vector<std::string>& texts,
                 const std::vector<std::int64_t>& numbers) {
   // Texts bind first (1..n), numbers after them, in the order the statement lists them.
   Statement s(db_, sql);
-  if (s.stmt == nullptr) return;
+  if (s.stmt == nullptr) {
+    noteFailure(std::string("cannot prepare ") + sql);
+    return;
+  }
   int i = 1;
   for (const auto& t : texts) s.text(i++, t);
   for (auto n : numbers) s.number(i++, n);
-  if (sqlite3_step(s.stmt) != SQLITE_DONE)
-    std::fprintf(stderr, "store: write failed: %s\n", sqlite3_errmsg(db_));
+  if (sqlite3_step(s.stmt) != SQLITE_DONE) {
+    std::string what = std::string("write failed: ") + sqlite3_errmsg(db_);
+    std::fprintf(stderr, "store: %s\n", what.c_str());
+    noteFailure(what);
+  }
 }
 
 void Store::savePlayer(const Player& p) {

@@ -1,7 +1,8 @@
 // The server's SQLite database ("players.sqlite" in the data folder): players, free-games and bonus
 // sessions, events, credited purchases, ticker messages and a few global values. Write-through: the
-// caller saves what a request changed inside one transaction. Not thread-safe; GameServer holds its
-// lock around every call.
+// caller saves what a request changed inside one transaction, and commit() reports whether every
+// write of it was stored (a failed write rolls the whole transaction back). Not thread-safe;
+// GameServer holds its lock around every call.
 #pragma once
 
 #include "Model.h"
@@ -21,12 +22,17 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // An empty path keeps everything in memory (nothing survives the process).
-  [[nodiscard]] bool open(const std::filesystem::path& file, std::string& error);
+  // An empty path keeps everything in memory (nothing survives the process). A write waits up to
+  // busyMs for a lock another connection holds, then fails.
+  [[nodiscard]] bool open(const std::filesystem::path& file, int busyMs, std::string& error);
 
   void begin();
-  void commit();
+  // False when a write since begin() failed or the commit itself failed; the transaction is then
+  // rolled back and nothing of it is stored.
+  [[nodiscard]] bool commit();
   void rollback();
+  // The first failed write since begin(), for the log; empty when none failed.
+  const std::string& failure() const { return failure_; }
 
   void savePlayer(const Player& p);
   void saveFreeGames(const FreeGamesSession& s);
@@ -48,11 +54,13 @@ class Store {
   void loadMessages(const std::function<void(TickerMessage&&)>& sink);
 
  private:
-  void exec(const char* sql);
+  bool exec(const char* sql);
+  void noteFailure(const std::string& what);
   void put(const char* sql, const std::vector<std::string>& texts,
            const std::vector<std::int64_t>& numbers);
 
   sqlite3* db_ = nullptr;
+  std::string failure_;
 };
 
 }  // namespace marq::server

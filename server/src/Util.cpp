@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -206,6 +207,13 @@ std::string jsonStr(const Json::Value& value, const char* key, const std::string
   if (v.isIntegral()) return std::to_string(v.asInt64());
   if (v.isBool()) return v.asBool() ? "1" : "0";
   return fallback;
+}
+
+std::int64_t addCoins(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max()
+               : std::numeric_limits<std::int64_t>::min();
 }
 
 std::string maskToken(std::string_view token) {

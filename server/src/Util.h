@@ -41,6 +41,9 @@ std::string param(const Params& params, const std::string& key);
 std::int64_t jsonInt(const Json::Value& value, const char* key, std::int64_t fallback);
 std::string jsonStr(const Json::Value& value, const char* key, const std::string& fallback = "");
 
+// Coin sums: a + b held at the 64-bit limits instead of wrapping.
+std::int64_t addCoins(std::int64_t a, std::int64_t b);
+
 // A masked token for log lines: the first four characters and the length.
 std::string maskToken(std::string_view token);
 

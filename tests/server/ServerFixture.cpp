@@ -23,11 +23,20 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-LocalServer::LocalServer(fs::path data, std::uint64_t seed, fs::path assets) {
+namespace {
+ServerOptions fixtureOptions(fs::path data, std::uint64_t seed, fs::path assets) {
   ServerOptions options;
   options.dataDir = std::move(data);
   options.assetsDir = std::move(assets);
   options.seed = seed;
+  return options;
+}
+}  // namespace
+
+LocalServer::LocalServer(fs::path data, std::uint64_t seed, fs::path assets)
+    : LocalServer(fixtureOptions(std::move(data), seed, std::move(assets))) {}
+
+LocalServer::LocalServer(ServerOptions options) {
   options.log = false;
   game_ = std::make_unique<GameServer>(options);
   std::string error;
@@ -66,11 +75,11 @@ Reply toReply(const httplib::Result& res) {
 }
 }  // namespace
 
-Reply LocalServer::postRaw(const std::string& path, const std::string& body) {
+Reply LocalServer::postRaw(const std::string& path, const std::string& body,
+                           const std::string& contentType) {
   httplib::Client client("127.0.0.1", port());
   client.set_read_timeout(30, 0);
-  return toReply(client.Post((std::string(kBasePath) + path).c_str(), body,
-                             "application/x-www-form-urlencoded"));
+  return toReply(client.Post((std::string(kBasePath) + path).c_str(), body, contentType.c_str()));
 }
 
 Reply LocalServer::post(const std::string& path,

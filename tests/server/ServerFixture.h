@@ -48,6 +48,8 @@ class LocalServer {
  public:
   explicit LocalServer(std::filesystem::path data = {}, std::uint64_t seed = 42,
                        std::filesystem::path assets = {});
+  // With options of the test's choice (logging stays off).
+  explicit LocalServer(ServerOptions options);
   ~LocalServer();
   LocalServer(const LocalServer&) = delete;
   LocalServer& operator=(const LocalServer&) = delete;
@@ -59,7 +61,9 @@ class LocalServer {
   // percent-encoded.
   Reply post(const std::string& path,
              const std::vector<std::pair<std::string, std::string>>& fields);
-  Reply postRaw(const std::string& path, const std::string& body);
+  // cpp-httplib refuses form bodies past 8 KiB itself; other types reach the server's own limit.
+  Reply postRaw(const std::string& path, const std::string& body,
+                const std::string& contentType = "application/x-www-form-urlencoded");
   Reply get(const std::string& path);
   Json::Value control(const std::string& path, const Json::Value& body);
   Json::Value controlGet(const std::string& pathAndQuery);
