@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bonus/BonusScenes.h"
 #include "eng.h"
 #include "foundation/CCFileUtilsEx.h"
 #include "foundation/DownloadManager.h"
@@ -26,6 +27,7 @@ bool g_resetHookAdded = false;
 void registerGameScenes() {
   registerPlayerScenes();
   registerLobbyScenes();
+  registerBonusScenes();
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {

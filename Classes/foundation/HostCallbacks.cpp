@@ -54,6 +54,10 @@ void XP_iabBuyProductCallback(const std::string& data, const std::string& signat
   handler(data, signature);
 }
 
+void XP_facebookShareCallback(const std::string&) {
+  eng::NotificationCenter::shared()->post("facebook_share_complete");
+}
+
 void XP_SsaAdFinishedCallback(int) {
   eng::NotificationCenter::shared()->post("ssa_offer_complete");
 }

@@ -31,6 +31,9 @@ void XP_receiveNotificationCallback(const std::string& text);
 void XP_iabGetProductsCallback(const std::string& json);
 // A finished purchase and its signature, for the purchase handler.
 void XP_iabBuyProductCallback(const std::string& data, const std::string& signature);
+// A share the host made has completed: posts "facebook_share_complete" without an object (the
+// text is not read).
+void XP_facebookShareCallback(const std::string& text);
 // Posts "ssa_offer_complete" without an object; the value means nothing to the core.
 void XP_SsaAdFinishedCallback(int value);
 // Posts "ssa_offer_init" with the value as an integer object.

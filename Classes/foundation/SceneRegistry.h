@@ -27,6 +27,10 @@ inline constexpr const char* kLobbyScene = "LobbyScene";
 inline constexpr const char* kSharePopup = "SharePopup";
 // The player's full-size figure from an avatar string: (avatar).
 inline constexpr const char* kAvatarFigure = "AvatarFigure";
+// The slot scene's popups: (parent, colour, touch priority); the level-up popup also takes the
+// event's four numbers (new level, bonus, daily bonus, unlocked room).
+inline constexpr const char* kPickAndWinPopup = "PickAndWinPopup";
+inline constexpr const char* kLevelUpPopup = "LevelUpPopup";
 // "Game<N>SlotScene", the slot scene of room N.
 std::string slotScene(int room);
 }  // namespace scene_names

@@ -4,12 +4,29 @@
 
 #include "foundation/SceneRegistry.h"
 #include "lobby/Avatar.h"
+#include "lobby/LevelUpPopup.h"
+#include "lobby/SharePopup.h"
 
 void registerLobbyScenes() {
-  SceneRegistry::sharedSceneRegistry()->fill<std::string>(
-      scene_names::kAvatarFigure, [](std::string avatar) -> eng::Node* {
-        Avatar* figure = Avatar::create(false);
-        if (figure) figure->setAvatarString(avatar, {0, 0});
-        return figure;
+  SceneRegistry* registry = SceneRegistry::sharedSceneRegistry();
+  registry->fill<std::string>(scene_names::kAvatarFigure, [](std::string avatar) -> eng::Node* {
+    Avatar* figure = Avatar::create(false);
+    if (figure) figure->setAvatarString(avatar, {0, 0});
+    return figure;
+  });
+  registry->fill<eng::Node*, eng::Color4B, int, bool>(
+      scene_names::kSharePopup,
+      [](eng::Node* parent, eng::Color4B color, int priority, bool facebook) -> eng::Node* {
+        SharePopup* popup = SharePopup::create(parent, color, priority);
+        if (popup) popup->setFacebookConnected(facebook);
+        return popup;
+      });
+  registry->fill<eng::Node*, eng::Color4B, int, int, int, int, int>(
+      scene_names::kLevelUpPopup,
+      [](eng::Node* parent, eng::Color4B color, int priority, int level, int coins, int daily,
+         int room) -> eng::Node* {
+        LevelUpPopup* popup = LevelUpPopup::create(parent, color, priority);
+        if (popup) popup->setData(level, coins, daily, room);
+        return popup;
       });
 }
