@@ -2,18 +2,18 @@
 // with the CPU rasteriser and DesktopWindow copies the frame into the window's show-all viewport.
 // Input goes through DesktopInput, sound through SDL2_mixer. With --screenshot it runs a fixed
 // number of frames (a window is optional: SDL's dummy video driver will do), writes the last one as
-// a PNG and exits. Settings come from the command line and the environment. What SDL gives out is
-// owned by objects made after SDL starts, so they are gone before it stops.
+// a PNG and exits. Settings come from the command line (RunnerOptions) and the environment. What
+// SDL gives out is owned by objects made after SDL starts, so they are gone before it stops.
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "DesktopInput.h"
 #include "DesktopWindow.h"
+#include "RunnerOptions.h"
 #include "app/AppDelegate.h"
 #include "audio/AudioEngine.h"
 #include "audio/SdlAudioBackend.h"
@@ -22,63 +22,6 @@
 #include "render/CpuRenderer.h"
 
 namespace {
-
-struct Options {
-  std::string
-      server;  // empty: CONFIG_SERVER_PREFIX from the environment, else the built-in default
-  std::string writable;
-  std::string resources = MARQ_DEFAULT_RESOURCES;
-  std::string screenshot;
-  long frames = 0;
-  int width = 1280, height = 720;
-};
-
-void usage() {
-  std::fprintf(stderr,
-               "usage: marquetto [--server URL] [--writable DIR] [--resources DIR] [--size WxH]\n"
-               "                 [--screenshot FILE --frames N]\n");
-}
-
-std::string defaultWritable() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg) return std::string(xdg) + "/marquetto/";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.local/share/marquetto/";
-}
-
-bool parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "--server") {
-      if (!value(o.server)) return false;
-    } else if (arg == "--writable") {
-      if (!value(o.writable)) return false;
-    } else if (arg == "--resources") {
-      if (!value(o.resources)) return false;
-    } else if (arg == "--screenshot") {
-      if (!value(o.screenshot)) return false;
-    } else if (arg == "--frames") {
-      if (!value(v)) return false;
-      o.frames = std::atol(v.c_str());
-      if (o.frames <= 0) return false;
-    } else if (arg == "--size") {
-      if (!value(v) || std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 ||
-          o.height <= 0)
-        return false;
-    } else {
-      return false;
-    }
-  }
-  if (!o.screenshot.empty() && o.frames == 0) return false;
-  if (o.writable.empty()) o.writable = defaultWritable();
-  return true;
-}
 
 // SDL's video and events, from construction to destruction; declared before what SDL gives out.
 class SdlSession {
@@ -163,10 +106,13 @@ bool saveScreenshot(eng::CpuRenderer& renderer, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (!parse(argc, argv, options)) {
-    usage();
-    return 2;
+  RunnerOptions options;
+  options.resources = MARQ_DEFAULT_RESOURCES;
+  if (const int status = parseRunnerOptions(argc, argv, options); status >= 0) return status;
+  if (const std::string why = writableFolderProblem(options.writable); !why.empty()) {
+    std::fprintf(stderr, "marquetto: cannot use %s as the writable folder (--writable): %s\n",
+                 options.writable.c_str(), why.c_str());
+    return 1;
   }
   if (!options.server.empty()) setConfigServerPrefix(options.server);
   eng::FileUtils::shared()->setWritablePath(options.writable);

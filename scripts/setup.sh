@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libjsoncpp-dev libcurl4-openssl-dev libminizip-dev zlib1g-dev libbox2d-dev
   libpng-dev libjpeg-dev libpugixml-dev libfreetype-dev fonts-dejavu-core
-  libsdl2-dev libsdl2-mixer-dev libcpp-httplib-dev libsqlite3-dev
+  libsdl2-dev libsdl2-mixer-dev libcli11-dev libcpp-httplib-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip sox lame python3 python3-pil openssl libssl-dev
   openjdk-17-jdk-headless clang-format-14

@@ -1,11 +1,13 @@
 // The desktop runner as a child process under SDL's dummy video and audio drivers, against a local
 // game server child on an ephemeral port: its screenshot mode writes a real PNG of the first
 // screen, it exits cleanly with the video driver SDL picks itself, its writable folder follows
-// XDG_DATA_HOME, and bad command lines are refused with the usage text.
+// XDG_DATA_HOME, and bad command lines and unusable folders are refused with a message naming the
+// argument.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -140,19 +142,51 @@ TEST_F(DesktopRunnerTest, ExitsCleanlyWithTheVideoDriverSdlPicks) {
   EXPECT_TRUE(fs::is_regular_file(shot));
 }
 
-TEST_F(DesktopRunnerTest, BadCommandLinesAreRefused) {
-  const std::vector<std::vector<std::string>> cases{
-      {"--frames"},
-      {"--screenshot", "x.png"},
-      {"--screenshot", "x.png", "--frames", "0"},
-      {"--size", "wide"},
-      {"--bogus"},
+TEST_F(DesktopRunnerTest, HelpAndVersionExitZero) {
+  ASSERT_EQ(runRunner({"--help"}), 0) << output;
+  for (const char* flag :
+       {"--server", "--writable", "--resources", "--size", "--screenshot", "--frames", "--version"})
+    EXPECT_NE(output.find(flag), std::string::npos) << flag;
+  ASSERT_EQ(runRunner({"--version"}), 0) << output;
+  EXPECT_EQ(output.rfind("marquetto ", 0), 0u) << output;
+}
+
+TEST_F(DesktopRunnerTest, BadCommandLinesAreRefusedNamingTheArgument) {
+  const std::string file = dir + "plain-file";
+  {
+    std::ofstream out(file);
+    out << "not a folder";
+  }
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+    int status;
   };
-  for (const auto& args : cases) {
-    EXPECT_EQ(runRunner(args), 2) << args.front();
-    EXPECT_NE(output.find("usage: marquetto"), std::string::npos) << output;
+  const std::vector<Case> cases{
+      {{"--frames"}, "--frames", 2},
+      {{"--screenshot", "x.png"}, "--screenshot requires --frames", 2},
+      {{"--frames", "30"}, "--frames requires --screenshot", 2},
+      {{"--screenshot", "x.png", "--frames", "0"}, "--frames", 2},
+      {{"--screenshot", "x.png", "--frames", "12abc"}, "12abc", 2},
+      {{"--size", "wide"}, "--size", 2},
+      {{"--size", "640x480junk"}, "640x480junk", 2},
+      {{"--size", "0x480"}, "--size", 2},
+      {{"--size", "640x99999"}, "--size", 2},
+      {{"--size", "640x"}, "--size", 2},
+      {{"--resources", dir + "missing"}, "--resources", 2},
+      {{"--bogus"}, "--bogus", 2},
+      {{"--writable", file}, "--writable", 1},
+      {{"--writable", file + "/below"}, "--writable", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : std::string()));
+    std::vector<std::string> args = c.args;
+    if (c.status == 1) args.insert(args.begin(), {"--server", serverUrl()});
+    EXPECT_EQ(runRunner(args), c.status) << output;
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
   }
   EXPECT_FALSE(fs::exists("x.png"));
+  EXPECT_TRUE(tasksReceived().empty());
 }
 
 }  // namespace
