@@ -1,6 +1,7 @@
-# One warnings policy for every target of the project.
+# One warnings policy for every target of the project. -Wshadow reads the same on GCC and clang
+# (GCC's -Wshadow=local and its kin are not accepted by clang); GCC's is the wider of the two.
 function(marq_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
   if(MARQ_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

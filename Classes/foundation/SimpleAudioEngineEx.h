@@ -53,8 +53,8 @@ class CCFadeMusic : public eng::ActionInterval {
   void stop() override;
 
  private:
-  CCFadeMusic(float duration, float targetVolume, bool stopMusic)
-      : ActionInterval(duration), targetVolume(targetVolume), stopMusic(stopMusic) {}
+  CCFadeMusic(float duration, float volume, bool stopAtEnd)
+      : ActionInterval(duration), targetVolume(volume), stopMusic(stopAtEnd) {}
 
   float targetVolume = 0;
   float startVolume = 0;

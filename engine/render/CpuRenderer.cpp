@@ -345,10 +345,10 @@ void CpuRenderer::drawQuadNow(const TexturedQuad& q) {
     const double Y = py + 0.5;
     const double cs = sC * Y + sT, ct = tD * Y + tT;
     double lo = xMin, hi = xMax;
-    // Narrows [lo, hi) to where k * X + c lies in [0, 1); false when no X does.
-    const auto narrow = [&lo, &hi](bool flat, double c, double inverse) {
-      if (flat) return c >= 0 && c < 1;
-      const double a = -c * inverse, b = (1 - c) * inverse;
+    // Narrows [lo, hi) to where k * X + offset lies in [0, 1); false when no X does.
+    const auto narrow = [&lo, &hi](bool flat, double offset, double inverse) {
+      if (flat) return offset >= 0 && offset < 1;
+      const double a = -offset * inverse, b = (1 - offset) * inverse;
       lo = std::max(lo, std::min(a, b));
       hi = std::min(hi, std::max(a, b));
       return true;

@@ -462,13 +462,13 @@ TEST_F(ServerBonusReplies, Game12BoardOpensFreeGamesWithTheLevelsPrize) {
   Won w = win(12, "bonus.g12", params);
   checkBoard(w);
   const Json::Value& info = w.entries[0]["response"]["bonusInfo"];
-  int spins = 0, multi = 0, symbols = 0;
+  int freeSpins = 0, multi = 0, symbols = 0;
   char a = 0, b = 0;
-  ASSERT_EQ(std::sscanf(info["lv4"].asCString(), "%d%c%d%c%d", &spins, &a, &multi, &b, &symbols),
-            5);
+  ASSERT_EQ(
+      std::sscanf(info["lv4"].asCString(), "%d%c%d%c%d", &freeSpins, &a, &multi, &b, &symbols), 5);
   const Json::Value& last = w.entries.back()["response"];
   checkFreeGamesEnding(last["pickResult"], {"spin", "credit", "column", "symbol", "multi"});
-  EXPECT_EQ(last["pickResult"]["bonusResult"]["spin"], spins);
+  EXPECT_EQ(last["pickResult"]["bonusResult"]["spin"], freeSpins);
   EXPECT_EQ(last["pickResult"]["bonusResult"]["multi"], multi);
   EXPECT_EQ(last["pickResult"]["bonusResult"]["symbol"], symbols);
   EXPECT_EQ(last["pickResult"]["scatter"]["gamesExSymbol"], symbols);
