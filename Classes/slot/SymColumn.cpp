@@ -310,6 +310,9 @@ void SymColumn::rollStartWild() {
 }
 
 void SymColumn::onEffectFinish1() {
+  // A reel told to stop during the sweep would otherwise come to rest without saying so, and the
+  // reel set would wait for it for ever.
+  const bool toldToStop = reelState == kStateStopping;
   reelState = kStateSettled;
   for (int i = 0; i <= rows; ++i) {
     updateFinalSym(syms[static_cast<size_t>(i)], 'W',
@@ -323,7 +326,10 @@ void SymColumn::onEffectFinish1() {
     const float y = i == rows ? -p : static_cast<float>(rows - 1 - i) * p;
     syms[static_cast<size_t>(i)]->setPosition({x, y});
   }
-  if (!effectLayer) return;
+  if (!effectLayer) {
+    if (toldToStop) fireSettled();
+    return;
+  }
   const std::string path = accountManager->getCurrGameRoomImagePath("slot-wild-column.png");
   eng::Sprite* column = path.empty() ? nullptr : eng::Sprite::create(path);
   if (column && column->getContentSize().height > 0) {
@@ -335,6 +341,7 @@ void SymColumn::onEffectFinish1() {
     effectLayer->addChild(column);
   }
   addFireTo(effectLayer);
+  if (toldToStop) fireSettled();
 }
 
 void SymColumn::onEffectFinish2() { effectLayer->removeChildByTag(kTagWildFire); }

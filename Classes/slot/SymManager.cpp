@@ -94,11 +94,13 @@ bool SymManager::initManager(eng::Node* parent, eng::Size areaSize, int gap,
   }
   const GameRoomObject* room = accountManager->getCurrGameRoom();
   const int inset = room ? room->symbolPadding : 0;
+  bool reelsBuilt = true;
   for (int c = 0; c < columns; ++c) {
     SymColumn* r = SymColumn::create(folder, c, static_cast<int>(cellWidth),
                                      static_cast<int>(areaSize.height), inset, rows);
     if (!r) {
       eng::log("SymManager::initManager() - reel %d cannot be built", c);
+      reelsBuilt = false;
       continue;
     }
     r->retain();
@@ -112,7 +114,9 @@ bool SymManager::initManager(eng::Node* parent, eng::Size areaSize, int gap,
       eng::ColorLayer::create(eng::Color4B{255, 0, 0, 0}, areaSize.width, areaSize.height);
   overlay->setPosition(centred);
   overlay->setTag(kTagOverlay);
-  if (parent) parent->addChild(overlay, 5);
+  // Without a parent scene the overlay stays with the reel set, so linesNode and the logo live as
+  // long as it does.
+  (parent ? parent : this)->addChild(overlay, 5);
   if (eng::Sprite* panel =
           eng::Sprite::create(accountManager->getCurrGameRoomImagePath("panel.png"))) {
     panel->setTag(kTagPanel);
@@ -128,7 +132,7 @@ bool SymManager::initManager(eng::Node* parent, eng::Size areaSize, int gap,
   }
   linesNode = eng::ColorLayer::create(eng::Color4B{0, 255, 0, 0}, areaSize.width, areaSize.height);
   overlay->addChild(linesNode, 5);
-  return true;
+  return reelsBuilt;
 }
 
 SymColumn* SymManager::reel(int c) const {

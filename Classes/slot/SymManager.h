@@ -51,6 +51,9 @@ class SymManager : public eng::Node {
   static SymManager* create();
   ~SymManager() override;
   virtual bool init();
+  // Builds the reel area. False when a reel cannot be built (the room's symbol sheet is missing):
+  // such a reel set would never post "slot_settled". A null parent keeps the frame overlay on the
+  // reel set itself.
   bool initManager(eng::Node* parent, eng::Size areaSize, int gap, const std::string& folder,
                    int lineCount, eng::Color4B backdrop, int effect, const SFX_FILES& sounds,
                    int columnCount, int rowCount);

@@ -365,4 +365,71 @@ TEST_F(SymManagerTest, BrokenServerDataNeverCrashes) {
             nullptr);
 }
 
+// rollStart while the reels are settling restarts nothing: the settled reels stay, the spin music
+// started once, and the spin still ends with one "slot_settled".
+TEST_F(SymManagerTest, RollStartAfterTwoReelsSettledRestartsNothing) {
+  spinTo(kGrid);
+  ASSERT_TRUE(runFramesUntil([this] { return manager->settledCount == 2; }, 10));
+  manager->rollStart();
+  EXPECT_EQ(manager->settledCount, 2);
+  EXPECT_EQ(manager->reel(0)->reelState, SymColumn::kStateSettled);
+  EXPECT_EQ(manager->reel(1)->reelState, SymColumn::kStateSettled);
+  ASSERT_TRUE(settle());
+  frames(100);
+  EXPECT_EQ(settledPosts, 1);
+  int musicStarts = 0;
+  for (const std::string& op : audio->ops()) musicStarts += op == "playMusic";
+  EXPECT_EQ(musicStarts, 1);
+}
+
+// A forced stop while a reel's wild-column sweep runs still settles every reel, whenever in the
+// sweep it comes.
+TEST_F(SymManagerTest, ForcedStopDuringAWildColumnSweepSettlesEveryReel) {
+  for (int sweepFrames : {5, 44, 47}) {
+    SCOPED_TRACE(sweepFrames);
+    settledPosts = 0;
+    manager->rollStart();
+    frames(10);
+    manager->setFinalSym(kGrid, "", {}, "");
+    manager->setWildColumn(2, true);
+    frames(sweepFrames);
+    manager->rollStop();
+    ASSERT_TRUE(settle(5));
+    frames(200);
+    EXPECT_EQ(settledPosts, 1);
+    EXPECT_EQ(manager->settledCount, 5);
+    EXPECT_EQ(manager->spinning, 0);
+  }
+}
+
+// A room without its symbol sheet builds no reels: initManager says so instead of leaving a reel
+// set that can never settle.
+TEST_F(SymManagerTest, MissingSymbolSheetFailsTheReelSet) {
+  manager->removeFromParent();
+  h().stepFrame();  // the sheet's frames leave the cache with the reel set
+  eng::FileUtils::shared()->setSearchPaths({h().writableDir() + "empty/"});
+  SymManager* bare = SymManager::create();
+  ASSERT_NE(bare, nullptr);
+  scene()->addChild(bare);
+  EXPECT_FALSE(bare->initManager(scene(), eng::Size(800, 440), 0, "game1", 20,
+                                 eng::Color4B{0, 0, 0, 255}, 1, sounds, 5, 3));
+  EXPECT_TRUE(logs->contains("reel 0 cannot be built"));
+}
+
+// Without a parent scene the frame overlay, with the lines layer in it, stays with the reel set.
+TEST_F(SymManagerTest, WithoutAParentTheOverlayStaysWithTheReelSet) {
+  SymManager* alone = SymManager::create();
+  ASSERT_NE(alone, nullptr);
+  scene()->addChild(alone);
+  ASSERT_TRUE(alone->initManager(nullptr, eng::Size(800, 440), 0, "game1", 20,
+                                 eng::Color4B{0, 0, 0, 255}, 1, sounds, 5, 3));
+  h().stepFrame();  // the autorelease pool drains
+  eng::Node* overlay = alone->getChildByTag(SymManager::kTagOverlay);
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(alone->linesNode->getParent(), overlay);
+  alone->setFinalSym(kGrid, "", {{1, "11111"}}, "");
+  alone->showResult();
+  EXPECT_EQ(alone->lineLayer->getParent(), alone->linesNode);
+}
+
 }  // namespace
