@@ -3,6 +3,7 @@
 // Play timer, the login and its reply, the version check, failures and the hand-over to the lobby.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "Harness.h"
 #include "RecordingHost.h"
 #include "ServerFixture.h"
+#include "WriteFault.h"
 #include "foundation/CCLayerEx.h"
 #include "foundation/HostCallbacks.h"
 #include "foundation/MessagePopup.h"
@@ -24,6 +26,7 @@
 #include "player/PurchaseManager.h"
 #include "player/StartScene.h"
 #include "render/BitmapFontLabel.h"
+#include "render/Image.h"
 #include "render/ParticleSystem.h"
 #include "render/Sprite.h"
 
@@ -554,6 +557,39 @@ TEST_F(StartSceneTest, ThePromotionIsReadyOnlyForAWholePictureWithStatus200) {
     settle();
     EXPECT_EQ(account->promotionReady, c.ready);
   }
+}
+
+// The server's picture carries bytes after its end marker, and the disk takes only the picture
+// itself: the file decodes, but it is not what arrived, so it is no promotion.
+TEST_F(StartSceneTest, APromotionPictureCutShortOnDiskIsNotReady) {
+  TempDir assets;
+  eng::RefPtr<eng::Image> banner(eng::Image::createBlank(120, 68));
+  ASSERT_TRUE(banner->saveToFile(assets.path().string() + "/banner.jpg", true));
+  std::ifstream in(assets.path() / "banner.jpg", std::ios::binary);
+  const std::string jpeg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(jpeg.empty());
+  std::filesystem::create_directories(assets.path() / "server");
+  std::ofstream(assets.path() / "server" / "sales.jpg", std::ios::binary)
+      << jpeg << std::string(4000, '\0');
+  server = std::make_unique<LocalServer>(data.path(), 42, assets.path());
+  setConfigServerPrefix("http://127.0.0.1:" + std::to_string(server->port()) +
+                        marq::server::kBasePath);
+  ServerManager::sharedServerManager()->init();
+
+  account->promotionReady = false;
+  {
+    eng::test::WriteFault diskFull("/sales.jpg", jpeg.size());
+    ASSERT_TRUE(start());
+    settle();
+    EXPECT_EQ(diskFull.filesCut(), 1);
+  }
+  EXPECT_FALSE(account->promotionReady);
+  const std::vector<uint8_t> left =
+      eng::FileUtils::shared()->getFileData(h().writableDir() + "sales.jpg");
+  ASSERT_EQ(left.size(), jpeg.size());
+  eng::RefPtr<eng::Image> picture(eng::Image::create());
+  EXPECT_TRUE(picture->initWithData(left.data(), left.size(), "sales.jpg"))
+      << "the cut file still decodes";
 }
 
 TEST_F(StartSceneTest, TheExitButtonEndsTheSoundAndTheDirectorAndPrivacyOpensItsPage) {
