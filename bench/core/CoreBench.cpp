@@ -1,4 +1,5 @@
-// One frame of the scheduler and action manager at the scale of a busy screen.
+// One frame of the scheduler and action manager at the scale of a busy screen, and leaving a scene
+// of many nodes (its cost per node must not grow with the scene).
 #include <benchmark/benchmark.h>
 
 #include "eng.h"
@@ -56,5 +57,44 @@ void BM_TimersFrame(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TimersFrame)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A running scene of `nodes` nodes, each with an action and a timer.
+RefPtr<Scene> runBusyScene(int nodes) {
+  resetAllForTests();
+  EngineClock::setVirtual(true);
+  RefPtr<Scene> scene = Scene::create();
+  Director::shared()->runWithScene(scene.get());
+  Director::shared()->frame(0);
+  for (int i = 0; i < nodes; ++i) {
+    Node* n = Node::create();
+    scene->addChild(n);
+    n->runAction(MoveBy::create(1e6f, {100, 0}));
+    n->schedule([](float) {}, "t", 1.0f);
+  }
+  Director::shared()->frame(0);
+  return scene;
+}
+
+// Replacing the scene: its exit, clean-up and release, in the frame that switches.
+void BM_SceneExit(benchmark::State& state) {
+  const int nodes = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    RefPtr<Scene> busy = runBusyScene(nodes);
+    RefPtr<Scene> next = Scene::create();
+    busy = nullptr;  // the director holds the only reference, as in the game
+    state.ResumeTiming();
+    Director::shared()->replaceScene(next.get());
+    Director::shared()->frame(0);
+    state.PauseTiming();
+    next = nullptr;
+    resetAllForTests();
+    state.ResumeTiming();
+  }
+  state.counters["ns_per_node"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * nodes,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SceneExit)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

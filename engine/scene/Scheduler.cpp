@@ -56,8 +56,11 @@ class Scheduler::Graveyard {
  public:
   explicit Graveyard(Scheduler& s) : s_(s) {}
   ~Graveyard() {
-    fns_.clear();
-    for (Ref* r : releases_) r->release();
+    // Most calls retire one or two entries: those need no heap (a scene exit retires thousands).
+    for (size_t i = 0; i < count_ && i < kInline; ++i) fns_[i] = nullptr;
+    moreFns_.clear();
+    for (size_t i = 0; i < count_ && i < kInline; ++i) releases_[i]->release();
+    for (Ref* r : moreReleases_) r->release();
   }
   Graveyard(const Graveyard&) = delete;
   Graveyard& operator=(const Graveyard&) = delete;
@@ -66,15 +69,25 @@ class Scheduler::Graveyard {
       s_.deferredReleases_.push_back(target);
       return;
     }
-    fns_.push_back(std::move(fn));
+    if (count_ < kInline) {
+      fns_[count_] = std::move(fn);
+      releases_[count_] = target;
+    } else {
+      moreFns_.push_back(std::move(fn));
+      moreReleases_.push_back(target);
+    }
+    ++count_;
     fn = nullptr;
-    releases_.push_back(target);
   }
 
  private:
+  static constexpr size_t kInline = 2;
   Scheduler& s_;
-  std::vector<std::function<void(float)>> fns_;
-  std::vector<Ref*> releases_;
+  size_t count_ = 0;
+  std::function<void(float)> fns_[kInline];
+  Ref* releases_[kInline] = {};
+  std::vector<std::function<void(float)>> moreFns_;
+  std::vector<Ref*> moreReleases_;
 };
 
 Scheduler::Scheduler() = default;
