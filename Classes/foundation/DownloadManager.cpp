@@ -301,11 +301,13 @@ void DownloadManager::work(DownloadObject* record, const std::string& caFile) {
   if (state.pastExpectedSize) {
     eng::log("Download [%s] failed: longer than its expected %lld bytes", name,
              static_cast<long long>(record->expectedSize));
-  } else if (status != kHttpOk) {
-    eng::log("Download [%s] failed: HTTP status %ld", name, status);
-  } else if (result != CURLE_OK || !closed) {
+  } else if (result != CURLE_OK) {  // no response, or one cut short: curl says why
     eng::log("Download [%s] failed: %s", name,
              errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
+  } else if (status != kHttpOk) {
+    eng::log("Download [%s] failed: HTTP status %ld", name, status);
+  } else if (!closed) {
+    eng::log("Download [%s] failed: the file could not be written", name);
   }
   finish(record, result != CURLE_OK || status != kHttpOk || !closed);
   eng::log("Thread completed [%s]", name);

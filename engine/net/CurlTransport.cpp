@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -17,12 +18,20 @@ void initCurlOnce() {
 struct Sinks {
   HttpResult* result;
   const std::atomic<bool>* cancel;
+  size_t maxBody;
+  bool tooLong = false;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  auto& body = static_cast<Sinks*>(user)->result->body;
-  body.insert(body.end(), data, data + size * count);
-  return size * count;
+  auto* sinks = static_cast<Sinks*>(user);
+  auto& body = sinks->result->body;
+  const size_t n = size * count;
+  if (n > sinks->maxBody - std::min(sinks->maxBody, body.size())) {
+    sinks->tooLong = true;
+    return 0;  // anything but n aborts the transfer
+  }
+  body.insert(body.end(), data, data + n);
+  return n;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -55,7 +64,7 @@ HttpResult CurlTransport::perform(const HttpRequest& request, const HttpTimeouts
     result.error = "curl_easy_init failed";
     return result;
   }
-  Sinks sinks{&result, &cancel};
+  Sinks sinks{&result, &cancel, timeouts.maxBodyBytes};
   char errorBuffer[CURL_ERROR_SIZE] = {};
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, request.getUrl().c_str());
@@ -68,6 +77,8 @@ HttpResult CurlTransport::perform(const HttpRequest& request, const HttpTimeouts
   if (!caFile_.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile_.c_str());
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts.connectSeconds));
   curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(timeouts.totalSeconds));
+  // A declared length past the limit is refused before the body; an undeclared one as it comes.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(timeouts.maxBodyBytes));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sinks);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
@@ -98,6 +109,9 @@ HttpResult CurlTransport::perform(const HttpRequest& request, const HttpTimeouts
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     result.completed = true;
     result.status = static_cast<int>(status);
+  } else if (sinks.tooLong || code == CURLE_FILESIZE_EXCEEDED) {
+    result.body.clear();
+    result.error = replyTooLongError(timeouts.maxBodyBytes);
   } else {
     result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
   }

@@ -55,10 +55,14 @@ HttpResult FakeHttpTransport::perform(const HttpRequest& request, const HttpTime
   const FakeReply& reply = entry->replies[entry->next];
   if (entry->next + 1 < entry->replies.size()) ++entry->next;
   result.delayFrames = reply.delayFrames;
+  result.headers = reply.headers;
+  if (reply.completed && reply.body.size() > timeouts.maxBodyBytes) {  // as the real transport
+    result.error = replyTooLongError(timeouts.maxBodyBytes);
+    return result;
+  }
   result.completed = reply.completed;
   result.status = reply.completed ? reply.status : 0;
   result.body.assign(reply.body.begin(), reply.body.end());
-  result.headers = reply.headers;
   result.error =
       reply.completed ? std::string() : (reply.error.empty() ? "transfer failed" : reply.error);
   return result;

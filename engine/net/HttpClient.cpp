@@ -13,6 +13,10 @@ namespace {
 HttpClient* g_shared = nullptr;
 }  // namespace
 
+std::string replyTooLongError(size_t maxBodyBytes) {
+  return "reply body past the limit of " + std::to_string(maxBodyBytes) + " bytes";
+}
+
 HttpClient* HttpClient::shared() {
   static bool hooksRegistered = false;
   if (!hooksRegistered) {
@@ -139,7 +143,7 @@ void HttpClient::workerLoop() {
     HttpRequest* request = queue_.front().request;
     queue_.pop_front();
     inFlight_ = true;
-    const HttpTimeouts timeouts{connectSeconds_.load(), totalSeconds_.load()};
+    const HttpTimeouts timeouts = currentTimeouts();
     lock.unlock();
     HttpResult result = transport_->perform(*request, timeouts, cancel_);
     lock.lock();
@@ -148,6 +152,10 @@ void HttpClient::workerLoop() {
     idle_.notify_all();
   }
   idle_.notify_all();
+}
+
+HttpTimeouts HttpClient::currentTimeouts() const {
+  return {connectSeconds_.load(), totalSeconds_.load(), maxBodyBytes_.load()};
 }
 
 void HttpClient::runInline() {
@@ -162,7 +170,7 @@ void HttpClient::runInline() {
         next = queue_.front();
         queue_.pop_front();
       }
-      const HttpTimeouts timeouts{connectSeconds_.load(), totalSeconds_.load()};
+      const HttpTimeouts timeouts = currentTimeouts();
       HttpResult result = transport_->perform(*next.request, timeouts, cancel_);
       const int delay = result.delayFrames;
       inlineCurrent_ = Delayed{{next.request, std::move(result)}, delay};

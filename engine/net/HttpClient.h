@@ -44,6 +44,10 @@ class HttpClient {
   int getTimeoutForConnect() const { return connectSeconds_; }
   void setTimeoutForRead(int seconds) { totalSeconds_ = seconds; }  // the whole transfer
   int getTimeoutForRead() const { return totalSeconds_; }
+  // The largest reply body accepted (default 4 MiB), read when a transfer starts; past it the
+  // transfer fails as not completed (status 0).
+  void setMaxReplyBytes(size_t bytes) { maxBodyBytes_ = bytes; }
+  size_t getMaxReplyBytes() const { return maxBodyBytes_; }
 
   // Lets the transfer in progress finish, then uses the new transport for what follows.
   void setTransport(std::unique_ptr<HttpTransport> transport);
@@ -76,6 +80,7 @@ class HttpClient {
   };
 
   void dispatch();  // the frame hook
+  HttpTimeouts currentTimeouts() const;
   void runInline();
   void workerLoop();
   void ensureWorker();           // with mutex_ held
@@ -85,6 +90,7 @@ class HttpClient {
   std::unique_ptr<HttpTransport> transport_;
   std::atomic<int> connectSeconds_{15};
   std::atomic<int> totalSeconds_{15};
+  std::atomic<size_t> maxBodyBytes_{HttpTimeouts{}.maxBodyBytes};
   bool inline_ = false;
   int hookId_ = 0;
   uint64_t networkRuns_ = 0;

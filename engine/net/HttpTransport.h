@@ -4,15 +4,22 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <string>
 
 #include "net/HttpRequest.h"
 
 namespace eng {
 
+// What the client hands each transfer: its time-outs and the largest reply body it accepts.
 struct HttpTimeouts {
   int connectSeconds = 15;
-  int totalSeconds = 15;  // the whole transfer
+  int totalSeconds = 15;                  // the whole transfer
+  size_t maxBodyBytes = size_t{4} << 20;  // a longer reply is a transfer that did not complete
 };
+
+// The error text of a transfer whose reply body passed `maxBodyBytes`.
+std::string replyTooLongError(size_t maxBodyBytes);
 
 class HttpTransport {
  public:

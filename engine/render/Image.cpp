@@ -21,6 +21,12 @@ namespace {
 
 // The largest picture we accept; a corrupt header must not make us allocate gigabytes.
 constexpr int kMaxDimension = 16384;
+size_t g_maxPixels = size_t{4096} * 4096;
+
+bool acceptedSize(unsigned width, unsigned height) {
+  return width > 0 && height > 0 && width <= kMaxDimension && height <= kMaxDimension &&
+         size_t{width} * height <= g_maxPixels;
+}
 
 bool endsWith(const std::string& s, const char* tail) {
   const size_t n = std::strlen(tail);
@@ -53,6 +59,10 @@ void jpegEmitMessage(j_common_ptr info, int level) {
 }
 
 }  // namespace
+
+void Image::setMaxDecodedPixels(size_t pixels) { g_maxPixels = pixels; }
+
+size_t Image::getMaxDecodedPixels() { return g_maxPixels; }
 
 Image* Image::create() { return autoreleased(new Image()); }
 
@@ -174,9 +184,8 @@ bool Image::decodePng(const uint8_t* data, size_t size, const std::string& name)
     png_image_free(&png);
     return false;
   }
-  if (png.width == 0 || png.height == 0 || png.width > kMaxDimension ||
-      png.height > kMaxDimension) {
-    log("Image: PNG \"%s\" has an unusable size %u x %u", name.c_str(), png.width, png.height);
+  if (!acceptedSize(png.width, png.height)) {  // read from the header; nothing decoded yet
+    log("Image: PNG \"%s\" declares %u x %u; refused", name.c_str(), png.width, png.height);
     png_image_free(&png);
     return false;
   }
@@ -212,6 +221,14 @@ bool Image::decodeJpeg(const uint8_t* data, size_t size, const std::string& name
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
+  // The declared size, before any decoding: starting a progressive picture sets up its whole
+  // coefficient store, gigabytes for a tiny file that claims 60000 x 60000.
+  if (!acceptedSize(info.image_width, info.image_height)) {
+    const unsigned w = info.image_width, h = info.image_height;
+    jpeg_destroy_decompress(&info);
+    log("Image: JPEG \"%s\" declares %u x %u; refused", name.c_str(), w, h);
+    return false;
+  }
   info.out_color_space = JCS_EXT_RGBA;
   jpeg_start_decompress(&info);
   if (info.output_width == 0 || info.output_height == 0 || info.output_width > kMaxDimension ||

@@ -20,6 +20,10 @@ class Image : public Ref {
   static Image* create();                                 // empty (0 x 0)
   static Image* createWithFile(const std::string& path);  // null when it cannot be read (logged)
   static Image* createBlank(int width, int height);       // transparent black
+  // Decoding refuses a file whose header declares more pixels than this (default 4096 x 4096) or
+  // a side past 16384, before anything is decompressed. Files come from the server too.
+  static void setMaxDecodedPixels(size_t pixels);
+  static size_t getMaxDecodedPixels();
 
   [[nodiscard]] bool initWithFile(
       const std::string& path);  // a relative name goes through FileUtils

@@ -13,6 +13,9 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDegToRad = kPi / 180;
+// No parameter of a particle file is ever this large; beyond it a value is an error.
+constexpr double kMaxParticleNumber = 1e7;
+unsigned g_particleLimit = 10000;
 const char* const kDefaultTextureKey = "/<particle-dot>";
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -117,20 +120,27 @@ bool ParticleSystem::initWithFile(const std::string& plist) {
   detail::PlistValue root;
   if (!detail::readPlistFile(full, root, "ParticleSystem")) return false;
   const detail::PlistValue* maxParticles = root.get("maxParticles");
-  if (!root.isDict() || !maxParticles || maxParticles->asNumber(-1) < 0) {
+  const double count = maxParticles ? maxParticles->asNumber(-1) : -1;
+  if (!root.isDict() || !std::isfinite(count) || count < 0) {
     log("ParticleSystem: \"%s\" is not a particle definition", plist.c_str());
     return false;
   }
-  auto num = [&root](const char* key, float fallback = 0) {
+  // Every number is finite and of a sane size, so no cast below can overflow.
+  const char* badKey = nullptr;
+  auto num = [&root, &badKey](const char* key, float fallback = 0) {
     const detail::PlistValue* v = root.get(key);
-    return v ? static_cast<float>(v->asNumber(fallback)) : fallback;
+    if (!v) return fallback;
+    const double d = v->asNumber(fallback);
+    if (std::isfinite(d) && std::fabs(d) <= kMaxParticleNumber) return static_cast<float>(d);
+    if (!badKey) badKey = key;
+    return fallback;
   };
   auto color = [&num](const char* prefix) {
     const std::string p = prefix;
     return Color4F{num((p + "Red").c_str()), num((p + "Green").c_str()), num((p + "Blue").c_str()),
                    num((p + "Alpha").c_str())};
   };
-  if (!initWithTotalParticles(static_cast<unsigned>(maxParticles->asNumber()))) return false;
+  if (!initWithTotalParticles(static_cast<unsigned>(std::min(count, 4e9)))) return false;
   duration_ = num("duration", kParticleDurationInfinity);
   mode_ = num("emitterType") == 1 ? EmitterMode::Radius : EmitterMode::Gravity;
   life_ = num("particleLifespan", 1);
@@ -168,6 +178,10 @@ bool ParticleSystem::initWithFile(const std::string& plist) {
                        static_cast<int>(num("blendFuncDestination", 0x303)));
   emissionRate_ = root.get("emissionRate") ? num("emissionRate")
                                            : (life_ > 0 ? static_cast<float>(total_) / life_ : 0);
+  if (badKey) {
+    log("ParticleSystem: \"%s\" has an unusable %s", plist.c_str(), badKey);
+    return false;
+  }
   const detail::PlistValue* texName = root.get("textureFileName");
   if (texName && !texName->asString().empty()) {
     const size_t slash = full.rfind('/');
@@ -187,7 +201,15 @@ bool ParticleSystem::initWithFile(const std::string& plist) {
   return true;
 }
 
+void ParticleSystem::setParticleLimit(unsigned limit) { g_particleLimit = limit; }
+
+unsigned ParticleSystem::getParticleLimit() { return g_particleLimit; }
+
 void ParticleSystem::setTotalParticles(unsigned total) {
+  if (total > g_particleLimit) {
+    log("ParticleSystem: %u particles asked for; capped at %u", total, g_particleLimit);
+    total = g_particleLimit;
+  }
   total_ = total;
   if (particles_.size() > total_) particles_.resize(total_);
   particles_.reserve(total_);

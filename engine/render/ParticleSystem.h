@@ -37,6 +37,10 @@ class ParticleSystem : public Node {
   // (logged).
   static ParticleSystem* create(const std::string& plist);
   static ParticleSystem* createWithTotalParticles(unsigned total);
+  // The most particles one system may hold (default 10,000); a file or call asking for more gets
+  // this many.
+  static void setParticleLimit(unsigned limit);
+  static unsigned getParticleLimit();
   ~ParticleSystem() override;
   bool initWithFile(const std::string& plist);
   virtual bool initWithTotalParticles(unsigned total);
@@ -55,6 +59,7 @@ class ParticleSystem : public Node {
   void onExit() override;
 
   // Parameters.
+  // Capped at the particle limit, with a log line.
   void setTotalParticles(unsigned total);
   unsigned getTotalParticles() const { return total_; }
   void setDuration(float d) { duration_ = d; }

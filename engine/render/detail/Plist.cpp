@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -151,16 +152,20 @@ bool parsePair(const std::string& text, float& a, float& b) {
   while (*p == ' ') ++p;
   if (*p++ != '{') return false;
   char* end = nullptr;
-  a = std::strtof(p, &end);
+  const float first = std::strtof(p, &end);
   if (end == p) return false;
   p = end;
   while (*p == ' ') ++p;
   if (*p++ != ',') return false;
-  b = std::strtof(p, &end);
+  const float second = std::strtof(p, &end);
   if (end == p) return false;
   p = end;
   while (*p == ' ') ++p;
-  return *p == '}';
+  // "nan" and "inf" parse as numbers, but no rectangle, offset or size can use them.
+  if (*p != '}' || !std::isfinite(first) || !std::isfinite(second)) return false;
+  a = first;
+  b = second;
+  return true;
 }
 
 bool parseRect(const std::string& text, Rect& out) {

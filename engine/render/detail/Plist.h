@@ -30,6 +30,7 @@ bool readPlistFile(const std::string& path, PlistValue& root, const char* who);
 bool parsePlist(const char* data, size_t size, PlistValue& root, std::string& error);
 
 // "{x,y}" (also for sizes) and "{{x,y},{w,h}}"; false when malformed.
+// "{a,b}" of finite numbers; the outputs are untouched on failure.
 bool parsePair(const std::string& text, float& a, float& b);
 bool parseRect(const std::string& text, Rect& out);
 

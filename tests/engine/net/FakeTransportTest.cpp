@@ -125,6 +125,13 @@ TEST_F(FakeTransportTest, TransfersGetTheClientsTimeoutsAsTheyStandWhenTheyStart
   EXPECT_EQ(records[0].timeouts.totalSeconds, 7);
   EXPECT_EQ(records[1].timeouts.connectSeconds, 3);
   EXPECT_EQ(records[1].timeouts.totalSeconds, 30);
+  // The reply limit too, refused as the real transport refuses it.
+  client->setMaxReplyBytes(0);
+  send("http://h/a.php", "third");
+  h().stepFrame();
+  ASSERT_EQ(rx->got.size(), 3u);
+  EXPECT_EQ(rx->got[2].code, 0);
+  EXPECT_EQ(rx->got[2].error, "reply body past the limit of 0 bytes");
 }
 
 TEST_F(FakeTransportTest, LeavingInlineModeHandsAHeldBackReplyToTheNextFrame) {

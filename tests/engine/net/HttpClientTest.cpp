@@ -164,6 +164,31 @@ TEST_F(HttpClientTest, TimeoutsAreReadWhenATransferStarts) {
   EXPECT_NE(rx->got[1].error.find("imed out"), std::string::npos) << rx->got[1].error;
 }
 
+TEST_F(HttpClientTest, AReplyBodyPastTheLimitIsAFailedTransfer) {
+  server.on("/exact", LoopbackReply{.body = std::string(1000, 'e')});
+  server.on("/over", LoopbackReply{.body = std::string(1001, 'o')});
+  server.on("/chunked", LoopbackReply{.body = std::string(5000, 'c'), .chunked = true});
+  server.start();
+  client()->setMaxReplyBytes(1000);
+  struct Case {
+    const char* path;
+    bool ok;
+  };
+  const Case cases[] = {{"/exact", true}, {"/over", false}, {"/chunked", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    rx->got.clear();
+    sendAndDispatch(makeRequest(rx.get(), server.url(c.path), c.path));
+    ASSERT_EQ(rx->got.size(), 1u);
+    EXPECT_EQ(rx->got[0].ok, c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(rx->got[0].code, 0);
+      EXPECT_TRUE(rx->got[0].body.empty());
+      EXPECT_EQ(rx->got[0].error, "reply body past the limit of 1000 bytes");
+    }
+  }
+}
+
 TEST_F(HttpClientTest, RetainsTargetAndUserObjectUntilDispatchOnTheEngineThread) {
   server.on("/ok", LoopbackReply{.body = "fine"});
   server.start();

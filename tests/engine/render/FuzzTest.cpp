@@ -105,6 +105,54 @@ TEST_F(FuzzTest, TruncatedSheetsFontsAndParticleFiles) {
   EXPECT_EQ(logs->lines().size(), 1u);
 }
 
+TEST_F(FuzzTest, ParticleFilesAreRangeChecked) {
+  struct Case {
+    const char* name;
+    const char* entries;
+    bool loads;
+    const char* logged;
+    unsigned total = 0;
+  };
+  const Case cases[] = {
+      {"a billion particles", "<key>maxParticles</key><real>1e9</real>", true, "capped at 10000",
+       10000},
+      {"count past every integer", "<key>maxParticles</key><real>1e300</real>", true,
+       "capped at 10000", 10000},
+      {"count not a number", "<key>maxParticles</key><real>nan</real>", false,
+       "not a particle definition"},
+      {"infinite speed",
+       "<key>maxParticles</key><integer>5</integer><key>speed</key><real>inf</real>", false,
+       "unusable speed"},
+      {"blend past int",
+       "<key>maxParticles</key><integer>5</integer>"
+       "<key>blendFuncSource</key><real>1e30</real>",
+       false, "unusable blendFuncSource"},
+      {"huge angle",
+       "<key>maxParticles</key><integer>5</integer><key>angle</key><real>-1e20</real>", false,
+       "unusable angle"},
+      {"sane", "<key>maxParticles</key><integer>5</integer><key>speed</key><real>120</real>", true,
+       "", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir + "range.plist") << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                       << c.entries << "</dict></plist>\n";
+    FileUtils::shared()->purgeCache();
+    logs->clear();
+    ParticleSystem* p = ParticleSystem::create("range.plist");
+    EXPECT_EQ(p != nullptr, c.loads);
+    if (p) {
+      EXPECT_EQ(p->getTotalParticles(), c.total);
+    }
+    if (*c.logged) {
+      ASSERT_EQ(logs->lines().size(), 1u);
+      EXPECT_TRUE(logs->contains(c.logged)) << logs->lines()[0];
+    } else {
+      EXPECT_TRUE(logs->lines().empty());
+    }
+  }
+}
+
 TEST_F(FuzzTest, GlyphsWithoutAPageAreSkippedWithOneLine) {
   std::ofstream(dir + "orphans.fnt")
       << "info face=\"x\" size=16\ncommon lineHeight=16 base=12 pages=2\n"

@@ -71,6 +71,76 @@ TEST_F(ImageTest, RawRgbaAndFlip) {
   EXPECT_EQ(image->pixelAt(5, 5), (Color4B{0, 0, 0, 0}));  // outside reads as transparent
 }
 
+std::vector<uint8_t> bigEndian(uint32_t v, int bytes) {
+  std::vector<uint8_t> out;
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  return out;
+}
+
+uint32_t pngCrc(const std::vector<uint8_t>& bytes) {
+  uint32_t c = 0xffffffffu;
+  for (uint8_t b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+  }
+  return c ^ 0xffffffffu;
+}
+
+void appendPngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  auto length = bigEndian(static_cast<uint32_t>(data.size()), 4);
+  out.insert(out.end(), length.begin(), length.end());
+  std::vector<uint8_t> chunk(type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  auto crc = bigEndian(pngCrc(chunk), 4);
+  out.insert(out.end(), crc.begin(), crc.end());
+}
+
+// Headers only: a picture's size is known before a single pixel is decoded.
+std::vector<uint8_t> pngHeaderDeclaring(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<uint8_t> header = bigEndian(w, 4);
+  auto hb = bigEndian(h, 4);
+  header.insert(header.end(), hb.begin(), hb.end());
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
+  appendPngChunk(out, "IHDR", header);
+  appendPngChunk(out, "IDAT", {});
+  appendPngChunk(out, "IEND", {});
+  return out;
+}
+
+std::vector<uint8_t> progressiveJpegHeaderDeclaring(uint16_t w, uint16_t h) {
+  std::vector<uint8_t> out = {0xff, 0xd8, 0xff, 0xc2, 0, 11, 8};  // start, progressive frame
+  for (uint16_t v : {h, w}) {
+    auto b = bigEndian(v, 2);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  out.insert(out.end(), {1, 1, 0x11, 0});                       // one grey component
+  out.insert(out.end(), {0xff, 0xda, 0, 8, 1, 1, 0, 0, 0, 0});  // first scan
+  out.insert(out.end(), {0xff, 0xd9});
+  return out;
+}
+
+TEST_F(ImageTest, PicturesAreRefusedByTheirDeclaredSizeBeforeDecoding) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"progressive JPEG of 60000 x 60000", progressiveJpegHeaderDeclaring(60000, 60000)},
+      {"PNG of 60000 x 60000", pngHeaderDeclaring(60000, 60000)},
+      {"PNG of 16000 x 16000 (sides allowed, too many pixels)", pngHeaderDeclaring(16000, 16000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logs->clear();
+    RefPtr<Image> image(Image::create());
+    EXPECT_FALSE(image->initWithData(c.bytes.data(), c.bytes.size(), "big"));
+    ASSERT_EQ(logs->lines().size(), 1u);
+    EXPECT_TRUE(logs->contains("declares")) << logs->lines()[0];
+  }
+}
+
 TEST_F(ImageTest, MissingAndCorruptFilesAreOneLogLineAndNull) {
   const std::string dir = h().writableDir();
   std::ofstream(dir + "text.png") << "not a picture at all";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Harness.h"
 #include "RenderAssets.h"
 #include "render/Animation.h"
@@ -93,6 +95,23 @@ TEST_F(SheetTest, BadSheetsAndFramesOutsideTheTextureAreLoggedAndSkipped) {
     EXPECT_EQ(SpriteFrameCache::shared()->addSpriteFramesWithFile(c.plist), 0) << c.plist;
     EXPECT_EQ(logs->lines().size(), 1u) << c.plist;
   }
+}
+
+TEST_F(SheetTest, FramesWithNonFiniteRectanglesAreSkipped) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  writeSheet(dir + "odd.plist", "sheet.png",
+             {{"fine.png", {0, 0, 4, 2}},
+              {"nan-x.png", {nan, 0, 4, 2}},
+              {"nan-width.png", {0, 0, nan, 2}},
+              {"inf-height.png", {0, 0, 4, inf}},
+              {"minus-inf-y.png", {0, -inf, 4, 2}}});
+  logs->clear();
+  EXPECT_EQ(SpriteFrameCache::shared()->addSpriteFramesWithFile("odd.plist"), 1);
+  EXPECT_EQ(logs->lines().size(), 4u);
+  for (const char* name : {"nan-x.png", "nan-width.png", "inf-height.png", "minus-inf-y.png"})
+    EXPECT_EQ(SpriteFrameCache::shared()->spriteFrameByName(name), nullptr) << name;
+  EXPECT_NE(SpriteFrameCache::shared()->spriteFrameByName("fine.png"), nullptr);
 }
 
 TEST_F(SheetTest, AnimateStepsThroughFramesAndKeepsTheLast) {

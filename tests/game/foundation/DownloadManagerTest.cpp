@@ -180,6 +180,21 @@ TEST_F(DownloadManagerTest, FailedDownloadsAreMarkedAndCanBeFetchedAgain) {
   }
 }
 
+TEST_F(DownloadManagerTest, ATransferThatGotNoResponseLogsCurlsReason) {
+  eng::test::LoopbackServer gone;
+  gone.start();
+  const std::string url = gone.url("/pack.zip");
+  gone.stop();  // nothing listens there now
+  logs->clear();
+  EXPECT_EQ(manager->addDownloadLink("7", url, 100000), local("7"));
+  RefPtr<DownloadObject> done = waitFinished("7");
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(done->failed);
+  EXPECT_TRUE(logs->contains("Download [7] failed: ")) << ::testing::PrintToString(logs->lines());
+  EXPECT_FALSE(logs->contains("HTTP status")) << ::testing::PrintToString(logs->lines());
+  EXPECT_TRUE(logs->contains("onnect")) << ::testing::PrintToString(logs->lines());
+}
+
 TEST_F(DownloadManagerTest, ProgressCopiesAreConsistentSnapshots) {
   const std::string pack = eng::test::patternBytes(24u << 20, 5);
   const auto size = static_cast<int64_t>(pack.size());
