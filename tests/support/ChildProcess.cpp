@@ -42,6 +42,10 @@ ChildProcess::~ChildProcess() {
   if (fd_ >= 0) close(fd_);
 }
 
+bool ChildProcess::sendSignal(int signalNumber) {
+  return pid_ > 0 && !exited_ && kill(pid_, signalNumber) == 0;
+}
+
 std::string ChildProcess::readLine(int seconds) {
   std::string line;
   if (fd_ < 0) return line;
