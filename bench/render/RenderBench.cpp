@@ -1,5 +1,7 @@
 // Frame cost of the CPU rasteriser against SDL2's software renderer on the same quads and against a
-// plain alpha-blend pass over the same number of pixels. Run: render_bench [--benchmark_filter=...]
+// plain alpha-blend pass over the same number of pixels; the particle fill per pixel; a slot-like
+// frame with five wild columns, update and draw. Arguments name the rasteriser's thread limit.
+// Run: render_bench [--benchmark_filter=...]
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 #include "eng.h"
 #include "render/BitmapFontLabel.h"
 #include "render/CpuRenderer.h"
+#include "render/ParticleSystem.h"
 #include "render/Sprite.h"
 #include "render/detail/Blend.h"
 
@@ -57,18 +60,24 @@ std::vector<Quad> quads() {
   return out;
 }
 
-struct Frame {
-  RefPtr<Node> root;
-  std::vector<BitmapFontLabel*> labels;
-};
-
-Frame buildFrame(bool withLabels) {
+// The folder of the benchmark's font, written once.
+const std::string& benchDir() {
   static const std::string dir = [] {
     const std::string d = std::filesystem::temp_directory_path().string() + "/marq-render-bench";
     std::filesystem::create_directories(d);
     test::writeSyntheticFont(d, "bench");
     return d;
   }();
+  return dir;
+}
+
+struct Frame {
+  RefPtr<Node> root;
+  std::vector<BitmapFontLabel*> labels;
+};
+
+Frame buildFrame(bool withLabels) {
+  const std::string& dir = benchDir();
   Frame f;
   f.root = Node::create();
   RefPtr<Image> disc = discImage();
@@ -97,6 +106,8 @@ Frame buildFrame(bool withLabels) {
 void drawFrame(benchmark::State& state, bool withLabels) {
   Frame f = buildFrame(withLabels);
   CpuRenderer renderer;
+  renderer.setThreadLimit(static_cast<int>(state.range(0)));
+  state.counters["threads"] = renderer.threadCount();
   int64_t n = 0;
   for (auto _ : state) {
     if (withLabels) f.labels[0]->setString(std::to_string(1000000 + n));
@@ -115,11 +126,184 @@ void drawFrame(benchmark::State& state, bool withLabels) {
 
 // 500 sprites (one in ten rotated, all blended, one in five tinted) and 50 labels, one changing.
 void BM_CpuFrameSpritesAndLabels(benchmark::State& state) { drawFrame(state, true); }
-BENCHMARK(BM_CpuFrameSpritesAndLabels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuFrameSpritesAndLabels)
+    ->Arg(1)
+    ->Arg(CpuRenderer::kDefaultThreadLimit)
+    ->Unit(benchmark::kMillisecond);
 
 // The same 500 quads alone, for the comparison with SDL2.
 void BM_CpuQuads(benchmark::State& state) { drawFrame(state, false); }
-BENCHMARK(BM_CpuQuads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuQuads)
+    ->Arg(1)
+    ->Arg(CpuRenderer::kDefaultThreadLimit)
+    ->Unit(benchmark::kMillisecond);
+
+// Particles on one thread: 400 stretched soft dots of 64 x 64 pixels, all inside the frame, as one
+// batch. Kinds: 0 additive upright, 1 normal upright, 2 additive rotated, 3 normal rotated.
+constexpr int kParticles = 400, kParticleSide = 64;
+
+void BM_ParticleFill(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  Texture2D* dot = ParticleSystem::defaultTexture();  // 32 x 32
+  std::vector<SpriteInstance> sprites;
+  uint32_t r = 777;
+  auto next = [&r] { return r = r * 1103515245u + 12345u, (r >> 8) & 0xffff; };
+  for (int i = 0; i < kParticles; ++i) {
+    const float x = 50 + static_cast<float>(next() % (kWidth - 100)) + 0.37f,
+                y = 50 + static_cast<float>(next() % (kHeight - 100)) + 0.61f;
+    const float turn = kind >= 2 ? static_cast<float>(next() % 628) / 100 : 0;
+    const float side = kParticleSide;
+    sprites.push_back(
+        {AffineTransform{std::cos(turn), std::sin(turn), -std::sin(turn), std::cos(turn), x, y},
+         Rect{-side / 2, -side / 2, side, side},
+         {static_cast<uint8_t>(200 + i % 50), 90, 40, 230}});
+  }
+  SpriteBatch batch{dot,
+                    {{0, 32}, {32, 32}, {0, 0}, {32, 0}},
+                    kind % 2 == 0 ? BlendFunc::additive() : BlendFunc::normal(),
+                    sprites.data(),
+                    sprites.size()};
+  CpuRenderer renderer;
+  renderer.setThreadLimit(1);
+  for (auto _ : state) {
+    renderer.beginFrame({kWidth, kHeight});
+    renderer.drawSprites(batch);
+    renderer.endFrame();
+    benchmark::DoNotOptimize(renderer.getFrame()->data());
+  }
+  const double pixels = static_cast<double>(kParticles) * kParticleSide * kParticleSide;
+  state.SetLabel(kind % 2 == 0 ? (kind >= 2 ? "additive rotated" : "additive")
+                               : (kind >= 2 ? "normal rotated" : "normal"));
+  state.counters["s_per_px"] =
+      benchmark::Counter(pixels * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ParticleFill)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The clear and replay of a frame with nothing in it, taken off the particle fill's time.
+void BM_EmptyFrame(benchmark::State& state) {
+  CpuRenderer renderer;
+  renderer.setThreadLimit(1);
+  for (auto _ : state) {
+    renderer.beginFrame({kWidth, kHeight});
+    renderer.endFrame();
+    benchmark::DoNotOptimize(renderer.getFrame()->data());
+  }
+}
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
+
+// A picture of w x h pixels, opaque or with a soft alpha, its colours from a seed.
+Texture2D* picture(int w, int h, int seed, bool opaque) {
+  RefPtr<Image> img(Image::createBlank(w, h));
+  for (int row = 0; row < h; ++row) {
+    for (int x = 0; x < w; ++x) {
+      const auto a = static_cast<uint8_t>(opaque ? 255 : 120 + (x * 3 + row) % 130);
+      img->setPixel(x, row,
+                    {static_cast<uint8_t>(x + seed), static_cast<uint8_t>(row * 2 + seed),
+                     static_cast<uint8_t>(seed * 40), a});
+    }
+  }
+  return Texture2D::createWithImage(img.get());
+}
+
+// The slot screen while five wild columns burn: the back picture, the reel backdrop, five reels of
+// four cells with their wild column pictures, the sweep fire of each column (1,000 at most, 1.3
+// reel widths wide, fast and short-lived, as the reel code makes it; held mid-sweep so the frame
+// stays alike), the front picture with its window, the panels and their labels. The reel area is
+// 800 x 440 at (240, 140), reels 160 wide with a pitch of 146.
+struct SlotFrame {
+  RefPtr<Node> root;
+  std::vector<ParticleSystem*> fires;
+};
+
+SlotFrame buildSlotFrame() {
+  const std::string& dir = benchDir();
+  SlotFrame f;
+  f.root = Node::create();
+  Sprite* back = Sprite::createWithTexture(picture(400, 220, 3, true));
+  back->setScale(2);
+  back->setPosition({640, 360});
+  f.root->addChild(back, 0);
+  Node* reels = Node::create();
+  reels->setPosition({240, 140});
+  f.root->addChild(reels, 1);
+  reels->addChild(ColorLayer::create({0, 0, 0, 80}, 800, 440));
+  Texture2D* cell = picture(150, 140, 7, false);
+  Texture2D* wildColumn = picture(80, 220, 11, false);
+  for (int c = 0; c < 5; ++c) {
+    Node* reel = Node::create();
+    reel->setPosition({static_cast<float>(c * 160), 0});
+    reels->addChild(reel);
+    for (int row = 0; row < 4; ++row) {
+      Sprite* s = Sprite::createWithTexture(cell);
+      s->setAnchorPoint({0, 0});
+      s->setScaleX(1.04f);
+      s->setPosition({2, static_cast<float>(row * 146 - 146 / 2)});
+      reel->addChild(s);
+    }
+    Sprite* column = Sprite::createWithTexture(wildColumn);
+    column->setAnchorPoint({0, 0});
+    column->setScaleX(2.05f);
+    column->setScaleY(438.0f / 220);
+    column->setPosition({4, 0});
+    reel->addChild(column, 5);
+    ParticleFire* fire = ParticleFire::createWithTotalParticles(1000);
+    fire->setStartSize(1.3f * 160);
+    fire->setSpeed(550);
+    fire->setLife(0.75f);
+    fire->setLifeVar(0.25f);
+    fire->setPosVar({0, 50});
+    fire->setPosition({80, 220});
+    fire->setRandomSeed(static_cast<uint32_t>(c + 1));
+    reel->addChild(fire, 10);
+    f.fires.push_back(fire);
+  }
+  Sprite* front = Sprite::createWithTexture(picture(640, 360, 5, false));
+  front->setScale(2);
+  front->setPosition({640, 360});
+  front->setOpacity(90);
+  f.root->addChild(front, 3);
+  for (int i = 0; i < 2; ++i) {
+    Sprite* panel = Sprite::createWithTexture(picture(640, 60, 9 + i, true));
+    panel->setScaleX(2);
+    panel->setPosition({640, i == 0 ? 30.0f : 690.0f});
+    f.root->addChild(panel, 4);
+  }
+  for (int i = 0; i < 8; ++i) {
+    BitmapFontLabel* label =
+        BitmapFontLabel::create(std::to_string(1234567 * (i + 1)), dir + "/bench.fnt");
+    label->setPosition({static_cast<float>(100 + i * 150), i % 2 == 0 ? 30.0f : 690.0f});
+    label->setScale(2);
+    f.root->addChild(label, 5);
+  }
+  AutoreleasePool::drain();
+  // Up to the fires' steady state: as many born as die in each step.
+  for (int step = 0; step < 90; ++step) {
+    for (ParticleSystem* p : f.fires) p->update(ParticleSystem::kStep);
+  }
+  return f;
+}
+
+void BM_SlotFiveWildColumns(benchmark::State& state) {
+  SlotFrame f = buildSlotFrame();
+  CpuRenderer renderer;
+  renderer.setThreadLimit(static_cast<int>(state.range(0)));
+  double particles = 0;
+  for (auto _ : state) {
+    for (ParticleSystem* p : f.fires) p->update(ParticleSystem::kStep);
+    renderer.beginFrame({kWidth, kHeight});
+    f.root->visit(renderer, AffineTransform::identity());
+    renderer.endFrame();
+    benchmark::DoNotOptimize(renderer.getFrame()->data());
+    for (ParticleSystem* p : f.fires) particles += p->getParticleCount();
+  }
+  state.counters["threads"] = renderer.threadCount();
+  state.counters["particles"] = particles / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SlotFiveWildColumns)
+    ->Arg(1)
+    ->Arg(CpuRenderer::kDefaultThreadLimit)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Sdl2SoftwareQuads(benchmark::State& state) {
   SDL_Surface* target =
@@ -197,9 +381,10 @@ void BM_LabelSetString(benchmark::State& state) {
 }
 BENCHMARK(BM_LabelSetString);
 
-// The console output plus the two ratios the rasteriser is held to, per pixel of the same quads:
-// SDL2's software renderer over ours (goal: at least 10), ours over the plain blend pass (goal: at
-// most 4).
+// The console output plus the ratios the rasteriser is held to, from this one run: SDL2's software
+// renderer over ours on the same quads (goal: at least 10), ours per quad pixel over the plain
+// blend pass (goal: at most 3), the particle fill per pixel over the plain pass, and the slot frame
+// with five wild columns (goal: under 8 ms).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(OO_None) {}
@@ -207,20 +392,41 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      seconds_[r.run_name.function_name] =
-          r.real_accumulated_time / static_cast<double>(r.iterations);
+      seconds_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const double ours = get("BM_CpuQuads"), sdl = get("BM_Sdl2SoftwareQuads"),
-                 plain = get("BM_PlainBlendPass");
-    if (ours <= 0 || sdl <= 0 || plain <= 0) return;
-    const double quadPixels = static_cast<double>(kSprites) * kSide * kSide,
-                 framePixels = double{kWidth} * kHeight;
-    std::printf("SDL2 software / CPU rasteriser, same quads: %.1fx (goal >= 10)\n", sdl / ours);
-    std::printf("CPU rasteriser / plain blend pass, per pixel: %.2fx (goal <= 4)\n",
-                (ours / quadPixels) / (plain / framePixels));
+    const std::string many = "/" + std::to_string(CpuRenderer::kDefaultThreadLimit);
+    const double plain = get("BM_PlainBlendPass"), sdl = get("BM_Sdl2SoftwareQuads");
+    const double framePixels = double{kWidth} * kHeight;
+    const double quadPixels = static_cast<double>(kSprites) * kSide * kSide;
+    const double particlePixels = static_cast<double>(kParticles) * kParticleSide * kParticleSide;
+    if (plain <= 0) return;
+    const double plainPerPixel = plain / framePixels;
+    for (const char* threads : {"/1", many.c_str()}) {
+      const double ours = get(std::string("BM_CpuQuads") + threads);
+      if (ours > 0 && sdl > 0) {
+        std::printf("SDL2 software / CPU rasteriser%s, same quads: %.1fx (goal >= 10)\n", threads,
+                    sdl / ours);
+        std::printf("CPU rasteriser%s / plain blend pass, per quad pixel: %.2fx (goal <= 3)\n",
+                    threads, (ours / quadPixels) / plainPerPixel);
+      }
+    }
+    const double empty = get("BM_EmptyFrame");
+    const char* kinds[] = {"additive", "normal", "additive rotated", "normal rotated"};
+    for (int k = 0; k < 4; ++k) {
+      const double t = get("BM_ParticleFill/" + std::to_string(k));
+      if (t <= 0) continue;
+      std::printf("particle fill (%s) / plain blend pass, per pixel: %.2fx\n", kinds[k],
+                  ((t - empty) / particlePixels) / plainPerPixel);
+    }
+    for (const char* threads : {"/1", many.c_str()}) {
+      const double slot = get(std::string("BM_SlotFiveWildColumns") + threads);
+      if (slot > 0)
+        std::printf("slot frame, five wild columns%s, update and draw: %.2f ms (goal < 8)\n",
+                    threads, slot * 1e3);
+    }
   }
 
  private:

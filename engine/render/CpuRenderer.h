@@ -1,19 +1,27 @@
 // The CPU rasteriser: textured quads under any affine transform (nearest texel), tint and opacity,
-// the blend functions of BlendFunc, a colour write mask, solid rectangles and polygons. It draws
-// into its own frame (the design size, for screenshots) or into a target picture (render textures).
-// One design point is one pixel; a target's row 0 is y = 0 (bottom up). Into its own frame it
-// records the frame's draw calls and replays them at endFrame() band by band, so the rows being
-// drawn stay in the cache; textures must live until then. Targets are drawn at once. Engine thread
-// only.
+// the blend functions of BlendFunc, a colour write mask, solid rectangles and polygons, and sprite
+// batches (a particle system's particles in one call). It draws into its own frame (the design
+// size, for screenshots) or into a target picture (render textures). One design point is one
+// pixel; a target's row 0 is y = 0 (bottom up). Into its own frame it records the frame's draw
+// calls and replays them at endFrame() band by band, so the rows being drawn stay in the cache; the
+// bands are shared out among worker threads that it owns, with the same pixels for any number of
+// threads. Textures must live, unchanged, until endFrame(). Targets are drawn at once, on the
+// calling thread. Called from the engine thread only.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "base/Ref.h"
 #include "render/Image.h"
+#include "render/detail/Raster.h"
 #include "scene/Renderer.h"
 
 namespace eng {
+
+namespace detail {
+class BandWorkers;
+}
 
 class CpuRenderer : public Renderer {
  public:
@@ -44,46 +52,51 @@ class CpuRenderer : public Renderer {
   void popClipRect() override;
 
   uint64_t quadsDrawn() const { return quads_; }
+  void drawSprites(const SpriteBatch& batch) override;
+
+  // Threads that replay the bands of a frame: as many as the machine has, at most `limit` (1: the
+  // calling thread alone). The default limit is kDefaultThreadLimit, or the number in the
+  // environment variable MARQ_RENDER_THREADS when it is set.
+  static constexpr int kDefaultThreadLimit = 8;
+  static int defaultThreadLimit();
+  void setThreadLimit(int limit);
+  int threadCount() const;
 
  private:
-  Image* surface() const { return target_ ? target_.get() : frame_.get(); }
+  struct Command {
+    enum class Kind { Quad, Rect, Polygon, Sprites, Mask, Clip } kind;
+    TexturedQuad quad;  // Sprites: the texture, texel rectangle and blend of the batch
+    Rect rect;
+    size_t first = 0, count = 0;  // polygon points in points_, sprites in sprites_
+    ColorMask mask;
+    float minY = 0, maxY = 0;  // world rows it covers
+    detail::Scissor scissor;   // Clip: the scissor from here on
+  };
+  struct RecordedSprite {
+    SpriteInstance sprite;
+    float minY, maxY;
+  };
+
   bool recording() const { return recording_ && !target_; }
-  void drawQuadNow(const TexturedQuad& q);
-  void fillRectNow(const AffineTransform& transform, const Rect& rect, Color4B color,
-                   BlendFunc blend);
-  void fillPolygonNow(const Point* world, size_t count, Color4B color, BlendFunc blend);
-  bool drawQuadFast(const TexturedQuad& q, Image& dst, const Image& src);
-  void fillPolygon(const Point* world, size_t count, Color4B color, BlendFunc blend);
-  void fillSpan(uint8_t* row, int x0, int x1, Color4B color, BlendFunc blend);
+  detail::Raster& immediate();  // drawing at once, into the target or else the frame
+  void replayBand(detail::Raster& raster, int y0, int y1) const;
+  void replaySprites(detail::Raster& raster, const Command& c, float y0, float y1) const;
+  void record(const Command& c) { commands_.push_back(c); }
 
   RefPtr<Image> frame_;
   RefPtr<Image> target_;
   Color4B clear_{0, 0, 0, 255};
   ColorMask mask_;
   uint64_t quads_ = 0;
-  // What a draw call may touch: the band being replayed (rows) within the scissor of the clip
-  // stack.
-  struct Scissor {
-    int x0 = 0, y0 = 0, x1 = 1 << 30, y1 = 1 << 30;
-  };
-  void setScissor(const Scissor& s);
-  void setBand(int y0, int y1);
-  Scissor scissor_, band_;
-  std::vector<Scissor> clipStack_;
-  int clipX0_ = 0, clipX1_ = 1 << 30, clipY0_ = 0, clipY1_ = 1 << 30;
-  struct Command {
-    enum class Kind { Quad, Rect, Polygon, Mask, Clip } kind;
-    TexturedQuad quad;
-    Rect rect;
-    size_t first = 0, count = 0;  // polygon points in points_
-    ColorMask mask;
-    float minY = 0, maxY = 0;  // world rows it covers
-    Scissor scissor;           // Clip: the scissor from here on
-  };
+  detail::Raster now_;  // drawing at once into a target
+  std::vector<detail::Scissor> clipStack_;
   bool recording_ = false;
   std::vector<Command> commands_;
   std::vector<Point> points_;
-  std::vector<uint8_t> row_;  // texels sampled for one row of a transformed quad
+  std::vector<RecordedSprite> sprites_;
+  int threadLimit_;
+  std::unique_ptr<detail::BandWorkers> workers_;
+  std::vector<detail::Raster> bandRasters_;  // one per thread
 };
 
 }  // namespace eng

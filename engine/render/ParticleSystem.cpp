@@ -364,35 +364,39 @@ Point ParticleSystem::drawPosition(const Particle& p) const {
 
 void ParticleSystem::draw(Renderer& renderer, const AffineTransform& nodeToWorld) {
   if (!texture_ || particles_.empty()) return;
-  TexturedQuad q;
-  q.texture = texture_;
-  q.blend = blend_;
+  SpriteBatch batch;
+  batch.texture = texture_;
+  batch.blend = blend_;
   const float tw = static_cast<float>(texture_->pixelsWide()),
               th = static_cast<float>(texture_->pixelsHigh());
-  q.uv[0] = {0, th};
-  q.uv[1] = {tw, th};
-  q.uv[2] = {0, 0};
-  q.uv[3] = {tw, 0};
+  batch.uv[0] = {0, th};
+  batch.uv[1] = {tw, th};
+  batch.uv[2] = {0, 0};
+  batch.uv[3] = {tw, 0};
   const float opacity = static_cast<float>(displayedOpacity_) / 255;
   // Where emission points went since: free particles stay in the world, relative ones in the
   // parent.
   AffineTransform back{0, 0, 0, 0, 0, 0};
   if (positionType_ == ParticlePositionType::Free) back = worldToNodeTransform();
   if (positionType_ == ParticlePositionType::Relative) back = nodeToParentTransform().inverted();
+  instances_.clear();
   for (const Particle& p : particles_) {
     if (p.size <= 0) continue;
     const Point at = p.pos + back.apply(p.startPos);
     const float r = -p.rotation * kDegToRad;  // spins are clockwise degrees
     const float c = std::cos(r), s = std::sin(r);
     const AffineTransform local{c, s, -s, c, at.x, at.y};
-    q.transform = concat(local, nodeToWorld);
-    q.rect = Rect{-p.size / 2, -p.size / 2, p.size, p.size};
-    q.color = {static_cast<uint8_t>(std::lround(clamp01(p.color.r) * displayedColor_.r)),
-               static_cast<uint8_t>(std::lround(clamp01(p.color.g) * displayedColor_.g)),
-               static_cast<uint8_t>(std::lround(clamp01(p.color.b) * displayedColor_.b)),
-               static_cast<uint8_t>(std::lround(clamp01(p.color.a) * 255 * opacity))};
-    renderer.drawQuad(q);
+    instances_.push_back(
+        {concat(local, nodeToWorld),
+         Rect{-p.size / 2, -p.size / 2, p.size, p.size},
+         {static_cast<uint8_t>(std::lround(clamp01(p.color.r) * displayedColor_.r)),
+          static_cast<uint8_t>(std::lround(clamp01(p.color.g) * displayedColor_.g)),
+          static_cast<uint8_t>(std::lround(clamp01(p.color.b) * displayedColor_.b)),
+          static_cast<uint8_t>(std::lround(clamp01(p.color.a) * 255 * opacity))}});
   }
+  batch.sprites = instances_.data();
+  batch.count = instances_.size();
+  renderer.drawSprites(batch);
 }
 
 ParticleFire* ParticleFire::createWithTotalParticles(unsigned total) {

@@ -3,7 +3,8 @@
 // with its variance, sizes, colours and spins from start to end over each particle's life. Built in
 // code, from a particle plist (with a texture override), or from the fire and galaxy presets.
 // The simulation runs in fixed steps of 1/60 s from the scheduler's dt with the system's own seeded
-// random source, so a run under the test clock is deterministic. Engine thread only.
+// random source, so a run under the test clock is deterministic. The particles of one system are
+// drawn as one sprite batch. Engine thread only.
 #pragma once
 
 #include <cstdint>
@@ -177,6 +178,7 @@ class ParticleSystem : public Node {
   Point emitterPosition() const;
 
   std::vector<Particle> particles_;
+  std::vector<SpriteInstance> instances_;  // the particles as drawn, kept between frames
   unsigned total_ = 0;
   bool active_ = true, autoRemove_ = false;
   float elapsed_ = 0, emitCounter_ = 0, accumulator_ = 0;

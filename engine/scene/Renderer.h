@@ -58,6 +58,28 @@ struct TexturedQuad {
   BlendFunc blend;
 };
 
+// One sprite of a batch: its rectangle through its transform to the world, and its tint.
+struct SpriteInstance {
+  AffineTransform transform;
+  Rect rect;
+  Color4B color;
+};
+
+// Sprites that share one texture, one texel rectangle (`uv` as in TexturedQuad) and one blend
+// function, drawn in order: a particle system's particles. The batch does not own the sprites.
+struct SpriteBatch {
+  const Texture2D* texture = nullptr;
+  Point uv[4];
+  BlendFunc blend;
+  const SpriteInstance* sprites = nullptr;
+  size_t count = 0;
+  TexturedQuad quad(size_t i) const {
+    return {texture,          sprites[i].transform,
+            sprites[i].rect,  {uv[0], uv[1], uv[2], uv[3]},
+            sprites[i].color, blend};
+  }
+};
+
 class Renderer {
  public:
   virtual ~Renderer() = default;
@@ -65,6 +87,10 @@ class Renderer {
   virtual void endFrame() {}
 
   virtual void drawQuad(const TexturedQuad& quad) { (void)quad; }
+  // The same pixels as drawQuad for each sprite in turn; renderers that batch take it as one call.
+  virtual void drawSprites(const SpriteBatch& batch) {
+    for (size_t i = 0; i < batch.count; ++i) drawQuad(batch.quad(i));
+  }
   virtual void fillRect(const AffineTransform& transform, const Rect& rect, Color4B color,
                         BlendFunc blend = BlendFunc::normal()) {
     (void)transform;

@@ -106,4 +106,17 @@ RefPtr<Image> renderScene(Color4B clear) {
   return RefPtr<Image>(renderer.getFrame());
 }
 
+ClipNode* ClipNode::create(const Rect& clip) {
+  auto* node = new ClipNode();
+  node->clip = clip;
+  node->autorelease();
+  return node;
+}
+
+void ClipNode::visit(Renderer& r, const AffineTransform& parentToWorld) {
+  r.pushClipRect(clip);
+  Node::visit(r, parentToWorld);
+  r.popClipRect();
+}
+
 }  // namespace eng::test

@@ -11,6 +11,7 @@
 
 #include "base/Geometry.h"
 #include "render/Image.h"
+#include "scene/Node.h"
 
 namespace eng::test {
 
@@ -49,5 +50,13 @@ std::string writeSheet(const std::string& fullPath, const std::string& texture,
 RefPtr<Image> renderScene(Color4B clear = {0, 0, 0, 255});
 // The pixel at design point (x, y) of an image rendered with rows bottom up.
 inline Color4B at(const Image& frame, int x, int y) { return frame.pixelAt(x, y); }
+
+// Draws its children only inside a world rectangle, as a scroll view does (autoreleased).
+class ClipNode : public Node {
+ public:
+  static ClipNode* create(const Rect& clip);
+  Rect clip;
+  void visit(Renderer& r, const AffineTransform& parentToWorld) override;
+};
 
 }  // namespace eng::test

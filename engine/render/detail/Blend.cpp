@@ -96,11 +96,17 @@ __attribute__((target("avx2"))) inline __m256i avx2Pair(__m256i s, __m256i d, __
   }
 }
 
+// The tint in 16-bit channels, for two pixels per 128-bit half.
+__attribute__((target("avx2"))) inline __m256i avx2Tint(Color4B t) {
+  const uint64_t lanes = static_cast<uint64_t>(t.r) | static_cast<uint64_t>(t.g) << 16 |
+                         static_cast<uint64_t>(t.b) << 32 | static_cast<uint64_t>(t.a) << 48;
+  return _mm256_set1_epi64x(static_cast<long long>(lanes));
+}
+
 template <bool kTint, bool kAdditive>
 __attribute__((target("avx2"))) int avx2Span(uint8_t* dst, const uint8_t* src, int n, Color4B t) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i tint = _mm256_set_epi16(t.a, t.b, t.g, t.r, t.a, t.b, t.g, t.r, t.a, t.b, t.g, t.r,
-                                        t.a, t.b, t.g, t.r);
+  const __m256i tint = avx2Tint(t);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
@@ -324,7 +330,96 @@ __attribute__((target("avx2"))) void avx2Fill(uint32_t* out, size_t n, uint32_t 
 }
 #endif
 
+template <bool kTint, bool kWeigh>
+void scalarPrepare(uint8_t* px, int n, Color4B t) {
+  for (int i = 0; i < n * 4; i += 4) {
+    uint32_t r = px[i], g = px[i + 1], b = px[i + 2], a = px[i + 3];
+    if constexpr (kTint)
+      r = div255(r * t.r), g = div255(g * t.g), b = div255(b * t.b), a = div255(a * t.a);
+    if constexpr (kWeigh)
+      r = div255(r * a), g = div255(g * a), b = div255(b * a), a = div255(a * a);
+    px[i] = static_cast<uint8_t>(r), px[i + 1] = static_cast<uint8_t>(g);
+    px[i + 2] = static_cast<uint8_t>(b), px[i + 3] = static_cast<uint8_t>(a);
+  }
+}
+
+void scalarAdd(uint8_t* dst, const uint8_t* src, int n) {
+  for (int i = 0; i < n * 4; ++i)
+    dst[i] = static_cast<uint8_t>(std::min<uint32_t>(255, uint32_t{dst[i]} + src[i]));
+}
+
+#if ENG_X86
+// The same 16-bit arithmetic as avx2Pair: the exact rounded division by 255.
+template <bool kTint, bool kWeigh>
+__attribute__((target("avx2"))) inline __m256i avx2PrepareHalf(__m256i s, __m256i tint) {
+  const __m256i c128 = _mm256_set1_epi16(128), c257 = _mm256_set1_epi16(257);
+  if constexpr (kTint)
+    s = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(s, tint), c128), c257);
+  if constexpr (kWeigh) {
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xff), 0xff);
+    s = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), c128), c257);
+  }
+  return s;
+}
+
+template <bool kTint, bool kWeigh>
+__attribute__((target("avx2"))) int avx2Prepare(uint8_t* px, int n, Color4B t) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i tint = avx2Tint(t);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i * 4));
+    const __m256i lo = avx2PrepareHalf<kTint, kWeigh>(_mm256_unpacklo_epi8(s, zero), tint);
+    const __m256i hi = avx2PrepareHalf<kTint, kWeigh>(_mm256_unpackhi_epi8(s, zero), tint);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i * 4), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) int avx2Add(uint8_t* dst, const uint8_t* src, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), _mm256_adds_epu8(d, s));
+  }
+  return i;
+}
+
+#endif
+
+template <bool kTint, bool kWeigh>
+void prepare(uint8_t* px, int n, Color4B t) {
+  int done = 0;
+#if ENG_X86
+  if (kLevel >= Level::Avx2) done = avx2Prepare<kTint, kWeigh>(px, n, t);
+#endif
+  scalarPrepare<kTint, kWeigh>(px + done * 4, n - done, t);
+}
+
 }  // namespace
+
+void prepareSpan(SpanBlend mode, uint32_t* px, int n, Color4B tint) {
+  if (n <= 0) return;
+  auto* bytes = reinterpret_cast<uint8_t*>(px);
+  const bool tinted = !(tint == Color4B{255, 255, 255, 255});
+  if (mode == SpanBlend::Additive) {
+    tinted ? prepare<true, true>(bytes, n, tint) : prepare<false, true>(bytes, n, tint);
+  } else if (tinted) {
+    prepare<true, false>(bytes, n, tint);
+  }
+}
+
+void blendPreparedSpan(SpanBlend mode, uint8_t* dst, const uint32_t* prepared, int n) {
+  if (n <= 0) return;
+  const auto* src = reinterpret_cast<const uint8_t*>(prepared);
+  if (mode == SpanBlend::Normal) return run<false, false>(dst, src, n, {255, 255, 255, 255});
+  int done = 0;
+#if ENG_X86
+  if (kLevel >= Level::Avx2) done = avx2Add(dst, src, n);
+#endif
+  scalarAdd(dst + done * 4, src + done * 4, n - done);
+}
 
 void blendRect(SpanBlend mode, uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src,
                ptrdiff_t srcStride, int n, int rows, Color4B tint) {
@@ -390,6 +485,25 @@ void blendSampledSpan(SpanBlend mode, uint8_t* dst, const uint32_t* texels, int 
   row.resize(static_cast<size_t>(n));
   sampleSpan(row.data(), texels, width, u, v, du, dv, n, minX, maxX, minY, maxY);
   blendSpan(mode, dst, reinterpret_cast<const uint8_t*>(row.data()), n, tint);
+}
+
+#if ENG_X86
+__attribute__((target("avx2"))) void avx2Runs(uint32_t* out, const Run* runs, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(runs[i].value));
+    uint32_t* p = out + runs[i].start;
+    for (int k = 0; k < runs[i].length; k += 8)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + k), v);
+  }
+}
+#endif
+
+void fillRuns(uint32_t* out, const Run* runs, size_t count) {
+#if ENG_X86
+  if (kLevel >= Level::Avx2) return avx2Runs(out, runs, count);
+#endif
+  for (size_t i = 0; i < count; ++i)
+    std::fill_n(out + runs[i].start, runs[i].length, runs[i].value);
 }
 
 void fillPixels(uint32_t* out, size_t n, uint32_t pattern) {

@@ -37,6 +37,22 @@ void blendSampledSpan(SpanBlend mode, uint8_t* dst, const uint32_t* texels, int 
                       int32_t v, int32_t du, int32_t dv, int n, int minX, int maxX, int minY,
                       int maxY, Color4B tint = {255, 255, 255, 255});
 
+// A row of texels made ready to be blended many times: tinted, and for Additive multiplied by
+// their own alpha. blendPreparedSpan(mode, dst, prepared, n) then gives the bytes of
+// blendSpan(mode, dst, texels, n, tint); for Additive it is one saturated add per channel.
+void prepareSpan(SpanBlend mode, uint32_t* px, int n, Color4B tint);
+void blendPreparedSpan(SpanBlend mode, uint8_t* dst, const uint32_t* prepared, int n);
+
+// `length` pixels from `start` that all take `value`.
+struct Run {
+  int start, length, column;
+  uint32_t value;
+};
+// Writes the runs in order (each starting where the one before ended) into out, which must have
+// kRunSlack pixels of room beyond the last run: runs are written a whole vector at a time.
+constexpr size_t kRunSlack = 8;
+void fillRuns(uint32_t* out, const Run* runs, size_t count);
+
 // n pixels set to one 32-bit pattern (a frame's clear).
 void fillPixels(uint32_t* out, size_t n, uint32_t pattern);
 

@@ -192,24 +192,10 @@ TEST_F(RasterTest, ColorLayerAndSolidShapes) {
   EXPECT_EQ(target->pixelAt(5, 5).r, 0);
 }
 
-// Draws the enclosing node's children only inside a world rectangle, as a scroll view does.
-class ClippingNode : public Node {
- public:
-  Rect clip;
-  void visit(Renderer& r, const AffineTransform& parentToWorld) override {
-    r.pushClipRect(clip);
-    Node::visit(r, parentToWorld);
-    r.popClipRect();
-  }
-};
-
 TEST_F(RasterTest, ClipRectanglesNestAndLimitEveryKindOfDrawing) {
-  auto* outer = new ClippingNode();
-  outer->autorelease();
-  outer->clip = {10, 10, 100, 100};
-  auto* inner = new ClippingNode();
-  inner->autorelease();
-  inner->clip = {50, 0, 100, 40};  // meets the outer clip in (50, 10) to (110, 40)
+  ClipNode* outer = ClipNode::create({10, 10, 100, 100});
+  ClipNode* inner =
+      ClipNode::create({50, 0, 100, 40});  // meets the outer clip in (50, 10) to (110, 40)
   scene()->addChild(outer);
   outer->addChild(ColorLayer::create({0, 0, 255, 255}, 300, 300));  // fills the outer clip
   outer->addChild(inner);
