@@ -138,24 +138,30 @@ BENCHMARK(BM_CpuQuads)
     ->Arg(CpuRenderer::kDefaultThreadLimit)
     ->Unit(benchmark::kMillisecond);
 
-// Particles on one thread: 400 stretched soft dots of 64 x 64 pixels, all inside the frame, as one
-// batch. Kinds: 0 additive upright, 1 normal upright, 2 additive rotated, 3 normal rotated.
-constexpr int kParticles = 400, kParticleSide = 64;
+// Particles on one thread, as one batch of soft dots (the 32 x 32 default texture) stretched to
+// `side` pixels, all inside the frame, about 1.6 million pixels in all. Kinds: 0 additive upright,
+// 1 normal upright, 2 additive rotated, 3 normal rotated. Sides: 40 (the reel fires' mean), 64,
+// 208 (the wild sweep's).
+constexpr double kParticlePixels = 1.6e6;
+
+int particleCount(int side) { return static_cast<int>(kParticlePixels / (side * side)); }
 
 void BM_ParticleFill(benchmark::State& state) {
-  const int kind = static_cast<int>(state.range(0));
-  Texture2D* dot = ParticleSystem::defaultTexture();  // 32 x 32
+  const int kind = static_cast<int>(state.range(0)), side = static_cast<int>(state.range(1));
+  Texture2D* dot = ParticleSystem::defaultTexture();
   std::vector<SpriteInstance> sprites;
   uint32_t r = 777;
   auto next = [&r] { return r = r * 1103515245u + 12345u, (r >> 8) & 0xffff; };
-  for (int i = 0; i < kParticles; ++i) {
-    const float x = 50 + static_cast<float>(next() % (kWidth - 100)) + 0.37f,
-                y = 50 + static_cast<float>(next() % (kHeight - 100)) + 0.61f;
+  const float half = static_cast<float>(side) * 0.71f;  // a turned square stays inside too
+  const auto room = [half](int extent) { return static_cast<uint32_t>(extent - 2 * half - 2); };
+  for (int i = 0; i < particleCount(side); ++i) {
+    const float x = half + static_cast<float>(next() % room(kWidth)) + 0.37f,
+                y = half + static_cast<float>(next() % room(kHeight)) + 0.61f;
     const float turn = kind >= 2 ? static_cast<float>(next() % 628) / 100 : 0;
-    const float side = kParticleSide;
+    const float sideF = static_cast<float>(side);
     sprites.push_back(
         {AffineTransform{std::cos(turn), std::sin(turn), -std::sin(turn), std::cos(turn), x, y},
-         Rect{-side / 2, -side / 2, side, side},
+         Rect{-sideF / 2, -sideF / 2, sideF, sideF},
          {static_cast<uint8_t>(200 + i % 50), 90, 40, 230}});
   }
   SpriteBatch batch{dot,
@@ -171,14 +177,16 @@ void BM_ParticleFill(benchmark::State& state) {
     renderer.endFrame();
     benchmark::DoNotOptimize(renderer.getFrame()->data());
   }
-  const double pixels = static_cast<double>(kParticles) * kParticleSide * kParticleSide;
+  const double pixels = static_cast<double>(sprites.size()) * side * side;
   state.SetLabel(kind % 2 == 0 ? (kind >= 2 ? "additive rotated" : "additive")
                                : (kind >= 2 ? "normal rotated" : "normal"));
   state.counters["s_per_px"] =
       benchmark::Counter(pixels * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ParticleFill)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticleFill)
+    ->ArgsProduct({{0, 1, 2, 3}, {40, 64, 208}})
+    ->Unit(benchmark::kMillisecond);
 
 // The clear and replay of a frame with nothing in it, taken off the particle fill's time.
 void BM_EmptyFrame(benchmark::State& state) {
@@ -397,15 +405,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const std::string many = "/" + std::to_string(CpuRenderer::kDefaultThreadLimit);
+    const std::string many = format("/%d", CpuRenderer::kDefaultThreadLimit);
     const double plain = get("BM_PlainBlendPass"), sdl = get("BM_Sdl2SoftwareQuads");
     const double framePixels = double{kWidth} * kHeight;
     const double quadPixels = static_cast<double>(kSprites) * kSide * kSide;
-    const double particlePixels = static_cast<double>(kParticles) * kParticleSide * kParticleSide;
     if (plain <= 0) return;
     const double plainPerPixel = plain / framePixels;
     for (const char* threads : {"/1", many.c_str()}) {
-      const double ours = get(std::string("BM_CpuQuads") + threads);
+      const double ours = get(format("BM_CpuQuads%s", threads));
       if (ours > 0 && sdl > 0) {
         std::printf("SDL2 software / CPU rasteriser%s, same quads: %.1fx (goal >= 10)\n", threads,
                     sdl / ours);
@@ -415,14 +422,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     const double empty = get("BM_EmptyFrame");
     const char* kinds[] = {"additive", "normal", "additive rotated", "normal rotated"};
-    for (int k = 0; k < 4; ++k) {
-      const double t = get("BM_ParticleFill/" + std::to_string(k));
-      if (t <= 0) continue;
-      std::printf("particle fill (%s) / plain blend pass, per pixel: %.2fx\n", kinds[k],
-                  ((t - empty) / particlePixels) / plainPerPixel);
+    for (int side : {40, 64, 208}) {
+      for (int k = 0; k < 4; ++k) {
+        const double t = get(format("BM_ParticleFill/%d/%d", k, side));
+        if (t <= 0) continue;
+        const double pixels = static_cast<double>(particleCount(side)) * side * side;
+        std::printf("particle fill, %d px %s / plain blend pass, per pixel: %.2fx\n", side,
+                    kinds[k], ((t - empty) / pixels) / plainPerPixel);
+      }
     }
     for (const char* threads : {"/1", many.c_str()}) {
-      const double slot = get(std::string("BM_SlotFiveWildColumns") + threads);
+      const double slot = get(format("BM_SlotFiveWildColumns%s", threads));
       if (slot > 0)
         std::printf("slot frame, five wild columns%s, update and draw: %.2f ms (goal < 8)\n",
                     threads, slot * 1e3);
@@ -430,6 +440,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  template <class... Args>
+  static std::string format(const char* pattern, Args... args) {
+    char text[96];
+    std::snprintf(text, sizeof text, pattern, args...);
+    return text;
+  }
   double get(const std::string& name) const {
     auto it = seconds_.find(name);
     return it == seconds_.end() ? 0 : it->second;
