@@ -160,3 +160,14 @@ eng::Sprite* CommonUtils::captureScreen(eng::Node* node, const std::string& file
   node->setScale(oldScaleX, oldScaleY);
   return sprite;
 }
+
+eng::Sprite* CommonUtils::addWindowPicture(eng::Node* parent, const std::string& file, int zOrder) {
+  eng::Sprite* picture = eng::Sprite::create(file);
+  if (!picture || !parent) return nullptr;
+  const eng::Size win = eng::Director::shared()->getWinSize();
+  picture->setPosition(win.width / 2, win.height / 2);
+  const eng::Size s = picture->getContentSize();
+  if (s.width > 0 && s.height > 0) picture->setScale(win.width / s.width, win.height / s.height);
+  parent->addChild(picture, zOrder);
+  return picture;
+}

@@ -43,6 +43,10 @@ class CommonUtils {
   // `interval` out of every three intervals, dimmed to `dimOpacity` otherwise, so bulbs with
   // consecutive indices make a light run along them. A negative index adds a bulb that does not
   // blink. A missing picture adds nothing (logged by the sprite).
+  // The picture `file` centred on `parent` and stretched to the window (each axis on its own),
+  // added at `zOrder`; null when it is missing (logged by the engine).
+  static eng::Sprite* addWindowPicture(eng::Node* parent, const std::string& file, int zOrder = 0);
+
   static void drawRollingLight(eng::Node* parent, int index, eng::Point position, float scale,
                                float interval, uint8_t dimOpacity);
 };

@@ -31,6 +31,10 @@ inline constexpr const char* kAvatarFigure = "AvatarFigure";
 // event's four numbers (new level, bonus, daily bonus, unlocked room).
 inline constexpr const char* kPickAndWinPopup = "PickAndWinPopup";
 inline constexpr const char* kLevelUpPopup = "LevelUpPopup";
+// The bonus of games 1 to 3: the envelope pick (no arguments), which hands over to the three
+// wheels (blue, red and yellow pointer counts).
+inline constexpr const char* kBonusPickScene = "BonusPickScene";
+inline constexpr const char* kBonusScene = "BonusScene";
 // "Game<N>SlotScene", the slot scene of room N.
 std::string slotScene(int room);
 }  // namespace scene_names
