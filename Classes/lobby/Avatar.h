@@ -19,6 +19,7 @@ class Avatar : public eng::Node {
 
   void onEnter() override;
   void onExit() override;
+  using eng::Node::init;
   virtual bool init(bool thumb);
 
   bool setAvatarString(const std::string& text, eng::Point offset);

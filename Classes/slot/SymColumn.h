@@ -45,6 +45,7 @@ class SymColumn : public eng::Node {
   static SymColumn* create(const std::string& folder, int columnIndex, int width, int height,
                            int inset, int rows);
   ~SymColumn() override;
+  using eng::Node::init;
   virtual bool init(const std::string& folder, int columnIndex, int width, int height, int inset,
                     int rows);
 

@@ -50,7 +50,7 @@ class SymManager : public eng::Node {
 
   static SymManager* create();
   ~SymManager() override;
-  virtual bool init();
+  bool init() override;
   // Builds the reel area. False when a reel cannot be built (the room's symbol sheet is missing):
   // such a reel set would never post "slot_settled". A null parent keeps the frame overlay on the
   // reel set itself.

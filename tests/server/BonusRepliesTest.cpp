@@ -90,9 +90,9 @@ void checkWheelsGame(const Catalogue& cat, const Won& w, int quota) {
     EXPECT_EQ(info["answer"], answer);
     ++count[static_cast<unsigned char>(answer[static_cast<std::size_t>(k)])];
   }
-  EXPECT_LE(count['B'], 3);
-  EXPECT_LE(count['R'], 3);
-  EXPECT_LE(count['Y'], 3);
+  EXPECT_LE(count[static_cast<int>('B')], 3);
+  EXPECT_LE(count[static_cast<int>('R')], 3);
+  EXPECT_LE(count[static_cast<int>('Y')], 3);
   const Json::Value& spin = w.entries.back()["response"];
   ASSERT_EQ(spin["spinResult"].size(), 3u);
   std::int64_t value[3] = {};

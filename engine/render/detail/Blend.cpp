@@ -145,7 +145,9 @@ __attribute__((target("avx512bw"))) inline __m512i avx512Pair(__m512i s, __m512i
 // GCC 12's AVX-512 headers start unmasked operations from a deliberately undefined vector, which
 // its own flow analysis reports as uninitialised.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Sixteen pixels: widened to 16-bit channels in two halves, blended, narrowed back.
 template <bool kTint, bool kAdditive>

@@ -11,6 +11,13 @@
 
 namespace eng::detail {
 
+PlistValue::PlistValue() = default;
+PlistValue::PlistValue(const PlistValue&) = default;
+PlistValue::PlistValue(PlistValue&&) noexcept = default;
+PlistValue& PlistValue::operator=(const PlistValue&) = default;
+PlistValue& PlistValue::operator=(PlistValue&&) noexcept = default;
+PlistValue::~PlistValue() = default;
+
 namespace {
 
 constexpr int kMaxDepth = 64;

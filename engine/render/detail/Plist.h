@@ -12,6 +12,15 @@ namespace eng::detail {
 
 struct PlistValue {
   enum class Kind { None, String, Integer, Real, Bool, Dict, Array };
+  // Declared here and defaulted in Plist.cpp: the members hold PlistValue itself, which is complete
+  // only there (clang with libstdc++ 12 rejects the implicit ones).
+  PlistValue();
+  PlistValue(const PlistValue&);
+  PlistValue(PlistValue&&) noexcept;
+  PlistValue& operator=(const PlistValue&);
+  PlistValue& operator=(PlistValue&&) noexcept;
+  ~PlistValue();
+
   Kind kind = Kind::None;
   std::string text;
   double number = 0;

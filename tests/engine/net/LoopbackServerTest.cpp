@@ -147,8 +147,10 @@ TEST(LoopbackServer, PausesMidBodyUntilReleasedForBothFramings) {
   server.on("/fixed", LoopbackReply{.body = body, .pauseAfterBytes = 1000});
   server.on("/chunked", LoopbackReply{.body = body, .chunked = true, .pauseAfterBytes = 20000});
   server.start();
-  for (const auto& [path, first] :
+  for (const auto& framing :
        {std::pair<std::string, size_t>{"/fixed", 1000}, {"/chunked", 20000}}) {
+    const std::string& path = framing.first;  // named, not bound: lambdas below capture them
+    const size_t first = framing.second;
     SCOPED_TRACE(path);
     Progress progress;
     CURLcode code = CURLE_OK;
