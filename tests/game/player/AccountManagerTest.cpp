@@ -8,9 +8,12 @@
 
 #include "Harness.h"
 #include "RecordingHost.h"
+#include "TestJson.h"
 #include "foundation/JsonReader.h"
 
 namespace {
+
+using marq::test::json;
 
 using eng::RefPtr;
 
@@ -27,12 +30,6 @@ const char* const kLoginReply = R"({"status":"1","error":"","response":{
    "leadbolt":"1","leadbolt_exit":"0","admob_exit":"0","watch_to_unlock":"1",
    "watch_to_unlock_network":"vungle","crash_report":"1"}}})";
 
-Json::Value parsed(const std::string& text) {
-  Json::Value v;
-  (void)JsonReader::parse(text, v);
-  return v;
-}
-
 // Everything setAccountInfo may touch, for before/after comparisons.
 struct AccountSnapshot {
   std::string balance, level, exp, expBegin, expNext, stationId, instId, name, avatar;
@@ -48,7 +45,7 @@ class AccountManagerTest : public eng::test::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     account = AccountManager::sharedAccountManager();
-    login = JsonReader::member(parsed(kLoginReply), "response");
+    login = JsonReader::member(json(kLoginReply), "response");
   }
   // What the login handler does with the parts this manager reads.
   void applyLogin(const Json::Value& r) {
@@ -116,9 +113,9 @@ TEST_F(AccountManagerTest, LoginReplyFillsTheAccount) {
   ASSERT_EQ(account->getEventCount(), 1);
 
   // Coin counts beyond 32 bits, and a balance sent as a JSON number, read whole.
-  EXPECT_TRUE(account->setAccountInfo(parsed(R"({"balance":"9000000000123"})")));
+  EXPECT_TRUE(account->setAccountInfo(json(R"({"balance":"9000000000123"})")));
   EXPECT_EQ(account->getBalance(), 9000000000123);
-  EXPECT_TRUE(account->setAccountInfo(parsed(R"({"balance":7500000000})")));
+  EXPECT_TRUE(account->setAccountInfo(json(R"({"balance":7500000000})")));
   EXPECT_EQ(account->balance, "7500000000");
   account->updateAccountBalance("12345678901");
   EXPECT_EQ(account->getBalance(), 12345678901);
@@ -156,8 +153,8 @@ TEST_F(AccountManagerTest, RepliesThatLeaveKeysOutKeepWhatWasStored) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     account->setAccountInfo(
-        parsed(R"({"balance":"250000","name":"Lucky","level":{"level":"7","exp":"15200"}})"));
-    EXPECT_EQ(account->setAccountInfo(parsed(c.reply)), c.accepted);
+        json(R"({"balance":"250000","name":"Lucky","level":{"level":"7","exp":"15200"}})"));
+    EXPECT_EQ(account->setAccountInfo(json(c.reply)), c.accepted);
     EXPECT_EQ(snapshot(*account), c.expected);
   }
   // The handler's follow-up update with an absent balance is no update.
@@ -187,7 +184,7 @@ TEST_F(AccountManagerTest, MalformedRepliesNeverCrashAndKeepWhatWasStored) {
   };
   for (const std::string& text : replies) {
     SCOPED_TRACE(text);
-    const Json::Value v = parsed(text);
+    const Json::Value v = marq::test::jsonOrNull(text);
     for (const Json::Value* part : {&v, &JsonReader::member(v, "response")}) {
       account->setAccountInfo(*part);
       account->updateAccountBalance(JsonReader::text(*part, "balance"));
@@ -224,15 +221,15 @@ TEST_F(AccountManagerTest, ConfigFlagsAreOnExactlyForTheTextOne) {
     SCOPED_TRACE(c.config);
     account->init();
     account->revmob = true;
-    EXPECT_TRUE(account->setConfigInfo(parsed(c.config)));
+    EXPECT_TRUE(account->setConfigInfo(json(c.config)));
     EXPECT_EQ(account->ssa, c.ssa);
     EXPECT_EQ(account->revmob, c.revmob);
     EXPECT_EQ(account->admobExit, c.admobExit);
   }
   // A null or absent key keeps the flag as it was.
   account->init();
-  account->setConfigInfo(parsed(R"({"ssa":"1","watch_to_unlock_network":"net"})"));
-  account->setConfigInfo(parsed(R"({"ssa":null,"revmob":"1"})"));
+  account->setConfigInfo(json(R"({"ssa":"1","watch_to_unlock_network":"net"})"));
+  account->setConfigInfo(json(R"({"ssa":null,"revmob":"1"})"));
   EXPECT_TRUE(account->ssa);
   EXPECT_TRUE(account->revmob);
   EXPECT_EQ(account->watchToUnlockNetwork, "net");
@@ -240,7 +237,7 @@ TEST_F(AccountManagerTest, ConfigFlagsAreOnExactlyForTheTextOne) {
 
 TEST_F(AccountManagerTest, EventsComeOutNewestFirst) {
   std::shared_ptr<marq::test::RecordingHost> host = marq::test::RecordingHost::install();
-  EXPECT_TRUE(account->setEventInfo(parsed(R"([
+  EXPECT_TRUE(account->setEventInfo(json(R"([
     {"eventType":"general","text":"A"},
     {"eventType":"levelUp","info":{"newLevel":"5","bonus":"1000","dailyBonus":"200","unlockGameRoomId":"3"}},
     {"eventType":"levelUp","info":{}},
@@ -262,7 +259,7 @@ TEST_F(AccountManagerTest, EventsComeOutNewestFirst) {
   EXPECT_TRUE(host->calls().empty());
 
   // The level-up report goes to the host once per element that enables it.
-  account->setEventInfo(parsed(R"([
+  account->setEventInfo(json(R"([
     {"eventType":"levelUp","info":{"newLevel":"6","bonus":"0","dailyBonus":"0","unlockGameRoomId":"0","enablePPE":"1","keyPPE":"k6"}},
     {"eventType":"levelUp","info":{"newLevel":"7","enablePPE":"0","keyPPE":"k7"}},
     {"eventType":"levelUp","info":{"newLevel":"8","enablePPE":"1","keyPPE":"k8"}}])"));
@@ -285,9 +282,9 @@ TEST_F(AccountManagerTest, LevelBarAndUpgradeOffer) {
         Bar{"100", "300", "300", 0}, Bar{"-5", "0", "100", 0}, Bar{"250", "0", "100", 1},
         Bar{"", "", "", 0}, Bar{"50", "100", "0", 0}}) {
     SCOPED_TRACE(std::string(b.exp) + " " + b.begin + " " + b.next);
-    account->setAccountInfo(parsed(std::string(R"({"level":{"level":"1","exp":")") + b.exp +
-                                   R"(","exp_begin":")" + b.begin + R"(","exp_next":")" + b.next +
-                                   R"("}})"));
+    account->setAccountInfo(json(std::string(R"({"level":{"level":"1","exp":")") + b.exp +
+                                 R"(","exp_begin":")" + b.begin + R"(","exp_next":")" + b.next +
+                                 R"("}})"));
     EXPECT_FLOAT_EQ(account->getLevelBarPercentage(), b.expected);
   }
 
@@ -304,11 +301,11 @@ TEST_F(AccountManagerTest, LevelBarAndUpgradeOffer) {
     EXPECT_EQ(account->isUpgradeAvailable(), u.offered);
   }
   // appInfo: an empty object changes nothing; forceUpdate is on only for "1".
-  account->setAppInfo(parsed(R"({"latestVersion":"2.0","forceUpdate":"1"})"));
-  account->setAppInfo(parsed("{}"));
+  account->setAppInfo(json(R"({"latestVersion":"2.0","forceUpdate":"1"})"));
+  account->setAppInfo(json("{}"));
   EXPECT_EQ(account->latestVersion, "2.0");
   EXPECT_TRUE(account->forceUpdate);
-  account->setAppInfo(parsed(R"({"forceUpdate":"true"})"));
+  account->setAppInfo(json(R"({"forceUpdate":"true"})"));
   EXPECT_FALSE(account->forceUpdate);
 }
 

@@ -9,6 +9,7 @@
 
 #include "Harness.h"
 #include "ServerFixture.h"
+#include "TestJson.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/JsonReader.h"
 #include "foundation/ServerManager.h"
@@ -16,11 +17,7 @@
 
 namespace {
 
-Json::Value json(const std::string& text) {
-  Json::Value v;
-  EXPECT_TRUE(JsonReader::parse(text, v)) << text;
-  return v;
-}
+using marq::test::json;
 
 std::string b64(const std::string& text) {
   return base64_encode(reinterpret_cast<const unsigned char*>(text.data()), text.size());

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include "FoundationAssets.h"
 #include "Harness.h"
 #include "RenderAssets.h"
+#include "TestJson.h"
 #include "audio/AudioEngine.h"
 #include "audio/RecordingAudioBackend.h"
 #include "foundation/CCLayerEx.h"
@@ -62,11 +62,8 @@ class PanelOwner : public eng::Layer, public CCSlotBase {
   int ignored = 0;
 };
 
-Json::Value parse(const std::string& text) {
-  Json::Value value;
-  Json::Reader().parse(text, value);
-  return value;
-}
+// Broken replies are fed on purpose: they read as null, as the handlers see them.
+Json::Value parse(const std::string& text) { return marq::test::jsonOrNull(text); }
 
 // The account keys of a room or offer reply, shaped as the server sends them.
 const char* const kAccountReply =

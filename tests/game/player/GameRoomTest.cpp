@@ -8,6 +8,7 @@
 #include "LoopbackServer.h"
 #include "PackFixtures.h"
 #include "RoomDownloads.h"
+#include "TestJson.h"
 #include "foundation/DownloadManager.h"
 #include "foundation/JsonReader.h"
 #include "foundation/ServerManager.h"
@@ -15,15 +16,11 @@
 
 namespace {
 
+using marq::test::json;
+
 using eng::RefPtr;
 using eng::test::LoopbackReply;
 namespace fs = std::filesystem;
-
-Json::Value parsed(const std::string& text) {
-  Json::Value v;
-  (void)JsonReader::parse(text, v);
-  return v;
-}
 
 const char* const kTwoRooms = R"([
   {"gameRoomId":"1","minLevel":"1","minBet":"1","maxBet":"500","lines":"20","mode":"5x3","res":"int","resVer":0,"resSizeL":0,"resSizeH":0},
@@ -51,7 +48,7 @@ class GameRoomTest : public eng::test::EngineTest {
 };
 
 TEST_F(GameRoomTest, RoomsOfTheLoginReply) {
-  EXPECT_TRUE(account->setGameRoomInfo(parsed(kTwoRooms)));
+  EXPECT_TRUE(account->setGameRoomInfo(json(kTwoRooms)));
   ASSERT_EQ(account->gameRoomCount, 2);
   EXPECT_EQ(account->lobbyPageCount, 1);
   GameRoomObject* one = account->getGameRoomInfo(1);
@@ -84,10 +81,10 @@ TEST_F(GameRoomTest, RoomsOfTheLoginReply) {
 
   // Sizes past 32 bits, and the low pack's size at quality 1.
   account->setGameRoomInfo(
-      parsed(R"([{"gameRoomId":"5","res":"ext","resVer":3,"resSizeL":77,"resSizeH":3000000000}])"));
+      json(R"([{"gameRoomId":"5","res":"ext","resVer":3,"resSizeL":77,"resSizeH":3000000000}])"));
   EXPECT_EQ(account->getGameRoomInfo(5)->packSize, 3000000000);
   account->resQuality = 1;
-  account->setGameRoomInfo(parsed(kTwoRooms));
+  account->setGameRoomInfo(json(kTwoRooms));
   EXPECT_EQ(account->getGameRoomInfo(5)->packSize, 5000);
 }
 
@@ -103,7 +100,7 @@ TEST_F(GameRoomTest, VersionFileDecidesWhetherAPackIsInstalled) {
       {"an older version", "2", 2},    {"empty", "", 0},
       {"not a number", "abc", 0},      {"a later version", "4\n", 4},
   };
-  account->setGameRoomInfo(parsed(kTwoRooms));
+  account->setGameRoomInfo(json(kTwoRooms));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(writable + "resource_ext");
@@ -117,7 +114,7 @@ TEST_F(GameRoomTest, VersionFileDecidesWhetherAPackIsInstalled) {
   }
   // A reply asking for a newer pack makes the installed one missing again.
   writeVersion("high", "5", "3\n");
-  account->setGameRoomInfo(parsed(R"([{"gameRoomId":"5","res":"ext","resVer":4}])"));
+  account->setGameRoomInfo(json(R"([{"gameRoomId":"5","res":"ext","resVer":4}])"));
   EXPECT_EQ(account->getGameRoomInfo(5)->installedVer, 3);
   EXPECT_FALSE(account->getGameRoomInfo(5)->isGameRoomAvailable());
 }
@@ -146,14 +143,14 @@ TEST_F(GameRoomTest, RoomListIsReplacedOnlyByRooms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rooms);
-    EXPECT_TRUE(account->setGameRoomInfo(parsed(c.rooms)));
+    EXPECT_TRUE(account->setGameRoomInfo(json(c.rooms)));
     EXPECT_EQ(account->gameRoomCount, c.count);
     EXPECT_EQ(account->lobbyPageCount, c.pages);
   }
 }
 
 TEST_F(GameRoomTest, RoomIdsThatAreNoRoomNumbersAreRefused) {
-  account->setGameRoomInfo(parsed(R"([
+  account->setGameRoomInfo(json(R"([
     {"gameRoomId":"../5","res":"ext","resVer":1},
     {"gameRoomId":"5/../../x","res":"ext","resVer":1},
     {"gameRoomId":"","res":"int"},
@@ -194,7 +191,7 @@ TEST_F(GameRoomTest, PathsOfTheCurrentRoom) {
     SCOPED_TRACE(std::string(c.res) + " " + std::to_string(c.quality));
     account->resQuality = c.quality;
     account->setGameRoomInfo(
-        parsed(std::string(R"([{"gameRoomId":"3","res":")") + c.res + R"(","resVer":2}])"));
+        json(std::string(R"([{"gameRoomId":"3","res":")") + c.res + R"(","resVer":2}])"));
     account->setCurrGameRoom(3);
     ASSERT_NE(account->getCurrGameRoom(), nullptr);
     EXPECT_EQ(account->getCurrGameRoomImagePath("background.jpg"), c.image);
@@ -204,7 +201,7 @@ TEST_F(GameRoomTest, PathsOfTheCurrentRoom) {
 
   // The current room outlives the list it came from, and an unknown id leaves none.
   RefPtr<GameRoomObject> current = account->getCurrGameRoom();
-  account->setGameRoomInfo(parsed(kTwoRooms));
+  account->setGameRoomInfo(json(kTwoRooms));
   EXPECT_EQ(account->getCurrGameRoom(), current.get());
   EXPECT_EQ(account->getCurrGameRoomImagePath("a.png"), "");
   account->setCurrGameRoom(9);
@@ -216,7 +213,7 @@ TEST_F(GameRoomTest, PathsOfTheCurrentRoom) {
   // A writable folder with format characters in its name is text, never a format.
   const std::string odd = eng::test::makeTempDir("marq-%s%d%n-room");
   eng::FileUtils::shared()->setWritablePath(odd);
-  account->setGameRoomInfo(parsed(R"([{"gameRoomId":"10","res":"ext","resVer":1}])"));
+  account->setGameRoomInfo(json(R"([{"gameRoomId":"10","res":"ext","resVer":1}])"));
   account->setCurrGameRoom(10);
   EXPECT_EQ(account->getCurrGameRoomImagePath("reel%s.png"),
             odd + "resource_ext/high/game10/reel%s.png");
@@ -226,7 +223,7 @@ TEST_F(GameRoomTest, PathsOfTheCurrentRoom) {
 
 TEST_F(GameRoomTest, EligibilityAndLotteryUnlocks) {
   account->setGameRoomInfo(
-      parsed(R"([{"gameRoomId":"3","minLevel":"1"},{"gameRoomId":"6","minLevel":"6"},
+      json(R"([{"gameRoomId":"3","minLevel":"1"},{"gameRoomId":"6","minLevel":"6"},
                                       {"gameRoomId":"7","minLevel":"9"}])"));
   struct Case {
     const char *level, *feature;
@@ -283,9 +280,9 @@ class GameRoomPackTest : public GameRoomTest {
     return static_cast<int64_t>(bytes.size());
   }
   void login(int room, int version, int64_t size) {
-    account->setGameRoomInfo(parsed(R"([{"gameRoomId":")" + std::to_string(room) +
-                                    R"(","res":"ext","resVer":)" + std::to_string(version) +
-                                    R"(,"resSizeH":)" + std::to_string(size) + "}]"));
+    account->setGameRoomInfo(json(R"([{"gameRoomId":")" + std::to_string(room) +
+                                  R"(","res":"ext","resVer":)" + std::to_string(version) +
+                                  R"(,"resSizeH":)" + std::to_string(size) + "}]"));
   }
   RefPtr<DownloadObject> waitFinished(const std::string& name) {
     return eng::test::waitDownloadFinished(h(), name);

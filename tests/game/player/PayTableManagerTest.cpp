@@ -9,10 +9,13 @@
 
 #include "Harness.h"
 #include "ServerFixture.h"
+#include "TestJson.h"
 #include "foundation/JsonReader.h"
 #include "player/PayTableManager.h"
 
 namespace {
+
+using marq::test::json;
 
 using Pays = std::array<int32_t, 5>;
 
@@ -31,12 +34,6 @@ const char* const kRoomInfoReply = R"({"status":"1","error":"","response":{
    {"sym":"7","pay":[0,0,25,50,150]},{"sym":"8","pay":[0,2,30,100,250]},{"sym":"9","pay":[0,5,50,200,500]},
    {"sym":"W","pay":[0,10,100,500,2000]},{"sym":"B","pay":[0,0,0,0,0]},{"sym":"S","pay":[0,0,2,10,50]}]},
  "pending":{"scatter":{}}}})";
-
-Json::Value parsed(const std::string& text) {
-  Json::Value v;
-  EXPECT_TRUE(JsonReader::parse(text, v)) << text;
-  return v;
-}
 
 // Hands a reply's parts over as the room-info handler does.
 void applyRoomInfo(const std::string& reply) {
@@ -89,7 +86,7 @@ TEST_F(PayTableManagerTest, RoomInfoReplyFillsTheTableByPosition) {
 
 TEST_F(PayTableManagerTest, HelpLinesRunFromFiveSymbolsDownAndSkipZeroPays) {
   PayTableManager* table = PayTableManager::sharedPayTableManager();
-  ASSERT_TRUE(table->initSymPayInfo(parsed(R"({"payTable":[
+  ASSERT_TRUE(table->initSymPayInfo(json(R"({"payTable":[
       {"sym":"W","pay":[0,0,5,20,100]},{"sym":"9","pay":[1,0,0,0,7]},{"sym":"B","pay":[0,0,0,0,0]}]})")));
   using Lines = std::vector<std::pair<int, int32_t>>;
   EXPECT_EQ(table->getSymPay(0)->nonZeroPaysFromFive(), (Lines{{5, 100}, {4, 20}, {3, 5}}));
@@ -100,7 +97,7 @@ TEST_F(PayTableManagerTest, HelpLinesRunFromFiveSymbolsDownAndSkipZeroPays) {
 TEST_F(PayTableManagerTest, ASecondTableReplacesEveryRowAndDescription) {
   PayTableManager* table = PayTableManager::sharedPayTableManager();
   applyRoomInfo(kRoomInfoReply);
-  ASSERT_TRUE(table->initSymPayInfo(parsed(R"({"desc2":"Free Spins","payTable":[
+  ASSERT_TRUE(table->initSymPayInfo(json(R"({"desc2":"Free Spins","payTable":[
       {"sym":"3","pay":[0,0,1,2,3]},{"sym":"4","pay":[0,0,4,5,6]}]})")));
   EXPECT_TRUE(table->desc1.empty());
   EXPECT_EQ(table->desc2, "Free Spins");
@@ -135,7 +132,7 @@ TEST_F(PayTableManagerTest, MalformedRowsReadAsZeroAndKeepTheirPlace) {
   std::string rows;
   for (const RowCase& c : cases) rows += std::string(rows.empty() ? "" : ",") + c.row;
   PayTableManager* table = PayTableManager::sharedPayTableManager();
-  ASSERT_TRUE(table->initSymPayInfo(parsed(R"({"desc1":17,"payTable":[)" + rows + "]}")));
+  ASSERT_TRUE(table->initSymPayInfo(json(R"({"desc1":17,"payTable":[)" + rows + "]}")));
   EXPECT_EQ(table->desc1, "17");
   ASSERT_EQ(table->symPays->count(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -149,15 +146,15 @@ TEST_F(PayTableManagerTest, TablesThatAreNotObjectsKeepWhatWasStored) {
   PayTableManager* table = PayTableManager::sharedPayTableManager();
   applyRoomInfo(kRoomInfoReply);
   for (const char* bad : {R"("x")", "[1,2]", "null", "7"}) {
-    EXPECT_FALSE(table->initSymPayInfo(parsed(bad))) << bad;
+    EXPECT_FALSE(table->initSymPayInfo(json(bad))) << bad;
   }
-  EXPECT_FALSE(table->initSymPayInfo(JsonReader::member(parsed("[]"), "payTableInfo")));
+  EXPECT_FALSE(table->initSymPayInfo(JsonReader::member(json("[]"), "payTableInfo")));
   EXPECT_TRUE(logs->contains("the pay table is not an object"));
   EXPECT_EQ(table->symPays->count(), 12u);
   EXPECT_EQ(table->desc3, "3 Bonus symbols on reels 1, 3 and 5 open the gem board.");
 
   // A "payTable" that is not an array is this room's table with no rows.
-  ASSERT_TRUE(table->initSymPayInfo(parsed(R"({"desc4":"t","payTable":{"sym":"1"}})")));
+  ASSERT_TRUE(table->initSymPayInfo(json(R"({"desc4":"t","payTable":{"sym":"1"}})")));
   EXPECT_EQ(table->symPays->count(), 0u);
   EXPECT_EQ(table->desc4, "t");
 }
@@ -193,13 +190,13 @@ TEST_F(PayTableManagerTest, StripsReplaceOnlyWhatTheArrayReaches) {
   for (const StripCase& c : cases) {
     SCOPED_TRACE(c.reelInfo);
     std::copy(before.begin(), before.end(), table->reels.begin());
-    EXPECT_TRUE(table->initReelInfo(parsed(c.reelInfo)));
+    EXPECT_TRUE(table->initReelInfo(json(c.reelInfo)));
     EXPECT_EQ(reels(), c.expected);
   }
   for (const char* bad : {R"({"0":"123"})", R"("123456789WBS")", "null", "5"}) {
     SCOPED_TRACE(bad);
     std::copy(before.begin(), before.end(), table->reels.begin());
-    EXPECT_FALSE(table->initReelInfo(parsed(bad)));
+    EXPECT_FALSE(table->initReelInfo(json(bad)));
     EXPECT_EQ(reels(), before);
   }
   EXPECT_TRUE(logs->contains("strip 0 is not a strip of reel symbols"));

@@ -8,16 +8,13 @@
 
 #include "Harness.h"
 #include "ServerFixture.h"
+#include "TestJson.h"
 #include "foundation/JsonReader.h"
 #include "player/ProgressiveJackpotManager.h"
 
 namespace {
 
-Json::Value json(const std::string& text) {
-  Json::Value v;
-  EXPECT_TRUE(JsonReader::parse(text, v)) << text;
-  return v;
-}
+using marq::test::json;
 
 class ProgressiveJackpotManagerTest : public eng::test::EngineTest {
  protected:

@@ -3,7 +3,8 @@
 // callbacks, and receipts verified by the local game server on a loopback port.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 #include "Harness.h"
 #include "RecordingHost.h"
@@ -18,6 +19,14 @@
 namespace {
 
 using eng::RefPtr;
+
+// `prefix` followed by exactly ten decimal digits.
+bool isPrefixAndTenDigits(const std::string& text, const std::string& prefix) {
+  if (text.size() != prefix.size() + 10 || text.compare(0, prefix.size(), prefix) != 0)
+    return false;
+  return std::all_of(text.begin() + static_cast<long>(prefix.size()), text.end(),
+                     [](unsigned char c) { return std::isdigit(c) != 0; });
+}
 
 constexpr const char* kStoreList =
     R"({"products":[{"product":"A","price":"$0.99"},{"product":"B","price":"$1.99"},{"product":"C","price":"$4.99"}]})";
@@ -158,7 +167,7 @@ TEST_F(PurchaseManagerTest, PayloadIsTheInstallationIdAnUnderscoreAndTenDigits) 
     SCOPED_TRACE(payload);
     ASSERT_EQ(payload.size(), id.size() + 11);
     EXPECT_EQ(payload.substr(0, id.size() + 1), id + "_");
-    EXPECT_TRUE(std::regex_match(payload.substr(id.size() + 1), std::regex("[0-9]{10}")));
+    EXPECT_TRUE(isPrefixAndTenDigits(payload.substr(id.size() + 1), ""));
   }
   // The digits come from the C library's random source.
   eng::CoreRandom::seed(7);
@@ -190,7 +199,7 @@ TEST_F(PurchaseManagerTest, BuyingNeedsProductsAndHandsTheHostTheSkuAndPayload) 
   EXPECT_EQ(host->calls()[0].name, "iabBuyProduct");
   ASSERT_EQ(host->calls()[0].args.size(), 2u);
   EXPECT_EQ(host->calls()[0].args[0], "B");
-  EXPECT_TRUE(std::regex_match(host->calls()[0].args[1], std::regex("A1_[0-9]{10}")));
+  EXPECT_TRUE(isPrefixAndTenDigits(host->calls()[0].args[1], "A1_"));
   EXPECT_EQ(pm()->getGameRoomId(), 4);
   EXPECT_EQ(pm()->context.lock(), shop);
   EXPECT_EQ(pm()->getLastPurchaseSKU(), pm()->getProduct("B"));

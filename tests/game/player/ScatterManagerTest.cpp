@@ -9,17 +9,14 @@
 
 #include "Harness.h"
 #include "ServerFixture.h"
+#include "TestJson.h"
 #include "foundation/JsonReader.h"
 #include "player/ReelSeq.h"
 #include "player/ScatterManager.h"
 
 namespace {
 
-Json::Value json(const std::string& text) {
-  Json::Value v;
-  EXPECT_TRUE(JsonReader::parse(text, v)) << text;
-  return v;
-}
+using marq::test::json;
 
 const char* const kNew =
     R"({"scatterStatus":"new","gamesRewarded":"10","gamesLeft":"10","extraGamesRewarded":"0","scatterId":"fg1001",

@@ -6,16 +6,13 @@
 
 #include <string>
 
+#include "TestJson.h"
 #include "foundation/JsonReader.h"
 
 namespace state_test {
 
 // The parsed reply; a text that is not JSON gives null, as the handlers see it.
-inline Json::Value reply(const std::string& text) {
-  Json::Value root;
-  if (!JsonReader::parse(text, root)) root = Json::Value();
-  return root;
-}
+inline Json::Value reply(const std::string& text) { return marq::test::jsonOrNull(text); }
 
 inline const Json::Value& response(const Json::Value& root, const char* key) {
   return JsonReader::member(JsonReader::member(root, "response"), key);

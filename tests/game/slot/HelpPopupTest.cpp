@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "TestJson.h"
 #include "foundation/JsonReader.h"
 #include "player/AccountManager.h"
 #include "player/PayTableManager.h"
@@ -18,6 +19,8 @@
 #include "slot/HelpPopup.h"
 
 namespace {
+
+using marq::test::json;
 
 using eng::Point;
 using eng::Size;
@@ -35,12 +38,6 @@ const char* const kPayTableInfo = R"({
    {"sym":"7","pay":[0,0,25,50,150]},{"sym":"8","pay":[0,2,30,100,250]},{"sym":"9","pay":[0,0,5,20,100]},
    {"sym":"W","pay":[0,10,100,500,2000]},{"sym":"B","pay":[0,0,0,0,0]},{"sym":"S","pay":[0,0,10,15,20]}]})";
 
-Json::Value parsed(const std::string& text) {
-  Json::Value v;
-  EXPECT_TRUE(JsonReader::parse(text, v)) << text;
-  return v;
-}
-
 bool near(Point a, Point b) { return std::abs(a.x - b.x) < 1e-3f && std::abs(a.y - b.y) < 1e-3f; }
 
 class HelpPopupTest : public eng::test::EngineTest {
@@ -50,14 +47,14 @@ class HelpPopupTest : public eng::test::EngineTest {
     eng::FileUtils::shared()->setSearchPaths({MARQ_TEST_ASSET_DIR "/"});
     AccountManager* account = AccountManager::sharedAccountManager();
     ASSERT_TRUE(account->setGameRoomInfo(
-        parsed(R"([{"gameRoomId":"1","minBet":"1","maxBet":"500","lines":"20",
+        json(R"([{"gameRoomId":"1","minBet":"1","maxBet":"500","lines":"20",
       "mode":"5x3","res":"int","resVer":0,"resSizeL":0,"resSizeH":0}])")));
     account->setCurrGameRoom(1);
     ASSERT_NE(account->getCurrGameRoom(), nullptr);
   }
 
   static void loadTable(const std::string& info) {
-    ASSERT_TRUE(PayTableManager::sharedPayTableManager()->initSymPayInfo(parsed(info)));
+    ASSERT_TRUE(PayTableManager::sharedPayTableManager()->initSymPayInfo(json(info)));
   }
 
   // Opens the popup as the slot scene's pay-table button does.
@@ -339,7 +336,7 @@ TEST_F(HelpPopupTest, EntriesPastAShortTableShowThePictureWithoutPays) {
 // A room whose pictures are not installed: the popup still opens, and each block keeps its pays.
 TEST_F(HelpPopupTest, MissingRoomPicturesLeaveTheLogoOutAndTheBlocksTextOnly) {
   AccountManager* account = AccountManager::sharedAccountManager();
-  ASSERT_TRUE(account->setGameRoomInfo(parsed(R"([{"gameRoomId":"77","res":"int"}])")));
+  ASSERT_TRUE(account->setGameRoomInfo(json(R"([{"gameRoomId":"77","res":"int"}])")));
   account->setCurrGameRoom(77);
   loadTable(kPayTableInfo);
   HelpPopup* popup = open();
