@@ -107,24 +107,16 @@ DownloadObject::~DownloadObject() {
 }
 
 DownloadManager* DownloadManager::sharedDownloadManager() {
-  static DownloadManager* instance = [] {
-    auto* manager = new DownloadManager();
-    manager->init();
-    eng::addResetHook([manager] {
-      manager->shutdownWorkers();
-      manager->caFile_.clear();
-    });
-    // A worker still running when static destruction starts would outlive what it touches.
-    std::atexit([] { sharedDownloadManager()->shutdownWorkers(); });
-    return manager;
-  }();
-  return instance;
+  return SharedInstance<DownloadManager>::get();
 }
+
+DownloadManager::~DownloadManager() { shutdownWorkers(); }
 
 bool DownloadManager::init() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  asyncDownload_ = true;
-  downloads_.removeAll();
+  // A worker still running when static destruction starts would outlive what it touches.
+  static const bool atExit = std::atexit([] { sharedDownloadManager()->shutdownWorkers(); }) == 0;
+  (void)atExit;
   return true;
 }
 

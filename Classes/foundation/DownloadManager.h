@@ -17,6 +17,7 @@
 
 #include "base/Containers.h"
 #include "base/Ref.h"
+#include "foundation/SharedInstance.h"
 #include "scene/Node.h"
 
 // One download. The listed record is shared with its worker: read its counters and flags only under
@@ -42,8 +43,9 @@ class DownloadObject : public eng::Ref {
 
 class DownloadManager : public eng::Node {
  public:
-  // Made (and set up) on first use; never freed. Engine thread.
+  // The one instance (SharedInstance); a test reset joins its workers. Engine thread.
   static DownloadManager* sharedDownloadManager();
+  ~DownloadManager() override;  // a test reset: joins the workers first
   bool init() override;
 
   void enableAsyncDownload(bool flag);
@@ -77,6 +79,7 @@ class DownloadManager : public eng::Node {
     eng::RefPtr<DownloadObject> record;
   };
 
+  friend class SharedInstance<DownloadManager>;
   DownloadManager() = default;
   void work(DownloadObject* record, const std::string& caFile);
   void finish(DownloadObject* record, bool failed);
@@ -87,7 +90,7 @@ class DownloadManager : public eng::Node {
   eng::Array<DownloadObject>
       downloads_;  // changed on the engine thread only, read under the data lock
   std::mutex dataLock_;
-  std::atomic<bool> asyncDownload_{false};
+  std::atomic<bool> asyncDownload_{true};
   std::atomic<bool> cancelling_{false};
   std::vector<Worker> workers_;  // engine thread only
   std::string caFile_;           // engine thread only; each worker gets a copy

@@ -22,10 +22,7 @@ class PopupTask : public eng::Ref {
 
 }  // namespace
 
-MessagePopup* MessagePopup::sharedMessagePopup() {
-  static MessagePopup* instance = new MessagePopup();
-  return instance;
-}
+MessagePopup* MessagePopup::sharedMessagePopup() { return SharedInstance<MessagePopup>::get(); }
 
 eng::Node* MessagePopup::getTopMostContext(eng::Node* node) {
   if (!node || !node->getParent()) return node;

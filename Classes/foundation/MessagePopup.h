@@ -8,6 +8,7 @@
 #include <string>
 
 #include "eng.h"
+#include "foundation/SharedInstance.h"
 
 class CCLayerEx;
 
@@ -37,6 +38,7 @@ class MessagePopup : public eng::Ref {
   const std::string& getTaskName() const { return taskName; }
 
  private:
+  friend class SharedInstance<MessagePopup>;
   MessagePopup() = default;
   CCLayerEx* show(eng::Node* node, const std::string& message, bool withReturn,
                   const std::string& task);

@@ -8,14 +8,7 @@ std::string scene_names::slotScene(int room) {
   return name;
 }
 
-SceneRegistry* SceneRegistry::sharedSceneRegistry() {
-  static SceneRegistry* instance = [] {
-    auto* registry = new SceneRegistry();
-    eng::addResetHook([registry] { registry->clear(); });
-    return registry;
-  }();
-  return instance;
-}
+SceneRegistry* SceneRegistry::sharedSceneRegistry() { return SharedInstance<SceneRegistry>::get(); }
 
 void SceneRegistry::clear() {
   entries_.clear();

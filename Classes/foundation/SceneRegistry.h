@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "eng.h"
+#include "foundation/SharedInstance.h"
 
 // The names every hand-over uses, so a caller and the entry it reaches can never spell them apart.
 namespace scene_names {
@@ -78,6 +79,8 @@ class SceneRegistry {
   void clear();
 
  private:
+  friend class SharedInstance<SceneRegistry>;
+  SceneRegistry() = default;
   eng::Node* missing(const std::string& name, const char* why);
   static eng::Scene* asScene(eng::Node* node);
 

@@ -16,7 +16,6 @@
 namespace {
 
 std::string g_prefixOverride;
-ServerManager* g_shared = nullptr;
 
 void showWriteFailMessage(const std::string& path) { eng::MessageBox(path, "Error Write Fail"); }
 
@@ -63,7 +62,11 @@ std::string configServerPrefix() {
   return kDefaultServerPrefix;
 }
 
-void setConfigServerPrefix(const std::string& prefix) { g_prefixOverride = prefix; }
+void setConfigServerPrefix(const std::string& prefix) {
+  static const bool hooked = (eng::addResetHook([] { g_prefixOverride.clear(); }), true);
+  (void)hooked;
+  g_prefixOverride = prefix;
+}
 
 bool isAllowedServerUrl(const std::string& url) {
   const size_t sep = url.find("://");
@@ -126,22 +129,7 @@ void CCServerTask::setTarget(eng::Ref* target, ServerTaskHandler selector) {
 
 // ---- ServerManager
 
-ServerManager* ServerManager::sharedServerManager() {
-  if (!g_shared) {
-    g_shared = new ServerManager();
-    g_shared->init();
-    eng::addResetHook([] { g_shared->resetForTests(); });
-  }
-  return g_shared;
-}
-
-void ServerManager::resetForTests() {
-  tasks.clear();
-  cacheResponses.clear();
-  serverPrefix.clear();
-  g_prefixOverride.clear();
-  init();
-}
+ServerManager* ServerManager::sharedServerManager() { return SharedInstance<ServerManager>::get(); }
 
 bool ServerManager::init() {
   const std::string prefix = configServerPrefix();

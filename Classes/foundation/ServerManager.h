@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "eng.h"
+#include "foundation/SharedInstance.h"
 
 namespace eng {
 class HttpResponse;
@@ -113,8 +114,8 @@ class ServerManager : public eng::Node {
   const char* typeName() const override { return "ServerManager"; }
 
  private:
+  friend class SharedInstance<ServerManager>;
   ServerManager() = default;
-  void resetForTests();
   void send(CCServerTask* task);
   void failed(CCServerTask* task, int status);
   void complete(CCServerTask* task, int status);

@@ -7,27 +7,13 @@
 namespace {
 
 const char* const kSoundKey = "sound";
-SimpleAudioEngineEx* instance = nullptr;
 
 eng::AudioEngine* audio() { return eng::AudioEngine::shared(); }
 
 }  // namespace
 
 SimpleAudioEngineEx* SimpleAudioEngineEx::sharedEngine() {
-  if (!instance) {
-    instance = new SimpleAudioEngineEx();
-    instance->init();
-    // The game never frees it; tests drop it so the next use reads the store again.
-    static bool hooked = false;
-    if (!hooked) {
-      hooked = true;
-      eng::addResetHook([] {
-        if (instance) instance->release();
-        instance = nullptr;
-      });
-    }
-  }
-  return instance;
+  return SharedInstance<SimpleAudioEngineEx>::get();
 }
 
 bool SimpleAudioEngineEx::init() {

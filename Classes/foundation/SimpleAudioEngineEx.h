@@ -9,10 +9,11 @@
 
 #include "actions/Action.h"
 #include "base/Ref.h"
+#include "foundation/SharedInstance.h"
 
 class SimpleAudioEngineEx : public eng::Ref {
  public:
-  // The one instance; made on first use, reading the switch. Tests drop it with the engine reset.
+  // The one instance (SharedInstance); set up on first use, reading the switch.
   static SimpleAudioEngineEx* sharedEngine();
 
   // Re-reads the switch from the store.
@@ -38,6 +39,7 @@ class SimpleAudioEngineEx : public eng::Ref {
   void end();
 
  private:
+  friend class SharedInstance<SimpleAudioEngineEx>;
   SimpleAudioEngineEx() = default;
   bool allowSound_ = true;
 };

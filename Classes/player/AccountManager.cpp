@@ -38,52 +38,11 @@ EventObject* EventObject::create(std::string type, std::string info) {
 }
 
 AccountManager* AccountManager::sharedAccountManager() {
-  static AccountManager* instance = [] {
-    auto* manager = new AccountManager();
-    manager->init();
-    eng::addResetHook([manager] { manager->init(); });
-    return manager;
-  }();
-  return instance;
+  return SharedInstance<AccountManager>::get();
 }
 
 bool AccountManager::init() {
-  for (std::string* text : {&currentAppVersion,
-                            &latestVersion,
-                            &upgradeDesc,
-                            &upgradeUrl,
-                            &featureGame,
-                            &gameLogoId,
-                            &userEmail,
-                            &nextAction,
-                            &watchToUnlockNetwork,
-                            &balance,
-                            &level,
-                            &exp,
-                            &expBegin,
-                            &expNext,
-                            &stationId,
-                            &instId,
-                            &name,
-                            &avatar,
-                            &xpBooster,
-                            &winBooster}) {
-    text->clear();
-  }
-  for (bool* flag :
-       {&forceUpdate, &crashReport, &ssa, &ssaOfferwall, &revmob, &tapjoyOfferwall, &tapjoyVideo,
-        &leadbolt, &leadboltExit, &watchToUnlock, &indMode, &promotionReady, &textureRenderOk}) {
-    *flag = false;
-  }
-  admobExit = true;
-  resQuality = 0;
-  nextActionValue = 0;
-  gameRoomCount = 0;
-  lobbyPageCount = 0;
-  indGameRoomId = 0;
-  events.removeAll();
-  gameRooms.removeAll();
-  currGameRoom = nullptr;
+  static_cast<AccountFields&>(*this) = AccountFields{};
   localNotification = eng::KeyValueStore::shared()->getBool("local_notification", true);
   return true;
 }

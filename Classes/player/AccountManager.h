@@ -13,6 +13,7 @@
 #include "base/Containers.h"
 #include "base/Geometry.h"
 #include "base/Ref.h"
+#include "foundation/SharedInstance.h"
 #include "player/GameRoomObject.h"
 
 // One pending account event: "levelUp" (info: newLevel, bonus, dailyBonus and unlockGameRoomId
@@ -28,9 +29,58 @@ class EventObject : public eng::Ref {
   EventObject() = default;
 };
 
-class AccountManager : public eng::Ref {
+// The account's fields with their defaults; init() puts them all back in one assignment.
+struct AccountFields {
+  std::string currentAppVersion;
+  std::string latestVersion;
+  std::string upgradeDesc;
+  bool forceUpdate = false;
+  std::string upgradeUrl;
+  std::string featureGame;
+  bool localNotification = true;
+  int32_t resQuality = 0;
+  std::string gameLogoId;
+  bool crashReport = false;
+  std::string userEmail;
+  eng::Array<EventObject> events;        // oldest first
+  eng::Array<GameRoomObject> gameRooms;  // in the server's order
+  // Held, so a new room list never leaves it dangling; every variant sets it again on entry.
+  eng::RefPtr<GameRoomObject> currGameRoom;
+  std::string nextAction;
+  int32_t nextActionValue = 0;
+  bool ssa = false;
+  bool ssaOfferwall = false;
+  bool revmob = false;
+  bool tapjoyOfferwall = false;
+  bool tapjoyVideo = false;
+  bool leadbolt = false;
+  bool leadboltExit = false;
+  bool admobExit = true;
+  bool watchToUnlock = false;
+  std::string watchToUnlockNetwork;
+  int32_t gameRoomCount = 0;
+  int32_t lobbyPageCount = 0;
+  bool indMode = false;
+  int32_t indGameRoomId = 0;
+  bool promotionReady = false;
+  std::string balance;
+  std::string level;
+  std::string exp;
+  std::string expBegin;
+  std::string expNext;
+  std::string stationId;
+  std::string instId;
+  std::string name;
+  std::string avatar;
+  std::string xpBooster;
+  std::string winBooster;
+  bool textureRenderOk = false;
+};
+
+class AccountManager : public eng::Ref, public AccountFields {
  public:
-  // Made and set up on first use, never freed; a test reset sets it up again.
+  // The one instance (SharedInstance). init() puts every field back to its default in one
+  // assignment and reads the local-notification switch again.
   static AccountManager* sharedAccountManager();
   bool init();
 
@@ -79,51 +129,7 @@ class AccountManager : public eng::Ref {
   // Draws "render-test.png" into a texture of that size and checks the copy read back.
   void testTextureRender(eng::Size size);
 
-  std::string currentAppVersion;
-  std::string latestVersion;
-  std::string upgradeDesc;
-  bool forceUpdate = false;
-  std::string upgradeUrl;
-  std::string featureGame;
-  bool localNotification = true;
-  int32_t resQuality = 0;
-  std::string gameLogoId;
-  bool crashReport = false;
-  std::string userEmail;
-  eng::Array<EventObject> events;        // oldest first
-  eng::Array<GameRoomObject> gameRooms;  // in the server's order
-  // Held, so a new room list never leaves it dangling; every variant sets it again on entry.
-  eng::RefPtr<GameRoomObject> currGameRoom;
-  std::string nextAction;
-  int32_t nextActionValue = 0;
-  bool ssa = false;
-  bool ssaOfferwall = false;
-  bool revmob = false;
-  bool tapjoyOfferwall = false;
-  bool tapjoyVideo = false;
-  bool leadbolt = false;
-  bool leadboltExit = false;
-  bool admobExit = true;
-  bool watchToUnlock = false;
-  std::string watchToUnlockNetwork;
-  int32_t gameRoomCount = 0;
-  int32_t lobbyPageCount = 0;
-  bool indMode = false;
-  int32_t indGameRoomId = 0;
-  bool promotionReady = false;
-  std::string balance;
-  std::string level;
-  std::string exp;
-  std::string expBegin;
-  std::string expNext;
-  std::string stationId;
-  std::string instId;
-  std::string name;
-  std::string avatar;
-  std::string xpBooster;
-  std::string winBooster;
-  bool textureRenderOk = false;
-
  private:
+  friend class SharedInstance<AccountManager>;
   AccountManager() = default;
 };

@@ -11,8 +11,6 @@
 
 namespace {
 
-AvatarManager* instance = nullptr;
-
 // A run of 1 to 9 decimal digits (so it never overflows), else -1.
 int32_t digitsValue(const std::string& text) {
   if (text.empty() || text.size() > 9) return -1;
@@ -43,21 +41,7 @@ AvatarManager::AvatarManager()
       girlParts_(eng::Array<AvatarPart>::create()),
       colors_(eng::Array<AvatarColor>::create()) {}
 
-AvatarManager* AvatarManager::sharedAvatarManager() {
-  if (!instance) {
-    instance = new AvatarManager();
-    instance->init();
-    static bool hooked = false;
-    if (!hooked) {
-      hooked = true;
-      eng::addResetHook([] {
-        if (instance) instance->release();
-        instance = nullptr;
-      });
-    }
-  }
-  return instance;
-}
+AvatarManager* AvatarManager::sharedAvatarManager() { return SharedInstance<AvatarManager>::get(); }
 
 bool AvatarManager::init() {
   defaultStrings_ = {"", "1", "2"};

@@ -14,6 +14,7 @@
 
 #include "base/Containers.h"
 #include "base/Ref.h"
+#include "foundation/SharedInstance.h"
 
 class AvatarColor : public eng::Ref {
  public:
@@ -69,7 +70,8 @@ class AvatarManager : public eng::Ref {
   static constexpr const char* kNullPicture = "avatar/avatar_null.png";
   static constexpr const char* kNullThumbnail = "avatar/thumb/avatar_null-60.png";
 
-  // Loaded on first use; a test reset drops it so the next use loads again.
+  // The one instance (SharedInstance); loaded on first use and again on the first use after a
+  // test reset.
   static AvatarManager* sharedAvatarManager();
 
   std::string getDefaultAvatarString(int gender) const;  // empty for a gender other than 1 and 2
@@ -96,6 +98,7 @@ class AvatarManager : public eng::Ref {
   std::string getPictureName(int gender, int partId, const AvatarEntry& entry, bool small) const;
 
  private:
+  friend class SharedInstance<AvatarManager>;
   AvatarManager();
   bool init();
   bool load(const std::string& text);

@@ -22,24 +22,7 @@ bool isPlayableSequence(const std::string& seq, int answer, int keys) {
 }  // namespace
 
 BigEventManager* BigEventManager::sharedBigEventManager() {
-  static BigEventManager* instance = [] {
-    auto* manager = new BigEventManager();
-    eng::addResetHook([manager] { manager->init(); });
-    return manager;
-  }();
-  return instance;
-}
-
-void BigEventManager::init() {
-  bet = line = coinPool = nPlayer = nChoice = myPick = answer = nWinner = winPay = 0;
-  registerTimeLeft = pickTimeLeft = 0;
-  tmRegisterComplete = tmPickComplete = 0;
-  bigEventType.clear();
-  bigEventId.clear();
-  bigEventToken.clear();
-  totalWin.clear();
-  answerSeq.clear();
-  resultStored = false;
+  return SharedInstance<BigEventManager>::get();
 }
 
 bool BigEventManager::isKnownChoiceCount(int count) {

@@ -11,12 +11,12 @@
 #include <json/value.h>
 
 #include "base/Ref.h"
+#include "foundation/SharedInstance.h"
 
 class BigEventManager : public eng::Ref {
  public:
   // Created on first use and never freed; a test reset puts it back to its creation values.
   static BigEventManager* sharedBigEventManager();
-  void init();
 
   // A new event from a spin reply's "bigEvent", with that reply's server "timestamp". False,
   // changing nothing, when the object is empty, has no "bigEventId" or "tmRegisterComplete", or the
@@ -61,6 +61,7 @@ class BigEventManager : public eng::Ref {
   int pickTimeLeft = 0;      // counted down by the event scene
 
  private:
+  friend class SharedInstance<BigEventManager>;
   BigEventManager() = default;
   bool resultStored = false;
 };

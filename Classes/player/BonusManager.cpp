@@ -8,33 +8,9 @@
 #include "net/CurlTransport.h"
 #include "player/GameRoomObject.h"
 
-namespace {
+namespace {}  // namespace
 
-BonusManager* g_shared = nullptr;
-
-}  // namespace
-
-BonusManager* BonusManager::sharedBonusManager() {
-  if (!g_shared) {
-    g_shared = new BonusManager();
-    g_shared->init();
-    eng::addResetHook([] { g_shared->init(); });
-  }
-  return g_shared;
-}
-
-bool BonusManager::init() {
-  selectQuota = 0;
-  gameId.clear();
-  gameRoomId.clear();
-  bonusToken.clear();
-  bonusBet.clear();
-  bonusSeq.clear();
-  details.clear();
-  jackpot.clear();
-  bonusResult.clear();
-  return true;
-}
+BonusManager* BonusManager::sharedBonusManager() { return SharedInstance<BonusManager>::get(); }
 
 bool BonusManager::saveBonusInfo(const Json::Value& bonus) {
   if (!bonus.isObject()) {

@@ -11,12 +11,12 @@
 #include <json/value.h>
 
 #include "eng.h"
+#include "foundation/SharedInstance.h"
 
 class BonusManager : public eng::Ref {
  public:
   // Created on first use and never freed; a test reset puts it back to its creation values.
   static BonusManager* sharedBonusManager();
-  bool init();
 
   // The "bonus" object under "special" of a spin reply's "spinResult". True when the session can
   // start: "gameId", "bonusToken", "bonusBet" and "bonusSeq" are non-empty and "details" decodes to
@@ -38,5 +38,6 @@ class BonusManager : public eng::Ref {
   std::string bonusResult;  // written by the bonus scene as it returns
 
  private:
+  friend class SharedInstance<BonusManager>;
   BonusManager() = default;
 };

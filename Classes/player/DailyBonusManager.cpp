@@ -51,23 +51,7 @@ int64_t friendTotal(int64_t perFriend, int64_t friends, int64_t bonus) {
 }  // namespace
 
 DailyBonusManager* DailyBonusManager::sharedDailyBonusManager() {
-  static DailyBonusManager* instance = [] {
-    auto* manager = new DailyBonusManager();
-    eng::addResetHook([manager] { manager->init(); });
-    return manager;
-  }();
-  return instance;
-}
-
-void DailyBonusManager::init() {
-  receivedAt = lottoReceivedAt = 0;
-  nextCollectTimeLeft = nextCollectStep = collectStep = nextLottoTimeLeft = 0;
-  for (std::string* text :
-       {&nextCollectCredit, &collectCredit, &giftPrize, &wheelPick, &friendBonusTotal, &each, &cnt,
-        &extra, &rewardType, &rewardValue, &rewardDescription}) {
-    text->clear();
-  }
-  for (std::string& prize : giftPick) prize.clear();
+  return SharedInstance<DailyBonusManager>::get();
 }
 
 bool DailyBonusManager::setDailyBonusInfo(const Json::Value& dailyBonus) {

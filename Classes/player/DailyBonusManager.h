@@ -12,12 +12,12 @@
 #include <json/value.h>
 
 #include "base/Ref.h"
+#include "foundation/SharedInstance.h"
 
 class DailyBonusManager : public eng::Ref {
  public:
   // Created on first use and never freed; a test reset puts it back to its creation values.
   static DailyBonusManager* sharedDailyBonusManager();
-  void init();
 
   // A "dailyBonus" object (login or collect reply). False, changing nothing, for one without
   // members. Keys it leaves out keep what was stored; a step is taken only when it is 1 to 5.
@@ -55,5 +55,6 @@ class DailyBonusManager : public eng::Ref {
   std::string rewardDescription;
 
  private:
+  friend class SharedInstance<DailyBonusManager>;
   DailyBonusManager() = default;
 };

@@ -9,19 +9,7 @@
 MessageObject* MessageObject::create() { return eng::autoreleased(new MessageObject()); }
 
 MessageManager* MessageManager::sharedMessageManager() {
-  static MessageManager* instance = [] {
-    auto* manager = new MessageManager();
-    manager->init();
-    eng::addResetHook([manager] { manager->init(); });
-    return manager;
-  }();
-  return instance;
-}
-
-void MessageManager::init() {
-  messages = eng::Array<MessageObject>::create();
-  lastMsgId.clear();
-  lastMsgRequestTS.clear();
+  return SharedInstance<MessageManager>::get();
 }
 
 bool MessageManager::setMessageInfo(const Json::Value& message) {

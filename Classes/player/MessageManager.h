@@ -12,6 +12,7 @@
 
 #include "base/Containers.h"
 #include "base/Ref.h"
+#include "foundation/SharedInstance.h"
 
 // One ticker message: type 1 from a player (with the sender's avatar string), 0 from the system.
 class MessageObject : public eng::Ref {
@@ -38,7 +39,6 @@ class MessageManager : public eng::Ref {
 
   // Created on first use with an empty queue and never freed; a test reset empties it again.
   static MessageManager* sharedMessageManager();
-  void init();
 
   // Appends the messages of a "message" object, oldest first, and moves the read position. False,
   // changing nothing, for an object without members; elements that are not objects are skipped.
@@ -50,11 +50,13 @@ class MessageManager : public eng::Ref {
   // "&lastMsgId=%s&lastMsgRequestTS=%s" with both values percent-encoded.
   std::string getRequestPara() const;
 
-  eng::RefPtr<eng::Array<MessageObject>> messages;  // oldest first
+  eng::RefPtr<eng::Array<MessageObject>> messages{
+      eng::Array<MessageObject>::create()};  // oldest first
   std::string lastMsgId;
   std::string lastMsgRequestTS;
 
  private:
+  friend class SharedInstance<MessageManager>;
   MessageManager() = default;
   void dropOldestPlayerMessages();
 };

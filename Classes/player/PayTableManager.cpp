@@ -19,23 +19,7 @@ std::vector<std::pair<int, int32_t>> SymPay::nonZeroPaysFromFive() const {
 }
 
 PayTableManager* PayTableManager::sharedPayTableManager() {
-  static PayTableManager* instance = [] {
-    auto* manager = new PayTableManager();
-    manager->init();
-    eng::addResetHook([manager] { manager->init(); });
-    return manager;
-  }();
-  return instance;
-}
-
-bool PayTableManager::init() {
-  desc1.clear();
-  desc2.clear();
-  desc3.clear();
-  desc4.clear();
-  symPays = eng::Array<SymPay>::create();
-  for (std::string& strip : reels) strip.clear();
-  return true;
+  return SharedInstance<PayTableManager>::get();
 }
 
 bool PayTableManager::isReelSymbol(char c) {

@@ -14,6 +14,7 @@
 
 #include "base/Containers.h"
 #include "base/Ref.h"
+#include "foundation/SharedInstance.h"
 
 // One pay-table row: `pay[k]` is what k + 1 of `sym` in a row pay.
 class SymPay : public eng::Ref {
@@ -54,14 +55,14 @@ class PayTableManager : public eng::Ref {
   // True for the characters a reel can show.
   static bool isReelSymbol(char c);
 
-  std::string desc1;                        // the wild box of the help popup
-  std::string desc2;                        // the scatter box ("Free Spins")
-  std::string desc3;                        // the bonus box ("Bonus Picks")
-  std::string desc4;                        // the text above the symbol rows
-  eng::RefPtr<eng::Array<SymPay>> symPays;  // in server order
+  std::string desc1;  // the wild box of the help popup
+  std::string desc2;  // the scatter box ("Free Spins")
+  std::string desc3;  // the bonus box ("Bonus Picks")
+  std::string desc4;  // the text above the symbol rows
+  eng::RefPtr<eng::Array<SymPay>> symPays{eng::Array<SymPay>::create()};  // in server order
   std::array<std::string, kReelCount> reels;
 
  private:
+  friend class SharedInstance<PayTableManager>;
   PayTableManager() = default;
-  bool init();
 };

@@ -7,8 +7,6 @@
 
 namespace {
 
-ProgressiveJackpotManager* g_shared = nullptr;
-
 // 128 bits hold cur × 100 for any 64-bit amount, so the division is exact before the clamp.
 __extension__ typedef __int128 Wide;
 
@@ -24,20 +22,7 @@ int32_t percentOf(int64_t cur, int64_t max) {
 }  // namespace
 
 ProgressiveJackpotManager* ProgressiveJackpotManager::sharedProgressiveJackpotManager() {
-  if (!g_shared) {
-    g_shared = new ProgressiveJackpotManager();
-    g_shared->init();
-    eng::addResetHook([] { g_shared->init(); });
-  }
-  return g_shared;
-}
-
-bool ProgressiveJackpotManager::init() {
-  jackpotGameRoom = 0;
-  progressPercent = 0;
-  delta = 0;
-  jpHit = false;
-  return true;
+  return SharedInstance<ProgressiveJackpotManager>::get();
 }
 
 void ProgressiveJackpotManager::setProgressInfo(const Json::Value& progressiveJp) {

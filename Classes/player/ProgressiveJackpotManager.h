@@ -9,12 +9,12 @@
 #include <json/value.h>
 
 #include "eng.h"
+#include "foundation/SharedInstance.h"
 
 class ProgressiveJackpotManager : public eng::Ref {
  public:
   // Created on first use and never freed; a test reset puts it back to its creation values.
   static ProgressiveJackpotManager* sharedProgressiveJackpotManager();
-  bool init();
 
   void setJackpotGameRoom(int room) { jackpotGameRoom = room; }
   // A "progressiveJp" object. The fill changes only when the object carries both "curValue" and
@@ -28,5 +28,6 @@ class ProgressiveJackpotManager : public eng::Ref {
   bool jpHit = false;
 
  private:
+  friend class SharedInstance<ProgressiveJackpotManager>;
   ProgressiveJackpotManager() = default;
 };

@@ -34,27 +34,15 @@ void post(const char* name) { eng::NotificationCenter::shared()->post(name); }
 CCProductObject* CCProductObject::create() { return eng::autoreleased(new CCProductObject()); }
 
 PurchaseManager* PurchaseManager::sharedPurchaseManager() {
-  static PurchaseManager* instance = [] {
-    auto* manager = new PurchaseManager();
-    manager->init();
-    eng::addResetHook([manager] { manager->init(); });
-    // The handlers outlive test resets, as the manager does.
-    setIabGetProductsHandler(
-        [](const std::string& json) { sharedPurchaseManager()->iabGetProductsCallback(json); });
-    setIabBuyProductHandler([](const std::string& data, const std::string& signature) {
-      sharedPurchaseManager()->iabBuyProductCallback(data, signature);
-    });
-    return manager;
-  }();
-  return instance;
+  return SharedInstance<PurchaseManager>::get();
 }
 
 bool PurchaseManager::init() {
-  context.reset();
-  products = eng::Array<CCProductObject>::create();
-  gameRoomId = 0;
-  lastSku.clear();
-  packages_ = Json::Value(Json::arrayValue);
+  setIabGetProductsHandler(
+      [](const std::string& json) { sharedPurchaseManager()->iabGetProductsCallback(json); });
+  setIabBuyProductHandler([](const std::string& data, const std::string& signature) {
+    sharedPurchaseManager()->iabBuyProductCallback(data, signature);
+  });
   return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "base/Containers.h"
 #include "base/Ref.h"
+#include "foundation/SharedInstance.h"
 
 namespace eng {
 class Node;
@@ -78,11 +79,12 @@ class PurchaseManager : public eng::Ref {
   void onVerifyReceiptCompleted(int status, CCServerTask* task);
 
   eng::WeakRef<eng::Node> context;
-  eng::RefPtr<eng::Array<CCProductObject>> products;
+  eng::RefPtr<eng::Array<CCProductObject>> products{eng::Array<CCProductObject>::create()};
   int32_t gameRoomId = 0;  // -1 for the lobby
   std::string lastSku;
 
  private:
+  friend class SharedInstance<PurchaseManager>;
   PurchaseManager() = default;
   void applyPackages();
 

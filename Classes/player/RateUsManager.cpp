@@ -11,22 +11,9 @@ namespace {
 constexpr int64_t kSecondsPerDay = 86400;
 }  // namespace
 
-RateUsManager* RateUsManager::sharedRateUsManager() {
-  static RateUsManager* instance = [] {
-    auto* manager = new RateUsManager();
-    manager->init();
-    // The store forgets its memory only after the hooks ran, so the date is read again on next use.
-    eng::addResetHook([manager] { manager->stale = true; });
-    return manager;
-  }();
-  if (instance->stale) instance->init();
-  return instance;
-}
+RateUsManager* RateUsManager::sharedRateUsManager() { return SharedInstance<RateUsManager>::get(); }
 
-void RateUsManager::init() {
-  stale = false;
-  nextCheck = eng::KeyValueStore::shared()->getInt(kNextCheckKey, 0);
-}
+void RateUsManager::init() { nextCheck = eng::KeyValueStore::shared()->getInt(kNextCheckKey, 0); }
 
 void RateUsManager::setNextCheck(int days) {
   nextCheck =

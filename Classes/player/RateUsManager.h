@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/Ref.h"
+#include "foundation/SharedInstance.h"
 
 class RateUsManager : public eng::Ref {
  public:
@@ -26,6 +27,6 @@ class RateUsManager : public eng::Ref {
   int64_t nextCheck = 0;  // seconds since the epoch; 0 means never set
 
  private:
+  friend class SharedInstance<RateUsManager>;
   RateUsManager() = default;
-  bool stale = false;
 };

@@ -7,8 +7,6 @@
 
 namespace {
 
-ScatterManager* g_shared = nullptr;
-
 // Everything a free-games object says about its session, read before any of it is stored.
 struct SessionRead {
   int32_t gamesRewarded = 0;
@@ -50,18 +48,7 @@ void store(ScatterManager& m, const SessionRead& s) {
 }  // namespace
 
 ScatterManager* ScatterManager::sharedScatterManager() {
-  if (!g_shared) {
-    g_shared = new ScatterManager();
-    g_shared->init();
-    eng::addResetHook([] { g_shared->resetAll(); });
-  }
-  return g_shared;
-}
-
-bool ScatterManager::init() {
-  resetSession();
-  extraGamesRewarded = 0;
-  return true;
+  return SharedInstance<ScatterManager>::get();
 }
 
 void ScatterManager::resetSession() {
@@ -76,13 +63,6 @@ void ScatterManager::resetSession() {
   scatterToken.clear();
   scatterBet.clear();
   scatterSeq.clear();
-}
-
-void ScatterManager::resetAll() {
-  init();
-  pickList = {};
-  pickPrize.clear();
-  pickAndWinSeq.clear();
 }
 
 bool ScatterManager::saveScatterInfo(const Json::Value& scatter) {

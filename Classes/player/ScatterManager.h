@@ -13,6 +13,7 @@
 #include <json/value.h>
 
 #include "eng.h"
+#include "foundation/SharedInstance.h"
 
 class ScatterManager : public eng::Ref {
  public:
@@ -26,7 +27,6 @@ class ScatterManager : public eng::Ref {
 
   // Created on first use and never freed; a test reset puts it back to its creation values.
   static ScatterManager* sharedScatterManager();
-  bool init();
 
   // A newly won session: true (state 1) when "gamesRewarded" is above 0 and "scatterId",
   // "scatterToken", "scatterBet" and "scatterSeq" are non-empty; otherwise false and nothing
@@ -66,7 +66,7 @@ class ScatterManager : public eng::Ref {
   int32_t scatterState = kIdle;
 
  private:
+  friend class SharedInstance<ScatterManager>;
   ScatterManager() = default;
   void resetSession();
-  void resetAll();
 };

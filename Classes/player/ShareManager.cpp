@@ -36,21 +36,7 @@ int32_t CaptureInfoObject::calcWinLevel() {
   return winLevel;
 }
 
-ShareManager* ShareManager::sharedShareManager() {
-  static ShareManager* instance = [] {
-    auto* manager = new ShareManager();
-    manager->init();
-    eng::addResetHook([manager] { manager->init(); });
-    return manager;
-  }();
-  return instance;
-}
-
-bool ShareManager::init() {
-  lastCapture = nullptr;
-  captureInfo = eng::RefPtr<CaptureInfoObject>(CaptureInfoObject::create());
-  return true;
-}
+ShareManager* ShareManager::sharedShareManager() { return SharedInstance<ShareManager>::get(); }
 
 bool ShareManager::captureBonusMoment(eng::Node* node, CaptureInfoObject* info) {
   clearLastCapture();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/Ref.h"
+#include "foundation/SharedInstance.h"
 
 namespace eng {
 class Node;
@@ -47,7 +48,6 @@ class ShareManager : public eng::Ref {
 
   // Made on first use, never freed; a test reset forgets the picture (not its file).
   static ShareManager* sharedShareManager();
-  bool init();
 
   // Clears the last picture, copies the description, and when the win is big enough draws the band
   // over `node`, captures it into the description's file (640 x 360) and keeps the picture. False,
@@ -60,8 +60,9 @@ class ShareManager : public eng::Ref {
   void clearLastCapture();
 
   eng::RefPtr<eng::Sprite> lastCapture;
-  eng::RefPtr<CaptureInfoObject> captureInfo;
+  eng::RefPtr<CaptureInfoObject> captureInfo{CaptureInfoObject::create()};
 
  private:
+  friend class SharedInstance<ShareManager>;
   ShareManager() = default;
 };

@@ -28,13 +28,7 @@ void GamePlayStatObject::clear(int room) {
 }
 
 UserTrackerManager* UserTrackerManager::sharedUserTrackerManager() {
-  static UserTrackerManager* instance = [] {
-    auto* manager = new UserTrackerManager();
-    manager->init();
-    eng::addResetHook([manager] { manager->init(); });
-    return manager;
-  }();
-  return instance;
+  return SharedInstance<UserTrackerManager>::get();
 }
 
 void UserTrackerManager::init() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/Ref.h"
+#include "foundation/SharedInstance.h"
 
 // The statistics of one room visit.
 class GamePlayStatObject : public eng::Ref {
@@ -48,6 +49,7 @@ class UserTrackerManager : public eng::Ref {
   GamePlayStatObject* getCurrentGamePlayObject() const { return playObject.get(); }
 
  private:
+  friend class SharedInstance<UserTrackerManager>;
   UserTrackerManager() = default;
   eng::RefPtr<GamePlayStatObject> playObject;
 };

@@ -15,6 +15,14 @@ template <class T = Ref>
 class Array : public Ref {
  public:
   static Array* create() { return autoreleased(new Array()); }
+  Array() = default;
+  // Moving hands over the held objects (the count of the array itself is never moved), so a
+  // holder of an array by value can be reset by assignment.
+  Array(Array&& other) noexcept { items_.swap(other.items_); }
+  Array& operator=(Array&& other) noexcept {
+    items_.swap(other.items_);
+    return *this;
+  }
   ~Array() override { removeAll(); }
 
   void add(T* object) {
