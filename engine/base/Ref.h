@@ -92,6 +92,12 @@ class RefPtr {
   }
   RefPtr(const RefPtr& o) : RefPtr(o.p_) {}
   RefPtr(RefPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  // Takes over the reference the caller holds (a `new` object's first one) without retaining.
+  static RefPtr adopt(T* object) {
+    RefPtr r;
+    r.p_ = object;
+    return r;
+  }
   RefPtr& operator=(RefPtr o) noexcept {
     std::swap(p_, o.p_);
     return *this;

@@ -14,9 +14,9 @@ namespace eng {
 
 namespace {
 
-std::unordered_map<std::string, BitmapFont*>& fontCache() {
+std::unordered_map<std::string, RefPtr<BitmapFont>>& fontCache() {
   static auto* cache = [] {
-    auto* c = new std::unordered_map<std::string, BitmapFont*>();
+    auto* c = new std::unordered_map<std::string, RefPtr<BitmapFont>>();
     addResetHook([] { BitmapFont::purgeCache(); });
     return c;
   }();
@@ -123,7 +123,7 @@ BitmapFont* BitmapFont::load(const std::string& fntFile) {
   FileUtils* fu = FileUtils::shared();
   const std::string full = fu->fullPathForFilename(fntFile);
   auto& cache = fontCache();
-  if (auto it = cache.find(full); it != cache.end()) return it->second;
+  if (auto it = cache.find(full); it != cache.end()) return it->second.get();
   if (!fu->isFileExist(full)) {
     log("BitmapFont: cannot open \"%s\"", fntFile.c_str());
     return nullptr;
@@ -131,28 +131,20 @@ BitmapFont* BitmapFont::load(const std::string& fntFile) {
   const std::vector<uint8_t> bytes = fu->getFileData(full);
   const size_t slash = full.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
-  auto* font = new BitmapFont();
+  RefPtr<BitmapFont> font = RefPtr<BitmapFont>::adopt(new BitmapFont());
   std::string error;
   if (!font->parse(std::string(bytes.begin(), bytes.end()), folder, error)) {
     if (!error.empty()) log("BitmapFont: corrupt font \"%s\": %s", fntFile.c_str(), error.c_str());
-    font->release();
     return nullptr;
   }
-  cache[full] = font;
-  return font;
+  return (cache[full] = std::move(font)).get();
 }
 
 void BitmapFont::purgeCache() {
-  auto& cache = fontCache();
-  for (auto& [path, font] : cache) font->release();
-  cache.clear();
+  auto old = std::exchange(fontCache(), {});  // released once the cache is consistent
 }
 
-BitmapFont::~BitmapFont() {
-  for (Texture2D* t : pages_) {
-    if (t) t->release();
-  }
-}
+BitmapFont::~BitmapFont() = default;
 
 bool BitmapFont::parse(const std::string& text, const std::string& folder, std::string& error) {
   std::istringstream in(text);
@@ -186,9 +178,7 @@ bool BitmapFont::parse(const std::string& text, const std::string& folder, std::
         error.clear();  // the picture's own failure is the one log line
         return false;
       }
-      if (static_cast<int>(pages_.size()) <= id) pages_.resize(id + 1, nullptr);
-      if (pages_[id]) pages_[id]->release();
-      t->retain();
+      if (static_cast<int>(pages_.size()) <= id) pages_.resize(id + 1);
       pages_[id] = t;
     } else if (f.tag == "chars") {
       if (!f.integer("count", expectedChars) || expectedChars < 0) {

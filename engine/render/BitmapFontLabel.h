@@ -37,7 +37,7 @@ class BitmapFont : public Ref {
   const Glyph* glyph(uint32_t code) const;  // null when the font lacks it
   int kerning(uint32_t first, uint32_t second) const;
   Texture2D* page(int id) const {
-    return id >= 0 && id < static_cast<int>(pages_.size()) ? pages_[id] : nullptr;
+    return id >= 0 && id < static_cast<int>(pages_.size()) ? pages_[id].get() : nullptr;
   }
   size_t glyphCount() const { return ascii_.size() + others_.size(); }
 
@@ -48,7 +48,7 @@ class BitmapFont : public Ref {
  private:
   BitmapFont() = default;
   int lineHeight_ = 0, base_ = 0;
-  std::vector<Texture2D*> pages_;              // retained
+  std::vector<RefPtr<Texture2D>> pages_;
   std::unordered_map<uint32_t, Glyph> ascii_;  // codes below 256
   std::unordered_map<uint32_t, Glyph> others_;
   std::vector<const Glyph*> fast_;  // codes below 256, null when absent

@@ -1,5 +1,7 @@
 #include "render/SpriteFrame.h"
 
+#include <utility>
+
 #include "Engine.h"
 #include "base/Log.h"
 #include "render/Texture.h"
@@ -99,25 +101,17 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist,
 }
 
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
-  if (!frame) return;
-  frame->retain();
-  auto [it, inserted] = frames_.try_emplace(name, frame);
-  if (!inserted) {
-    it->second->release();
-    it->second = frame;
-  }
+  if (frame) frames_[name] = frame;  // the new one is retained before the old one is let go
 }
 
 SpriteFrame* SpriteFrameCache::spriteFrameByName(const std::string& name) const {
   auto it = frames_.find(name);
-  return it == frames_.end() ? nullptr : it->second;
+  return it == frames_.end() ? nullptr : it->second.get();
 }
 
 void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
   auto it = frames_.find(name);
-  if (it == frames_.end()) return;
-  it->second->release();
-  frames_.erase(it);
+  if (it != frames_.end()) frames_.erase(it);
 }
 
 void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
@@ -130,7 +124,6 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
 void SpriteFrameCache::removeUnusedSpriteFrames() {
   for (auto it = frames_.begin(); it != frames_.end();) {
     if (it->second->refCount() == 1) {
-      it->second->release();
       it = frames_.erase(it);
     } else {
       ++it;
@@ -139,8 +132,7 @@ void SpriteFrameCache::removeUnusedSpriteFrames() {
 }
 
 void SpriteFrameCache::removeAll() {
-  for (auto& [name, f] : frames_) f->release();
-  frames_.clear();
+  auto old = std::exchange(frames_, {});  // released once the cache is consistent
   bySheet_.clear();
 }
 

@@ -60,7 +60,7 @@ class SpriteFrameCache {
 
  private:
   SpriteFrameCache() = default;
-  std::unordered_map<std::string, SpriteFrame*> frames_;               // retained
+  std::unordered_map<std::string, RefPtr<SpriteFrame>> frames_;
   std::unordered_map<std::string, std::vector<std::string>> bySheet_;  // plist full path -> names
 };
 

@@ -1,5 +1,7 @@
 #include "render/Texture.h"
 
+#include <utility>
+
 #include "Engine.h"
 #include "base/Log.h"
 #include "scene/Director.h"
@@ -58,38 +60,31 @@ std::string TextureCache::resolvePath(const std::string& path) {
 Texture2D* TextureCache::addImage(const std::string& path) {
   if (path.empty()) return nullptr;
   const std::string full = resolvePath(path);
-  if (auto it = textures_.find(full); it != textures_.end()) return it->second;
-  auto* image = new Image();
-  if (!image->initWithFile(full)) {
-    image->release();
-    return nullptr;
-  }
-  auto* t = new Texture2D();
-  t->image_ = image;
+  if (auto it = textures_.find(full); it != textures_.end()) return it->second.get();
+  RefPtr<Image> image = RefPtr<Image>::adopt(new Image());
+  if (!image->initWithFile(full)) return nullptr;
+  RefPtr<Texture2D> t = RefPtr<Texture2D>::adopt(new Texture2D());
+  t->image_ = image.get();
+  t->image_->retain();
   t->path_ = full;
-  textures_[full] = t;
-  return t;
+  return (textures_[full] = std::move(t)).get();
 }
 
 Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
   if (!image) return nullptr;
-  if (auto it = textures_.find(key); it != textures_.end()) return it->second;
-  Texture2D* t = Texture2D::createWithImage(image);
-  t->retain();
-  textures_[key] = t;
-  return t;
+  if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+  return (textures_[key] = Texture2D::createWithImage(image)).get();
 }
 
 Texture2D* TextureCache::textureForKey(const std::string& path) const {
   auto it = textures_.find(path);
   if (it == textures_.end()) it = textures_.find(resolvePath(path));
-  return it == textures_.end() ? nullptr : it->second;
+  return it == textures_.end() ? nullptr : it->second.get();
 }
 
 void TextureCache::removeTexture(Texture2D* texture) {
   for (auto it = textures_.begin(); it != textures_.end(); ++it) {
     if (it->second == texture) {
-      it->second->release();
       textures_.erase(it);
       return;
     }
@@ -100,14 +95,12 @@ void TextureCache::removeTextureForKey(const std::string& path) {
   auto it = textures_.find(path);
   if (it == textures_.end()) it = textures_.find(resolvePath(path));
   if (it == textures_.end()) return;
-  it->second->release();
   textures_.erase(it);
 }
 
 void TextureCache::removeUnusedTextures() {
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second->refCount() == 1) {
-      it->second->release();
       it = textures_.erase(it);
     } else {
       ++it;
@@ -116,20 +109,18 @@ void TextureCache::removeUnusedTextures() {
 }
 
 void TextureCache::removeAllTextures() {
-  for (auto& [key, t] : textures_) t->release();
-  textures_.clear();
+  auto old = std::exchange(textures_, {});  // released once the cache is consistent
 }
 
 void TextureCache::reloadAllTextures() {
   for (auto& [key, t] : textures_) {
     if (t->path_.empty()) continue;
-    auto* image = new Image();
+    RefPtr<Image> image = RefPtr<Image>::adopt(new Image());
     if (image->initWithFile(t->path_)) {
-      t->replaceImage(image);
+      t->replaceImage(image.get());
     } else {
       log("TextureCache: \"%s\" could not be reloaded; keeping the old pixels", t->path_.c_str());
     }
-    image->release();
   }
 }
 

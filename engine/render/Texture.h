@@ -77,7 +77,7 @@ class TextureCache {
 
  private:
   TextureCache() = default;
-  std::unordered_map<std::string, Texture2D*> textures_;  // retained
+  std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
 };
 
 }  // namespace eng

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineMatchers.h"
 #include "eng.h"
 
 namespace eng::test {

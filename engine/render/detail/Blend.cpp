@@ -253,8 +253,8 @@ __attribute__((target("avx2"))) int avx2Sample(uint32_t* out, const uint32_t* te
 
 enum class Level { Scalar, Sse2, Avx2, Avx512 };
 
-// The widest unit the machine has; MARQ_SIMD ("avx2", "sse2" or "scalar") caps it, so every
-// kernel can be tested on one machine.
+// The widest unit the machine has (AVX-512BW first); MARQ_SIMD ("avx2", "sse2" or "scalar") caps
+// it, so every narrower kernel can be tested on one machine.
 Level detect() {
   Level cap = Level::Avx512;
   if (const char* env = std::getenv("MARQ_SIMD")) {

@@ -1,6 +1,7 @@
 // Pixel kernels of the CPU rasteriser: straight RGBA8 spans blended over a destination, optionally
-// tinted first. The widest vector unit of the machine is chosen once (AVX2, else SSE2, else plain
-// loops); every kernel gives the same bytes. The benchmark's plain blend pass uses the same entry.
+// tinted first. The widest vector unit of the machine is chosen once (AVX-512 with its byte and
+// word instructions, else AVX2, else SSE2, else plain loops); every kernel gives the same bytes.
+// The benchmark's plain blend pass uses the same entry.
 #pragma once
 
 #include <cstddef>
@@ -56,7 +57,7 @@ void fillRuns(uint32_t* out, const Run* runs, size_t count);
 // n pixels set to one 32-bit pattern (a frame's clear).
 void fillPixels(uint32_t* out, size_t n, uint32_t pattern);
 
-// Which kernel blendSpan uses: "avx2", "sse2" or "scalar".
+// Which kernel blendSpan uses: "avx512bw", "avx2", "sse2" or "scalar".
 const char* blendKernelName();
 
 }  // namespace eng::detail

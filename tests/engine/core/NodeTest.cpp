@@ -108,8 +108,7 @@ TEST_F(NodeTree, TransformsScaleAndRotateAboutTheAnchor) {
     n->setScale(c.scale);
     n->setRotation(c.rotation);
     const Point p = n->nodeToParentTransform().apply(c.local);
-    EXPECT_NEAR(p.x, c.expectedInParent.x, 1e-3) << c.scale << " " << c.rotation;
-    EXPECT_NEAR(p.y, c.expectedInParent.y, 1e-3) << c.scale << " " << c.rotation;
+    EXPECT_THAT(p, PointNear(c.expectedInParent, 1e-3f)) << c.scale << " " << c.rotation;
   }
 }
 
@@ -127,8 +126,7 @@ TEST_F(NodeTree, WorldAndNodeSpaceRoundTripAndBoundingBoxIncludesScale) {
   EXPECT_FLOAT_EQ(w.x, 100 + 2 * (5 + 3));
   EXPECT_FLOAT_EQ(w.y, 100 + 2 * (5 + 1));
   const Point back = inner->convertToNodeSpace(w);
-  EXPECT_NEAR(back.x, 1, 1e-4);
-  EXPECT_NEAR(back.y, 1, 1e-4);
+  EXPECT_THAT(back, PointNear(Point(1, 1), 1e-4f));
   EXPECT_EQ(inner->boundingBox(), Rect(5, 5, 30, 4));
 }
 

@@ -52,16 +52,14 @@ TEST_F(ViewFit, EachPolicyGivesItsViewportScaleAndVisibleArea) {
     view->setFrameSize(c.frame.width, c.frame.height);
     view->setDesignResolutionSize(1280, 720, c.policy);
     const Rect vp = view->getViewport();
-    EXPECT_NEAR(vp.origin.x, c.viewport.origin.x, 1e-3);
-    EXPECT_NEAR(vp.origin.y, c.viewport.origin.y, 1e-3);
+    EXPECT_THAT(vp.origin, PointNear(c.viewport.origin, 1e-3f));
     EXPECT_NEAR(vp.size.width, c.viewport.size.width, 1e-3);
     EXPECT_NEAR(vp.size.height, c.viewport.size.height, 1e-3);
     EXPECT_FLOAT_EQ(view->getScaleX(), c.scaleX);
     EXPECT_FLOAT_EQ(view->getScaleY(), c.scaleY);
     EXPECT_NEAR(view->getVisibleSize().width, c.visible.width, 1e-3);
     EXPECT_NEAR(view->getVisibleSize().height, c.visible.height, 1e-3);
-    EXPECT_NEAR(view->getVisibleOrigin().x, c.origin.x, 1e-3);
-    EXPECT_NEAR(view->getVisibleOrigin().y, c.origin.y, 1e-3);
+    EXPECT_THAT(view->getVisibleOrigin(), PointNear(c.origin, 1e-3f));
     EXPECT_EQ(Director::shared()->getWinSize(), Size(1280, 720));
   }
 }

@@ -104,8 +104,7 @@ TEST_F(ParticleTest, GravityAndRadiusModesMoveParticlesByTheirParameters) {
   ParticleSystem* straight = single();
   h().stepFrames(65);  // 65/64 s: 60 whole steps; emitted in the first and moved in every one
   ASSERT_EQ(straight->getParticleCount(), 1u);
-  EXPECT_NEAR(straight->particles()[0].pos.x, 100.0f * 60 / 60, 1e-3);
-  EXPECT_NEAR(straight->particles()[0].pos.y, 0, 1e-3);
+  EXPECT_THAT(straight->particles()[0].pos, PointNear(Point(100, 0), 1e-3f));
 
   ParticleSystem* falling = single();
   falling->setSpeed(0);

@@ -84,8 +84,7 @@ std::string fiftyLines() {
 }
 
 void expectNear(Point actual, Point expected, const char* what) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-3) << what;
-  EXPECT_NEAR(actual.y, expected.y, 1e-3) << what;
+  EXPECT_THAT(actual, eng::test::PointNear(expected, 1e-3f)) << what;
 }
 
 void expectColor(eng::Color4B actual, eng::Color4B expected, const char* what) {
