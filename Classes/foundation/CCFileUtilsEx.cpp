@@ -67,13 +67,24 @@ bool isLink(const unz_file_info64& info) {
   return S_ISLNK(mode);
 }
 
+// True when `name` lies in one of `tops` (folder names ending in "/"), or when no folder is named.
+bool insideTops(const std::string& name, const std::vector<std::string>& tops) {
+  if (tops.empty()) return true;
+  for (const std::string& top : tops) {
+    if (name.compare(0, top.size(), top) == 0) return true;
+  }
+  return false;
+}
+
 // Why an entry may not be written, or null when it may.
-const char* refusal(const std::string& name, size_t storedLength, const unz_file_info64& info) {
+const char* refusal(const std::string& name, size_t storedLength, const unz_file_info64& info,
+                    const std::vector<std::string>& tops) {
   if (name.empty()) return "empty name";
   if (storedLength >= kNameBufferSize) return "name too long";
   if (name.front() == '/') return "absolute name";
   if (climbsOut(name)) return "\"..\" in the name";
   if (isLink(info)) return "link";
+  if (!insideTops(name, tops)) return "outside the pack's folders";
   return nullptr;
 }
 
@@ -97,7 +108,8 @@ uint64_t unpackBudget(const std::string& zipPath) {
 }
 
 // Reads and checks every entry before anything is written, so a refused archive leaves no trace.
-bool scanEntries(unzFile zip, ZPOS64_T count, uint64_t budget, std::vector<ZipEntry>& entries) {
+bool scanEntries(unzFile zip, ZPOS64_T count, uint64_t budget, const std::vector<std::string>& tops,
+                 std::vector<ZipEntry>& entries) {
   uint64_t total = 0;
   for (ZPOS64_T i = 0; i < count; ++i) {
     unz_file_info64 info{};
@@ -110,7 +122,7 @@ bool scanEntries(unzFile zip, ZPOS64_T count, uint64_t budget, std::vector<ZipEn
     // minizip fills the buffer without a terminator when the stored name does not fit in it.
     ZipEntry entry;
     entry.name.assign(buffer, std::min<size_t>(info.size_filename, sizeof buffer));
-    if (const char* why = refusal(entry.name, info.size_filename, info)) {
+    if (const char* why = refusal(entry.name, info.size_filename, info, tops)) {
       eng::log("refused zip entry [%s]: %s", entry.name.c_str(), why);
       return false;
     }
@@ -205,6 +217,17 @@ bool CCFileUtilsEx::checkCreateFolder(const std::string& fullPath) {
 
 bool CCFileUtilsEx::unzipFileToFolder(const std::string& zipPath, int /*quality*/,
                                       const std::string& /*folder*/) {
+  return unzipInto(zipPath, {});
+}
+
+bool CCFileUtilsEx::unzipPackToFolder(const std::string& zipPath, int quality,
+                                      const std::string& folder) {
+  (void)quality;
+  (void)folder;
+  return unzipInto(zipPath, {"resource_ext/", "sfx_ext/"});
+}
+
+bool CCFileUtilsEx::unzipInto(const std::string& zipPath, const std::vector<std::string>& tops) {
   const std::string root = eng::FileUtils::shared()->getWritablePath();
   ZipReader reader(zipPath);
   unzFile zip = reader.get();
@@ -218,7 +241,7 @@ bool CCFileUtilsEx::unzipFileToFolder(const std::string& zipPath, int /*quality*
     return false;
   }
   std::vector<ZipEntry> entries;
-  if (!scanEntries(zip, global.number_entry, unpackBudget(zipPath), entries)) return false;
+  if (!scanEntries(zip, global.number_entry, unpackBudget(zipPath), tops, entries)) return false;
 
   // From the first write on, the room may hold a mix of old and new files: drop its installed mark
   // until the new one is written, last, after everything else.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CCFileUtilsEx {
  public:
@@ -25,6 +26,9 @@ class CCFileUtilsEx {
   // written last and only when everything else unpacked; a failed extraction removes them. True
   // when it ran to the end.
   static bool unzipFileToFolder(const std::string& zipPath, int quality, const std::string& folder);
+  // The same for a room's resource pack, which holds only "resource_ext/" and "sfx_ext/": an
+  // archive with any entry elsewhere is refused whole, before anything is written.
+  static bool unzipPackToFolder(const std::string& zipPath, int quality, const std::string& folder);
   static bool deleteFile(const std::string& fullPath);
 
   // A pack may unpack to at most `ratio` times its own size and never more than `cap` bytes. A
@@ -35,4 +39,8 @@ class CCFileUtilsEx {
   };
   static void setUnpackLimit(UnpackLimit limit);
   static UnpackLimit unpackLimit();
+
+ private:
+  // Unpacks with every entry inside one of `tops` (none: anywhere under the writable folder).
+  static bool unzipInto(const std::string& zipPath, const std::vector<std::string>& tops);
 };

@@ -171,3 +171,12 @@ eng::Sprite* CommonUtils::addWindowPicture(eng::Node* parent, const std::string&
   parent->addChild(picture, zOrder);
   return picture;
 }
+
+void CommonUtils::drawRollingLightFrame(eng::Node* parent) {
+  constexpr float kStep = 680.0f / 28;
+  for (int j = 0; j < 29; ++j) {
+    const float along = static_cast<float>(j) * kStep;
+    drawRollingLight(parent, j, eng::Point{20, 700 - along}, 0.4f, 0.2f, 50);
+    drawRollingLight(parent, j, eng::Point{1260, 20 + along}, 0.4f, 0.2f, 50);
+  }
+}

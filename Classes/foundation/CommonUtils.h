@@ -49,4 +49,7 @@ class CommonUtils {
 
   static void drawRollingLight(eng::Node* parent, int index, eng::Point position, float scale,
                                float interval, uint8_t dimOpacity);
+  // The side lights of the title screen and the lobby: 29 bulbs down the left edge and 29 up the
+  // right edge (none along the top and bottom), in one run.
+  static void drawRollingLightFrame(eng::Node* parent);
 };

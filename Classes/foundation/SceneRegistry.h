@@ -36,6 +36,15 @@ inline constexpr const char* kLevelUpPopup = "LevelUpPopup";
 // wheels (blue, red and yellow pointer counts).
 inline constexpr const char* kBonusPickScene = "BonusPickScene";
 inline constexpr const char* kBonusScene = "BonusScene";
+// The lobby's popups, made unattached on their parent: (parent, colour, touch priority); the lobby
+// sizes, places, dims and adds them.
+inline constexpr const char* kEditProfilePopup = "EditProfilePopup";
+inline constexpr const char* kSettingsPopup = "SettingsPopup";
+inline constexpr const char* kRateUsPopup = "RateUsPopup";
+inline constexpr const char* kPromotionPopup = "PromotionPopup";
+// The same with the room they serve: (parent, colour, touch priority, room id; -1 for none).
+inline constexpr const char* kBuyCoinsPopup = "BuyCoinsPopup";
+inline constexpr const char* kGameRoomUnlockPopup = "GameRoomUnlockPopup";
 // "Game<N>SlotScene", the slot scene of room N.
 std::string slotScene(int room);
 }  // namespace scene_names

@@ -2,8 +2,12 @@
 
 #include <cstdlib>
 
+#include "base/Log.h"
+#include "player/AccountManager.h"
 #include "player/AvatarManager.h"
+#include "render/RenderTexture.h"
 #include "render/SpriteFrame.h"
+#include "render/Texture.h"
 #include "services/FileUtils.h"
 #include "services/NotificationCenter.h"
 
@@ -60,6 +64,12 @@ bool Avatar::init(bool isThumb) {
 bool Avatar::setAvatarString(const std::string& text, eng::Point at) {
   offset = at;
   entries.clear();
+  if (text.size() > kMaxAvatarString) {
+    eng::log("Avatar - a string of %zu characters draws no figure", text.size());
+    nullAvatar = true;
+    build();
+    return true;
+  }
   if (text.empty()) {
     nullAvatar = true;
     build();
@@ -128,6 +138,7 @@ eng::Sprite* Avatar::makeBase(const char* file) {
 }
 
 void Avatar::place(eng::Sprite* base) {
+  if (AccountManager::sharedAccountManager()->textureRenderOk) base = flattenSprite(base);
   picture = base;
   addChild(base, 0);
 }
@@ -173,4 +184,22 @@ void Avatar::build_thumb() {
     }
   }
   place(base);
+}
+
+eng::Sprite* Avatar::flattenSprite(eng::Sprite* base) {
+  const eng::Point was = base->getPosition();
+  const eng::Size size = base->getContentSize();
+  eng::RefPtr<eng::RenderTexture> target(
+      eng::RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height)));
+  if (!target) return base;
+  base->setPosition(offset.x + size.width / 2, offset.y + size.height / 2);
+  if (eng::Texture2D* texture = base->getTexture()) texture->setAliasTexParameters();
+  target->begin();
+  target->visitNode(base);
+  target->end();
+  base->setPosition(was);
+  eng::Sprite* flat = eng::Sprite::createWithTexture(target->getTexture());
+  if (!flat) return base;
+  flat->setFlipY(true);
+  return flat;
 }

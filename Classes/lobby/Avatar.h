@@ -1,7 +1,8 @@
 // Avatar: the node that draws a player's figure from an avatar string, full size or as a 60-point
 // thumbnail: a base picture with one picture per body part laid over it in increasing part id.
 // Owns its composed picture (its only child); borrows the avatar catalogue. Engine thread only.
-// Picture names are made from numbers only, so another player's string never names a file.
+// Picture names are made from numbers only, so another player's string never names a file. Where
+// the device renders into textures, the composed figure is flattened into one sprite.
 #pragma once
 
 #include <string>
@@ -14,6 +15,9 @@ class AvatarManager;
 
 class Avatar : public eng::Node {
  public:
+  // Longer strings are no avatar: they draw the null figure (no system string comes near it).
+  static constexpr size_t kMaxAvatarString = 49;
+
   static Avatar* create(bool thumb);  // autoreleased; null when init fails
   ~Avatar() override = default;
 
@@ -30,6 +34,9 @@ class Avatar : public eng::Node {
 
   void build();
   void build_thumb();
+  // One sprite on a texture holding `base` with its parts, shifted by the offset inside its frame;
+  // `base` itself when no texture of its size can be made.
+  eng::Sprite* flattenSprite(eng::Sprite* base);
 
   bool isThumb() const { return thumb; }
   bool isNullAvatar() const { return nullAvatar; }

@@ -5,10 +5,12 @@
 #include "foundation/SceneRegistry.h"
 #include "lobby/Avatar.h"
 #include "lobby/LevelUpPopup.h"
+#include "lobby/LobbyScene.h"
 #include "lobby/SharePopup.h"
 
 void registerLobbyScenes() {
   SceneRegistry* registry = SceneRegistry::sharedSceneRegistry();
+  registry->fill<>(scene_names::kLobbyScene, [] { return LobbyScene::scene(); });
   registry->fill<std::string>(scene_names::kAvatarFigure, [](std::string avatar) -> eng::Node* {
     Avatar* figure = Avatar::create(false);
     if (figure) figure->setAvatarString(avatar, {0, 0});

@@ -78,7 +78,7 @@ void GameRoomObject::startDownload(int quality) {
 }
 
 bool GameRoomObject::extractGameRoom(int quality) {
-  return CCFileUtilsEx::unzipFileToFolder(downloadedFile, quality,
+  return CCFileUtilsEx::unzipPackToFolder(downloadedFile, quality,
                                           eng::FileUtils::shared()->getWritablePath());
 }
 

@@ -23,7 +23,8 @@ class GameRoomObject : public eng::Ref {
   void setDownloadProgress(int percent);
   // Fetches the pack of this room for the quality (1 low, else high) through the download manager.
   void startDownload(int quality);
-  // Unpacks `downloadedFile` into the writable folder; true when the whole pack unpacked. Only the
+  // Unpacks `downloadedFile` into the writable folder (a pack with an entry outside "resource_ext/"
+  // and "sfx_ext/" is refused whole); true when the whole pack unpacked. Only the
   // version file decides whether the room is installed.
   bool extractGameRoom(int quality);
 

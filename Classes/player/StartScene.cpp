@@ -280,14 +280,7 @@ void StartScene::drawLogo() {
   }
 }
 
-void StartScene::drawRollingLightFrame() {
-  constexpr float kStep = 24.285715f;
-  for (int j = 0; j < 29; ++j) {
-    const float along = static_cast<float>(j) * kStep;
-    CommonUtils::drawRollingLight(this, j, eng::Point{20, 700 - along}, 0.4f, 0.2f, 50);
-    CommonUtils::drawRollingLight(this, j, eng::Point{1260, 20 + along}, 0.4f, 0.2f, 50);
-  }
-}
+void StartScene::drawRollingLightFrame() { CommonUtils::drawRollingLightFrame(this); }
 
 void StartScene::downloadPromotionImage() {
   CCServerTask* task = CCServerTask::create();

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include <cstdlib>
+
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -83,6 +85,27 @@ std::vector<std::string> currentEnvironment(const std::vector<std::string>& drop
     if (!drop) env.push_back(entry);
   }
   return env;
+}
+
+std::string GameServerChild::baseUrl() const {
+  return "http://127.0.0.1:" + std::to_string(port) + "/marquetto/v54a2/core/";
+}
+
+GameServerChild startGameServer(const std::string& exe, const std::string& dataDir,
+                                const std::string& assetDir) {
+  GameServerChild child;
+  child.process = std::make_unique<ChildProcess>(
+      exe,
+      std::vector<std::string>{"--port", "0", "--quiet", "--data", dataDir, "--assets", assetDir},
+      currentEnvironment());
+  const std::string line = child.process->readLine(10);
+  const std::string prefix = "listening on 127.0.0.1:";
+  if (line.rfind(prefix, 0) == 0) child.port = std::atoi(line.c_str() + prefix.size());
+  if (child.port <= 0) {
+    child.process.reset();
+    child.port = 0;
+  }
+  return child;
 }
 
 }  // namespace eng::test

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,16 @@ class ChildProcess {
 
 // This process's environment without the entries whose names start with one of `dropPrefixes`.
 std::vector<std::string> currentEnvironment(const std::vector<std::string>& dropPrefixes = {});
+
+// The local game server as a child on a free 127.0.0.1 port, quiet, keeping its players under
+// `dataDir` and building packs from `assetDir`. Null (port 0) when it did not say where it listens.
+struct GameServerChild {
+  std::unique_ptr<ChildProcess> process;
+  int port = 0;
+  // "http://127.0.0.1:<port>/marquetto/v54a2/core/", the game's base URL for it.
+  std::string baseUrl() const;
+};
+GameServerChild startGameServer(const std::string& exe, const std::string& dataDir,
+                                const std::string& assetDir);
 
 }  // namespace eng::test

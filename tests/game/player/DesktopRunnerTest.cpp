@@ -40,15 +40,10 @@ class DesktopRunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = eng::test::makeTempDir("marq-desk");
-    server = std::make_unique<eng::test::ChildProcess>(
-        MARQ_SERVER_EXE,
-        std::vector<std::string>{"--port", "0", "--quiet", "--data", dir + "server", "--assets",
-                                 MARQ_ASSET_DIR},
-        eng::test::currentEnvironment());
-    const std::string line = server->readLine(10);
-    const std::string prefix = "listening on 127.0.0.1:";
-    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
-    port = std::atoi(line.c_str() + prefix.size());
+    eng::test::GameServerChild child =
+        eng::test::startGameServer(MARQ_SERVER_EXE, dir + "server", MARQ_ASSET_DIR);
+    server = std::move(child.process);
+    port = child.port;
     ASSERT_GT(port, 0);
   }
   void TearDown() override {

@@ -1,0 +1,161 @@
+// LobbyScene: the lobby of game rooms that the start scene opens after login and a slot scene
+// returns to. Rooms three to a page with a placeholder after the last, each item painted by its
+// state (available, pack missing, downloading with its bar, locked with a strip or a badge); the
+// top panel of the mix-in, the bottom panel with the player's figure, name and station, the page
+// arrows, the side lights, the daily-bonus count-down and collect button, and the message ticker.
+// A room click enters the room ("game.info", then the room's slot scene through the scene
+// registry), offers its unlock popup, or starts its pack download, which a 1 s poll follows,
+// checks, unpacks and repaints. Popups other screens build are opened through registry entries; an
+// entry nobody filled logs and leaves the lobby as it is. Engine thread only; it owns its children
+// through the node tree and none of the managers. It never pushes a scene and never unpacks a pack
+// whose download failed or whose size is not the one announced.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "eng.h"
+#include "player/CCSlotBase.h"
+
+class AccountManager;
+class Avatar;
+class CCServerTask;
+class DownloadObject;
+class UserTrackerManager;
+
+namespace eng {
+class BitmapFontLabel;
+class Menu;
+class MenuItem;
+class Sprite;
+}  // namespace eng
+
+class LobbyScene : public eng::Layer, public CCSlotBase {
+ public:
+  static constexpr int kRoomTagBase = 1000;  // a room item's tag is 1000 + its room id
+  static constexpr int kFirstClickableRoom = 1;
+  static constexpr int kLastClickableRoom = 20;
+  static constexpr int kLastSlotRoom = 12;  // rooms with a slot scene of their own
+  static constexpr int kPlaceholder = -1;
+  static constexpr int kRankingTag = 10004;
+  static constexpr int kCollectTag = 10005;
+  static constexpr int kCountingTag = 10006;
+  static constexpr int kLeftArrowTag = 10007;
+  static constexpr int kRightArrowTag = 10008;
+  static constexpr int kFreeCoinsTag = 10010;
+  static constexpr int kProfileTag = 10020;
+  static constexpr int kCrossPromotionDownloadTag = 10022;
+  static constexpr int kFeaturedTag = 10026;
+  static constexpr int kStepPictureTag = 10027;
+  static constexpr int kDailyLottoTag = 10028;
+  static constexpr int kFanPageTag = 10029;
+  static constexpr int kSettingsTag = 10030;
+  static constexpr int kFriendsTag = 10032;
+  static constexpr int kProgressBarTag = 10033;
+  static constexpr int kUnlockBadgeTag = 10034;
+  static constexpr int kLockTag = 10035;  // the lock strip and picture, so a repaint replaces them
+  static constexpr int kCoinShopTag = 1007;
+  static constexpr int kCollectPopupTag = 1010;
+  static constexpr int kPromotionPopupTag = 1011;
+  static constexpr int kTickerZOrder = 9;
+  static constexpr const char* kDownloadingText =
+      "Downloading game resources... Please wait a moment.";
+
+  // A new scene holding a new lobby layer (the scene stays empty when the layer fails).
+  static eng::Scene* scene();
+  static LobbyScene* create();
+  ~LobbyScene() override;
+
+  bool init() override;
+  void onEnter() override;
+  void onExit() override;
+  const char* typeName() const override { return "LobbyScene"; }
+
+  // Every button, room item and the two popup buttons (130, 10022); ignored while loading.
+  void menuClickCallback(eng::Ref* sender);
+
+  // Pages.
+  // Room ids in the server's order (the one-room edition's room first), then the placeholder.
+  std::vector<int> roomList() const;
+  void changePage(int delta);
+  void createGameItem(int roomId, eng::Point position);
+  void setGameItemUIStatus(int roomId, eng::MenuItem* item);
+  void gameItem_UpdateProgress(int roomId, int percent);
+  void gameItem_Refresh(int roomId);
+  // The item of a room on the current page, or null.
+  eng::MenuItem* gameItemOnPage(int roomId) const;
+  bool hasFeaturedGame() const;
+
+  // Set-up steps.
+  void preloadMedia();
+  void drawRollingLightFrame();
+  void showDailyBonusCredit();
+  void dailyBonusCounter(float elapsed);
+  void dailyLottoCounter(float elapsed);
+  void applyDailyLotto();
+  void showEditProfilePopup();
+  void showPendingEvents();
+  // The text handed to the host once the lobby is up; free texts stay valid JSON whatever they
+  // hold.
+  static std::string loginCompletedJson(const std::string& instId, bool crashReport,
+                                        bool watchToUnlock, const std::string& network);
+
+  // Observers.
+  void onNotifyUpdateNameUI(eng::Ref* object);
+  void onNotifyUpdateAvatarUI(eng::Ref* object);
+  void onNotifyUpdateBalanceUI(eng::Ref* object);
+  // Object: the "critical_error" text "<task name>|<message>", read only during the notification.
+  void onNotifyCriticalError(eng::Ref* object);
+
+  // Entering a room and packs.
+  void gameItem_Click(int roomId);
+  void gotoFeaturedGame();
+  void getGameRoomInfo(int roomId);
+  void onGetGameRoomInfoCompleted(int status, CCServerTask* task);
+  void gotoGameScene(int roomId);
+  void onScheduleUpdateDownloadProgress(float elapsed);
+  void showCrossPromotionPopup();
+
+  AccountManager* accountManager = nullptr;
+  eng::BitmapFontLabel* nameLabel = nullptr;  // children of the bottom panel
+  Avatar* avatarFigure = nullptr;
+  UserTrackerManager* userTracker = nullptr;
+  int bonusSecondsLeft = 0;
+  eng::BitmapFontLabel* bonusCounterLabel = nullptr;
+  eng::BitmapFontLabel* bonusCreditLabel = nullptr;
+  bool collectPending = false;
+  int lottoSecondsLeft = 0;
+  eng::Size windowSize;
+  int enteringRoomId = 0;
+  int currentPage = 1;
+  eng::Node* pageNode = nullptr;
+  eng::Menu* pageMenu = nullptr;
+
+ private:
+  LobbyScene() = default;
+
+  // Set-up steps of init, in order.
+  void drawBackground();
+  void drawLogo();
+  void drawPageHolder();
+  void drawBottomPanel();
+  void drawBottomButtons();
+  void drawFeaturedAndLotto();
+  void drawDailyBonus();
+  void addObservers();
+  void showEnteringPopups();
+  void addTicker();
+
+  // A button of `topMenu` (null, logged, when its picture is missing).
+  eng::MenuItem* addTopButton(const char* normal, const char* pressed, eng::Point position,
+                              int tag);
+  void fitNameLabel();
+  void paintLock(int roomId, eng::MenuItem* item, bool downloading);
+  void putProgressBar(eng::MenuItem* item, int percent);
+  void setArrow(int tag, bool shown);
+  void leaveLobby();
+
+  // One download record of the poll; the copy is consistent within itself.
+  void pollRecord(DownloadObject* record);
+  void finishRecord(DownloadObject* record, int roomId);
+};

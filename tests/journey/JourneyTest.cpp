@@ -1,0 +1,225 @@
+// The journey: the whole application, headless, against the real local game server run as a child
+// process on a free port, with the real HTTP client and download workers. One script of steps from
+// the title screen on; each step saves a picture of the screen under <build>/journey/ for a person
+// to look at, and asserts on what the screen holds (tags, texts), never on pixels. Later screens
+// are appended as steps at the end of the script.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <json/json.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "Harness.h"
+#include "PackFixtures.h"
+#include "RecordingHost.h"
+#include "app/AppDelegate.h"
+#include "foundation/CCFileUtilsEx.h"
+#include "foundation/SceneRegistry.h"
+#include "foundation/ServerManager.h"
+#include "input/MenuItem.h"
+#include "lobby/LobbyScene.h"
+#include "lobby/TickerCtrl.h"
+#include "player/AccountManager.h"
+#include "player/CCSlotBase.h"
+#include "player/PayTableManager.h"
+#include "player/StartScene.h"
+#include "render/BitmapFontLabel.h"
+#include "render/Screenshot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using eng::test::findAllOfType;
+using eng::test::findByTag;
+using eng::test::findFirstOfType;
+
+constexpr const char* kInstId = "journey-1";
+constexpr const char* kAppInfo =
+    R"({"platform":"android","appVer":"1.2.0","device":"Tab 7","indMode":"0","indGameRoomId":"0",)"
+    R"("gameLogoId":"0","userEmail":""})";
+constexpr int kPackRoom = 10;
+
+class Journey : public eng::test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    startServer();
+    eng::FileUtils::shared()->setResourceRoot(MARQ_ASSET_DIR);
+    setConfigServerPrefix(serverUrl());
+    host = marq::test::RecordingHost::install();
+    host->installationId = kInstId;
+    host->appInfo = kAppInfo;
+    fs::create_directories(MARQ_JOURNEY_DIR);
+  }
+  void TearDown() override {
+    setConfigServerPrefix("");
+    EngineTest::TearDown();
+    server.reset();
+    eng::test::removeTree(dir);
+  }
+
+  void startServer() {
+    dir = eng::test::makeTempDir("marq-journey");
+    eng::test::GameServerChild child =
+        eng::test::startGameServer(MARQ_SERVER_EXE, dir + "server", MARQ_ASSET_DIR);
+    server = std::move(child.process);
+    port = child.port;
+    ASSERT_GT(port, 0);
+  }
+  std::string serverUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port) + "/marquetto/v54a2/core/";
+  }
+  Json::Value control(const std::string& path, const Json::Value& body) {
+    httplib::Client client("127.0.0.1", port);
+    auto reply =
+        client.Post("/control/" + path, Json::writeString(Json::StreamWriterBuilder(), body),
+                    "application/json");
+    Json::Value out;
+    if (reply) std::istringstream(reply->body) >> out;
+    return out;
+  }
+  // The task names the server received, in order.
+  std::vector<std::string> tasksReceived() {
+    httplib::Client client("127.0.0.1", port);
+    auto reply = client.Get("/control/requests?since=0");
+    std::vector<std::string> tasks;
+    Json::Value root;
+    if (!reply) return tasks;
+    std::istringstream(reply->body) >> root;
+    for (const Json::Value& r : root["requests"]) tasks.push_back(r["task"].asString());
+    return tasks;
+  }
+
+  // ---- the script's small helpers
+
+  // Names the step in failure messages and saves the screen as <build>/journey/NN-name.png.
+  void screen(const std::string& name) {
+    ++screenNumber;
+    char file[16];
+    std::snprintf(file, sizeof file, "%02d-", screenNumber);
+    const std::string path = std::string(MARQ_JOURNEY_DIR) + "/" + file + name + ".png";
+    EXPECT_TRUE(eng::saveScreenshot(path)) << path;
+  }
+  // Frames until `done` holds, at most `maxFrames`; network replies and download workers run
+  // meanwhile on their own threads.
+  bool waitUntil(const std::function<bool()>& done, int maxFrames = 64 * 30) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      h().stepFrame();
+      if (i % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  }
+  static eng::Scene* running() { return eng::Director::shared()->getRunningScene(); }
+  template <class T>
+  static T* shown() {
+    return findFirstOfType<T>(running());
+  }
+  static bool hasText(eng::Node* root, const std::string& text) {
+    for (auto* label : findAllOfType<eng::BitmapFontLabel>(root))
+      if (label->getString() == text) return true;
+    return false;
+  }
+  void tapTag(eng::Node* root, int tag) {
+    eng::Node* node = findByTag(root, tag);
+    ASSERT_TRUE(node) << "no node with tag " << tag;
+    h().tapNode(node);
+  }
+
+  std::shared_ptr<marq::test::RecordingHost> host;
+  std::unique_ptr<eng::test::ChildProcess> server;
+  std::string dir;
+  int port = 0;
+  int screenNumber = 0;
+};
+
+TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
+  // The server makes room 10 this player's featured room, so its level lets the player in.
+  Json::Value featured;
+  featured["instId"] = kInstId;
+  featured["task"] = "login";
+  featured["scenario"] = "login.featured";
+  featured["params"]["room"] = kPackRoom;
+  control("script", featured);
+
+  // Title: the application launches on its start screen; Play shows after its wait.
+  appRendererInit(1280, 720);
+  ASSERT_TRUE(waitUntil([] {
+    StartScene* start = shown<StartScene>();
+    return start && start->playButton && start->playButton->isVisible();
+  }));
+  screen("title");
+
+  // Lobby: Play logs in and the lobby replaces the title.
+  h().tapNode(shown<StartScene>()->playButton);
+  ASSERT_TRUE(waitUntil([] { return shown<LobbyScene>() != nullptr; }));
+  h().stepFrames(8);
+  LobbyScene* lobby = shown<LobbyScene>();
+  screen("lobby");
+  for (int room : {1, 2, 3}) EXPECT_TRUE(findByTag(lobby->pageMenu, 1000 + room)) << room;
+  EXPECT_TRUE(hasText(lobby, "Station " + AccountManager::sharedAccountManager()->stationId));
+  EXPECT_TRUE(findByTag(lobby->topMenu, LobbyScene::kFeaturedTag));
+  EXPECT_TRUE(shown<TickerCtrl>());
+  ASSERT_FALSE(host->calls().empty());
+  EXPECT_EQ(host->callNames().back(), "loginCompleted");
+
+  // Room 10's page: its pack is not installed yet.
+  for (int page = 1; page < 4; ++page) tapTag(lobby->topMenu, LobbyScene::kRightArrowTag);
+  EXPECT_EQ(lobby->currentPage, 4);
+  eng::Node* item = findByTag(lobby->pageMenu, 1000 + kPackRoom);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->getOpacity(), 127);
+  screen("lobby-pack-missing");
+
+  // The pack: a click downloads it, the poll checks its size and unpacks it.
+  h().tapNode(item);
+  EXPECT_TRUE(findByTag(item, LobbyScene::kProgressBarTag));
+  screen("lobby-pack-downloading");
+  GameRoomObject* room = AccountManager::sharedAccountManager()->getGameRoomInfo(kPackRoom);
+  ASSERT_TRUE(waitUntil([room] { return room->isGameRoomAvailable(); }));
+  h().stepFrames(4);
+  item = findByTag(lobby->pageMenu, 1000 + kPackRoom);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->getOpacity(), 255);
+  EXPECT_FALSE(findByTag(item, LobbyScene::kProgressBarTag));
+  EXPECT_TRUE(CCFileUtilsEx::isFileExist("resource_ext/high/game10/version"));
+  screen("lobby-pack-installed");
+
+  // A room clicked: "game.info" fills the managers and the room's slot scene follows, once one is
+  // registered; until then the lobby stays, its overlay gone.
+  h().tapNode(item);
+  EXPECT_TRUE(CCSlotBase::isLoading(lobby));
+  ASSERT_TRUE(waitUntil([] {
+    LobbyScene* l = shown<LobbyScene>();
+    return !l || !CCSlotBase::isLoading(l);
+  }));
+  h().stepFrames(2);
+  const std::vector<std::string> tasks = tasksReceived();
+  EXPECT_NE(std::find(tasks.begin(), tasks.end(), "game.info"), tasks.end());
+  EXPECT_EQ(AccountManager::sharedAccountManager()->nextAction, "lobby");
+  if (SceneRegistry::sharedSceneRegistry()->has(scene_names::slotScene(kPackRoom))) {
+    EXPECT_FALSE(shown<LobbyScene>());
+  } else {
+    ASSERT_TRUE(shown<LobbyScene>());
+    EXPECT_FALSE(CCSlotBase::isLoading(shown<LobbyScene>()));
+  }
+  screen("room-clicked");
+
+  // Every picture the screens so far asked for exists.
+  for (const std::string& line : logs->lines()) {
+    EXPECT_EQ(line.find("Image: cannot open"), std::string::npos) << line;
+    EXPECT_EQ(line.find("no sprite frame"), std::string::npos) << line;
+  }
+}
+
+}  // namespace
