@@ -51,7 +51,7 @@ void LobbyScene::gameItem_Click(int roomId) {
   }
   if (room->isGameRoomDownloading()) return;
   if (eng::MenuItem* item = gameItemOnPage(roomId)) {
-    item->removeChildByTag(kProgressBarTag);
+    removeTagged(item, kProgressBarTag);
     putProgressBar(item, 0);
   }
   room->startDownload(account->resQuality);

@@ -120,16 +120,7 @@ eng::MenuItem* LobbyScene::addTopButton(const char* normal, const char* pressed,
   return item;
 }
 
-void LobbyScene::drawBackground() {
-  eng::Sprite* background = addSprite(this, "blue-galaxy.jpg", {0.5f, 0.5f},
-                                      {windowSize.width / 2, windowSize.height / 2});
-  if (!background) return;
-  const eng::Size image = background->getContentSize();
-  if (image.width > 0 && image.height > 0) {
-    background->setScaleX(windowSize.width / image.width);
-    background->setScaleY(windowSize.height / image.height);
-  }
-}
+void LobbyScene::drawBackground() { CommonUtils::addWindowPicture(this, "blue-galaxy.jpg"); }
 
 void LobbyScene::drawLogo() {
   // The logo id names a folder: digits only, anything else shows the app's own logo.
@@ -400,7 +391,7 @@ void LobbyScene::dailyBonusCounter(float) {
       button->setVisible(false);
       button->setEnabled(false);
       if (counting) {
-        counting->removeChildByTag(kStepPictureTag);
+        removeTagged(counting, kStepPictureTag);
         if (step >= 2 && step <= 6) {
           if (eng::Sprite* s = addSprite(counting, eng::formatString("dollar-%d.png", step - 1),
                                          {0.5f, 0.5f}, {49, 61}))
@@ -421,7 +412,7 @@ void LobbyScene::dailyBonusCounter(float) {
   if (auto* button = dynamic_cast<eng::MenuItem*>(collect)) {
     button->setVisible(true);
     button->setEnabled(true);
-    button->removeChildByTag(kStepPictureTag);
+    removeTagged(button, kStepPictureTag);
     if (step >= 1 && step <= 5) {
       if (eng::Sprite* s =
               addSprite(button, eng::formatString("dollar-%d.png", step), {0.5f, 0.5f}, {49, 61}))
@@ -582,8 +573,7 @@ void LobbyScene::gameItem_UpdateProgress(int roomId, int percent) {
 void LobbyScene::gameItem_Refresh(int roomId) {
   eng::MenuItem* item = gameItemOnPage(roomId);
   if (!item) return;
-  for (int tag : {kProgressBarTag, kUnlockBadgeTag, kLockTag, kLockTag})
-    item->removeChildByTag(tag);
+  for (int tag : {kProgressBarTag, kUnlockBadgeTag, kLockTag, kLockTag}) removeTagged(item, tag);
   setGameItemUIStatus(roomId, item);
 }
 
@@ -600,7 +590,7 @@ void LobbyScene::onNotifyUpdateAvatarUI(eng::Ref*) {
 }
 
 void LobbyScene::onNotifyUpdateBalanceUI(eng::Ref*) {
-  removeChildByTag(kCollectPopupTag);
+  removeTagged(this, kCollectPopupTag);
   balanceText = accountManager->balance;
   updateBalance();
 }
@@ -632,8 +622,8 @@ void LobbyScene::menuClickCallback(eng::Ref* sender) {
       leaveLobby();
       break;
     case kBuyButtonTag:
-      removeChildByTag(kCoinsRewardedTag);
-      removeChildByTag(kPromotionPopupTag);
+      removeTagged(this, kCoinsRewardedTag);
+      removeTagged(this, kPromotionPopupTag);
       lobby_popups::open(this, lobby_popups::kBuyCoins, -1);
       break;
     case kLeftArrowTag:
@@ -667,6 +657,10 @@ void LobbyScene::menuClickCallback(eng::Ref* sender) {
     default:
       break;
   }
+}
+
+void LobbyScene::removeTagged(eng::Node* parent, int tag) {
+  if (parent && parent->getChildByTag(tag)) parent->removeChildByTag(tag);
 }
 
 void LobbyScene::leaveLobby() {

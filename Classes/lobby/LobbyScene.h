@@ -154,6 +154,8 @@ class LobbyScene : public eng::Layer, public CCSlotBase {
   void putProgressBar(eng::MenuItem* item, int percent);
   void setArrow(int tag, bool shown);
   void leaveLobby();
+  // Removes the child with `tag` when there is one (a repaint finds most decorations absent).
+  static void removeTagged(eng::Node* parent, int tag);
 
   // One download record of the poll; the copy is consistent within itself.
   void pollRecord(DownloadObject* record);

@@ -6,8 +6,10 @@
 #include "Harness.h"
 #include "lobby/Avatar.h"
 #include "lobby/LobbyScenes.h"
+#include "player/AccountManager.h"
 #include "player/AvatarManager.h"
 #include "player/ShareManager.h"
+#include "render/Image.h"
 #include "render/Sprite.h"
 #include "render/Texture.h"
 #include "services/FileUtils.h"
@@ -187,6 +189,73 @@ TEST_F(AvatarTest, TheBigWinBandShowsTheInstalledFigure) {
   ASSERT_EQ(figures.size(), 1u);
   EXPECT_EQ(figures[0]->getAvatarGender(), 1);
   EXPECT_FALSE(figures[0]->isNullAvatar());
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels of a flattened figure, row by row.
+std::vector<eng::Color4B> pixelsOf(Avatar* a) {
+  std::vector<eng::Color4B> out;
+  const eng::Image* image = a->getPicture()->getTexture()->cpuImage();
+  for (int y = 0; y < image->height(); ++y)
+    for (int x = 0; x < image->width(); ++x) out.push_back(image->pixelAt(x, y));
+  return out;
+}
+
+TEST_F(AvatarTest, WhereTexturesRenderTheFigureIsOneSpriteShiftedByItsOffset) {
+  AccountManager* account = AccountManager::sharedAccountManager();
+  const std::string text = AvatarManager::sharedAvatarManager()->getDefaultAvatarString(1);
+  const auto make = [&](bool render, eng::Point offset) {
+    account->textureRenderOk = render;
+    Avatar* a = Avatar::create(false);
+    a->setAvatarString(text, offset);
+    return a;
+  };
+
+  Avatar* layered = make(false, {0, 0});
+  Avatar* layeredShifted = make(false, {0, -3});
+  ASSERT_GT(layered->getPicture()->getChildrenCount(), 0u);
+  EXPECT_EQ(layeredShifted->getPicture()->getPosition(), layered->getPicture()->getPosition());
+  EXPECT_EQ(layeredShifted->getPicture()->getChildrenCount(),
+            layered->getPicture()->getChildrenCount());
+
+  Avatar* flat = make(true, {0, 0});
+  Avatar* flatShifted = make(true, {0, -3});
+  for (Avatar* a : {flat, flatShifted}) {
+    eng::Sprite* picture = a->getPicture();
+    EXPECT_EQ(picture->getChildrenCount(), 0u);
+    EXPECT_TRUE(picture->getTexture()->getPath().empty());  // drawn, not loaded
+    EXPECT_EQ(picture->getContentSize(), layered->getPicture()->getContentSize());
+    EXPECT_EQ(picture->getPosition(), layered->getPicture()->getPosition());
+  }
+  // The shift moves the figure inside its frame: each row comes three lower (the render texture
+  // keeps its bottom row first).
+  const std::vector<eng::Color4B> plain = pixelsOf(flat);
+  const std::vector<eng::Color4B> shifted = pixelsOf(flatShifted);
+  EXPECT_NE(plain, shifted);
+  const int w = flat->getPicture()->getTexture()->pixelsWide();
+  const int h = flat->getPicture()->getTexture()->pixelsHigh();
+  ASSERT_GT(h, 6);
+  for (int y = 0; y + 3 < h; y += 7) {
+    for (int x = 0; x < w; x += 5) {
+      const eng::Color4B a = plain[static_cast<size_t>((y + 3) * w + x)];
+      const eng::Color4B b = shifted[static_cast<size_t>(y * w + x)];
+      EXPECT_TRUE(a == b) << x << "," << y;
+    }
+  }
+  account->textureRenderOk = false;
+}
+
+TEST_F(AvatarTest, StringsLongerThanFortyNineCharactersDrawTheNullFigure) {
+  Avatar* a = Avatar::create(false);
+  const std::string longest = "1," + std::string(47, '1');
+  a->setAvatarString(longest, {0, 0});
+  EXPECT_FALSE(a->isNullAvatar());
+  a->setAvatarString(longest + "1", {0, 0});
+  EXPECT_TRUE(a->isNullAvatar());
+  EXPECT_EQ(a->getAvatarString(), "");
 }
 
 }  // namespace
