@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 
 #include "Engine.h"
 #include "base/Log.h"
@@ -243,14 +244,19 @@ void DownloadManager::finish(DownloadObject* record, bool failed) {
 void DownloadManager::work(DownloadObject* record, const std::string& caFile) {
   std::unique_lock<std::mutex> transfer(transferLock_, std::defer_lock);
   if (asyncDownload_) transfer.lock();
+  eng::log("Thread [%s] start working...", record->name.c_str());
+  finish(record, !fetch(record, caFile));
+  eng::log("Thread completed [%s]", record->name.c_str());
+}
+
+bool DownloadManager::fetch(DownloadObject* record, const std::string& caFile) {
   const char* name = record->name.c_str();
-  eng::log("Thread [%s] start working...", name);
-  CURL* curl = cancelling_ ? nullptr : curl_easy_init();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(
+      cancelling_ ? nullptr : curl_easy_init(), &curl_easy_cleanup);
+  CURL* curl = handle.get();
   if (!curl) {
     eng::log("Thread terminated [%s]", name);
-    finish(record, true);
-    eng::log("Thread completed [%s]", name);
-    return;
+    return false;
   }
   char errorBuffer[CURL_ERROR_SIZE] = {};
   Transfer state{record, curl, &dataLock_, &cancelling_};
@@ -275,10 +281,7 @@ void DownloadManager::work(DownloadObject* record, const std::string& caFile) {
   record->file = std::fopen(record->path.c_str(), "wb");
   if (!record->file) {
     eng::log("Download [%s] could not create [%s]", name, record->path.c_str());
-    curl_easy_cleanup(curl);
-    finish(record, true);
-    eng::log("Thread completed [%s]", name);
-    return;
+    return false;
   }
   {
     std::lock_guard<std::mutex> data(dataLock_);
@@ -286,7 +289,7 @@ void DownloadManager::work(DownloadObject* record, const std::string& caFile) {
   }
   long status = 0;
   const CURLcode result = performFollowingRedirects(curl, record->url, status);
-  curl_easy_cleanup(curl);
+  handle.reset();
   // Closed before finished is set: whoever sees finished may read the file whole at once.
   const bool closed = std::fclose(record->file) == 0;
   record->file = nullptr;
@@ -301,6 +304,5 @@ void DownloadManager::work(DownloadObject* record, const std::string& caFile) {
   } else if (!closed) {
     eng::log("Download [%s] failed: the file could not be written", name);
   }
-  finish(record, result != CURLE_OK || status != kHttpOk || !closed);
-  eng::log("Thread completed [%s]", name);
+  return result == CURLE_OK && status == kHttpOk && closed;
 }

@@ -82,6 +82,8 @@ class DownloadManager : public eng::Node {
   friend class SharedInstance<DownloadManager>;
   DownloadManager() = default;
   void work(DownloadObject* record, const std::string& caFile);
+  // The transfer itself; false when it failed. The handle and the file never outlive it.
+  bool fetch(DownloadObject* record, const std::string& caFile);
   void finish(DownloadObject* record, bool failed);
   void joinEndedWorkers();
   long indexOfName(const std::string& name) const;

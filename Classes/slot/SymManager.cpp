@@ -31,21 +31,14 @@ constexpr float kPanelLift = 33;
 
 SymManager* SymManager::create() {
   auto* m = new SymManager();
-  if (m->init()) {
-    m->autorelease();
-    return m;
-  }
-  delete m;
+  if (m->init()) return eng::autoreleased(m);
+  m->release();
   return nullptr;
 }
 
 SymManager::~SymManager() {
   eng::NotificationCenter::shared()->removeAllObservers(this);
   if (sheetLoaded_) eng::SpriteFrameCache::shared()->removeSpriteFramesFromFile(sheetPath_);
-  for (SymColumn* r : reelColumns) {
-    if (r) r->release();
-  }
-  if (lineLayer) lineLayer->release();
 }
 
 bool SymManager::init() {
@@ -53,9 +46,8 @@ bool SymManager::init() {
   accountManager = AccountManager::sharedAccountManager();
   eng::NotificationCenter::shared()->addObserver(
       this, [this](eng::Ref* column) { onNotifyColumnSettled(column); }, "column_settled");
-  lineLayer = LineLayer::create();
   // Without its line layer the reel set still spins and settles; it only draws no lines.
-  if (lineLayer) lineLayer->retain();
+  lineLayer = LineLayer::create();
   return true;
 }
 
@@ -103,7 +95,6 @@ bool SymManager::initManager(eng::Node* parent, eng::Size areaSize, int gap,
       reelsBuilt = false;
       continue;
     }
-    r->retain();
     reelColumns[static_cast<size_t>(c)] = r;
     r->setAnchorPoint(eng::Point(0, 0));
     r->setPosition(eng::Point(static_cast<float>(c) * (static_cast<float>(gap) + cellWidth), 0));
@@ -136,11 +127,11 @@ bool SymManager::initManager(eng::Node* parent, eng::Size areaSize, int gap,
 }
 
 SymColumn* SymManager::reel(int c) const {
-  return c >= 0 && c < kColumns ? reelColumns[static_cast<size_t>(c)] : nullptr;
+  return c >= 0 && c < kColumns ? reelColumns[static_cast<size_t>(c)].get() : nullptr;
 }
 
 void SymManager::update(float dt) {
-  for (SymColumn* r : reelColumns) {
+  for (const auto& r : reelColumns) {
     if (r) r->update(dt);
   }
 }
@@ -158,7 +149,7 @@ void SymManager::rollStart() {
   audio->stopAllEffects();
   audio->stopBackgroundMusic();
   audio->playBackgroundMusic(sfxFiles[kSpinMusic], true);
-  for (SymColumn* r : reelColumns) {
+  for (const auto& r : reelColumns) {
     if (!r) continue;
     r->rollStart();
     r->speed = spinSpeed;
@@ -295,7 +286,7 @@ void SymManager::showResult() {
   std::vector<int32_t> ids;
   for (const LineResult& l : paylines) ids.push_back(l.line);
   lineLayer->showPayLines(ids);
-  if (!lineLayer->getParent()) linesNode->addChild(lineLayer, 10);
+  if (!lineLayer->getParent()) linesNode->addChild(lineLayer.get(), 10);
   if (paylines.empty()) return;
   onShowWinningPayline(0);
   if (paylines.size() > 1)
@@ -379,7 +370,7 @@ void SymManager::stopAllPostSpinEffects() {
 }
 
 void SymManager::removeAllSymAnimation() {
-  for (SymColumn* r : reelColumns) {
+  for (const auto& r : reelColumns) {
     if (r) r->removeSymAnimation();
   }
 }

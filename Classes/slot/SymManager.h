@@ -85,7 +85,7 @@ class SymManager : public eng::Node {
   eng::Node* parentScene = nullptr;
   eng::ColorLayer* linesNode = nullptr;
   eng::Sprite* logoSprite = nullptr;
-  LineLayer* lineLayer = nullptr;  // retained
+  eng::RefPtr<LineLayer> lineLayer;
   int32_t spinning = 0;
   char finalGrid[kColumns][kMaxRows] = {};
   bool jackpotGrid[kColumns][kMaxRows] = {};
@@ -98,7 +98,7 @@ class SymManager : public eng::Node {
   int32_t columns = kColumns;
   int32_t rows = 3;
   int32_t settledCount = 0;
-  std::array<SymColumn*, kColumns> reelColumns{};
+  std::array<eng::RefPtr<SymColumn>, kColumns> reelColumns{};
   std::vector<LineResult> paylines;
   int32_t paylineIndex = 0;
   int32_t spinSpeed = 1600;
