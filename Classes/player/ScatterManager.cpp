@@ -52,7 +52,7 @@ ScatterManager* ScatterManager::sharedScatterManager() {
 }
 
 void ScatterManager::resetSession() {
-  scatterState = kIdle;
+  scatterState = ScatterState::Idle;
   gamesRewarded = 0;
   gamesLeft = 0;
   gamesExCredit = 0;
@@ -73,7 +73,7 @@ bool ScatterManager::saveScatterInfo(const Json::Value& scatter) {
     return false;
   }
   store(*this, s);
-  scatterState = kWon;
+  scatterState = ScatterState::Won;
   return true;
 }
 
@@ -90,7 +90,7 @@ bool ScatterManager::updateWithMore(const Json::Value& scatter) {
   scatterSeq = JsonReader::text(scatter, "scatterSeq");
   if (!leftGiven || left < 0 || gamesRewarded <= 0 || extraGamesRewarded <= 0 || scatterSeq.empty())
     return false;
-  scatterState = kExtended;
+  scatterState = ScatterState::Extended;
   return true;
 }
 
@@ -101,7 +101,7 @@ bool ScatterManager::updateWithRedeem(const Json::Value& scatter) {
   if (left < 0 || rewarded <= 0) return false;
   gamesRewarded = rewarded;
   gamesLeft = left;
-  scatterState = left != 0 ? kPlayedMoreLeft : kLastPlayed;
+  scatterState = left != 0 ? ScatterState::PlayedMoreLeft : ScatterState::LastPlayed;
   return true;
 }
 
@@ -113,12 +113,12 @@ bool ScatterManager::initScatterInfo(const Json::Value& scatter) {
   if (s.gamesLeft > 0 && (s.scatterId.empty() || s.scatterToken.empty() || s.scatterBet.empty()))
     return false;
   store(*this, s);
-  scatterState = gamesLeft > 0 ? kResumed : kIdle;
+  scatterState = gamesLeft > 0 ? ScatterState::Resumed : ScatterState::Idle;
   return true;
 }
 
 bool ScatterManager::completeScatter() {
-  if (scatterState != kLastPlayed) return false;
+  if (scatterState != ScatterState::LastPlayed) return false;
   resetSession();  // extraGamesRewarded stays: the next extension overwrites it before it is shown
   return true;
 }

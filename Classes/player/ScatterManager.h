@@ -15,16 +15,18 @@
 #include "eng.h"
 #include "foundation/SharedInstance.h"
 
+// Where the free-games session stands, as the slot scene reads `scatterState`.
+enum class ScatterState : int32_t {
+  Idle = 0,
+  Won = 1,
+  PlayedMoreLeft = 2,
+  Extended = 3,
+  LastPlayed = 4,
+  Resumed = 5,
+};
+
 class ScatterManager : public eng::Ref {
  public:
-  // Where the session stands, as the slot scene reads `scatterState`.
-  static constexpr int kIdle = 0;
-  static constexpr int kWon = 1;
-  static constexpr int kPlayedMoreLeft = 2;
-  static constexpr int kExtended = 3;
-  static constexpr int kLastPlayed = 4;
-  static constexpr int kResumed = 5;
-
   // Created on first use and never freed; a test reset puts it back to its creation values.
   static ScatterManager* sharedScatterManager();
 
@@ -63,7 +65,7 @@ class ScatterManager : public eng::Ref {
   std::array<std::string, 3> pickList;
   std::string pickPrize;  // always pickList[0]
   std::string pickAndWinSeq;
-  int32_t scatterState = kIdle;
+  ScatterState scatterState = ScatterState::Idle;
 
  private:
   friend class SharedInstance<ScatterManager>;

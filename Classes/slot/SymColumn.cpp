@@ -85,7 +85,7 @@ bool SymColumn::init(const std::string& folder, int column, int width, int heigh
   faceInset = inset;
   rows = rowCount;
   speed = kStartSpeed;
-  reelState = kStateIdle;
+  reelState = ReelState::Idle;
   effectLayer = eng::Layer::create();
   addChild(effectLayer, kZEffects);
 
@@ -193,12 +193,12 @@ void SymColumn::placeCells(float dy) {
 }
 
 void SymColumn::update(float dt) {
-  if (reelState != kStateSpinning && reelState != kStateStopping) return;
+  if (reelState != ReelState::Spinning && reelState != ReelState::Stopping) return;
   const float p = static_cast<float>(pitch());
   const float dy = -static_cast<float>(speed) * dt;
   Sym* lowest = cellAbove(0);
   const bool gone = lowest->getPosition().y <= -p;
-  if (reelState == kStateSpinning) {
+  if (reelState == ReelState::Spinning) {
     if (gone) {
       updateRandomSym(lowest);
       recycleLowest();
@@ -218,7 +218,7 @@ void SymColumn::update(float dt) {
     placeCells(dy);
     return;
   }
-  reelState = kStateSettled;
+  reelState = ReelState::Settled;
   const float bx = lowest->getPosition().x;
   for (int i = 1; i <= rows; ++i) cellAbove(i)->setPosition({bx, static_cast<float>(i - 1) * p});
   fireSettled();
@@ -226,7 +226,7 @@ void SymColumn::update(float dt) {
 
 void SymColumn::rollStart() {
   removeEffects();
-  reelState = kStateSpinning;
+  reelState = ReelState::Spinning;
 }
 
 void SymColumn::setFinalSym(const std::string& faces, const std::vector<bool>& marks) {
@@ -239,15 +239,15 @@ void SymColumn::setFinalSym(const std::string& faces, const std::vector<bool>& m
 }
 
 void SymColumn::rollStop() {
-  if (reelState == kStateSettled) {
+  if (reelState == ReelState::Settled) {
     fireSettled();
   } else {
-    reelState = kStateStopping;
+    reelState = ReelState::Stopping;
   }
 }
 
 Sym* SymColumn::getFinalSym(int row) const {
-  if (reelState != kStateSettled || row < 0 || row >= rows) return nullptr;
+  if (reelState != ReelState::Settled || row < 0 || row >= rows) return nullptr;
   return syms[static_cast<size_t>((bottomIndex + 1 + row) % cellCount())];
 }
 
@@ -312,8 +312,8 @@ void SymColumn::rollStartWild() {
 void SymColumn::onEffectFinish1() {
   // A reel told to stop during the sweep would otherwise come to rest without saying so, and the
   // reel set would wait for it for ever.
-  const bool toldToStop = reelState == kStateStopping;
-  reelState = kStateSettled;
+  const bool toldToStop = reelState == ReelState::Stopping;
+  reelState = ReelState::Settled;
   for (int i = 0; i <= rows; ++i) {
     updateFinalSym(syms[static_cast<size_t>(i)], 'W',
                    i < rows && jackpotMarks[static_cast<size_t>(i)]);

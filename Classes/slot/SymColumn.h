@@ -24,10 +24,7 @@ class SymColumn : public eng::Node {
  public:
   static constexpr int kMaxRows = 4;
   static constexpr int kMaxCells = kMaxRows + 1;
-  static constexpr int kStateIdle = 0;
-  static constexpr int kStateSpinning = 1;
-  static constexpr int kStateStopping = 5;
-  static constexpr int kStateSettled = 6;
+  enum class ReelState : int32_t { Idle = 0, Spinning = 1, Stopping = 5, Settled = 6 };
   static constexpr int kTagFlash = 1001;
   static constexpr int kTagWildFire = 1099;
   static constexpr int kTagJackpot = 1107;
@@ -78,7 +75,7 @@ class SymColumn : public eng::Node {
   std::array<Sym*, kMaxCells> syms{};  // retained; entries rows + 1 on stay null
   std::array<char, kMaxRows> finalFaces{};
   std::array<bool, kMaxRows> jackpotMarks{};
-  int32_t reelState = kStateIdle;
+  ReelState reelState = ReelState::Idle;
   int32_t reelWidth = 0;
   int32_t reelHeight = 0;
   int32_t faceInset = 0;

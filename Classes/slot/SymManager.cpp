@@ -277,8 +277,8 @@ void SymManager::onNotifyColumnSettled(eng::Ref* /*column*/) {
 }
 
 void SymManager::showResult() {
-  const int32_t state = ScatterManager::sharedScatterManager()->scatterState;
-  if (bonusAwarded || state == ScatterManager::kWon || state == ScatterManager::kExtended) {
+  const ScatterState state = ScatterManager::sharedScatterManager()->scatterState;
+  if (bonusAwarded || state == ScatterState::Won || state == ScatterState::Extended) {
     showSpecialSymbols();
     return;
   }

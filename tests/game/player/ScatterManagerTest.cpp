@@ -28,7 +28,8 @@ struct Snapshot {
   int32_t rewarded, left, extra;
   std::string id, token, bet, seq;
   int64_t credit;
-  int32_t column, symbol, multi, state;
+  int32_t column, symbol, multi;
+  ScatterState state;
   bool operator==(const Snapshot&) const = default;
 };
 Snapshot snap() {
@@ -40,7 +41,7 @@ Snapshot snap() {
 std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
   return os << "{" << s.rewarded << "," << s.left << "," << s.extra << "," << s.id << "," << s.token
             << "," << s.bet << "," << s.seq << "," << s.credit << "," << s.column << "," << s.symbol
-            << "," << s.multi << ", state " << s.state << "}";
+            << "," << s.multi << ", state " << static_cast<int>(s.state) << "}";
 }
 
 class ScatterManagerTest : public eng::test::EngineTest {
@@ -49,15 +50,16 @@ class ScatterManagerTest : public eng::test::EngineTest {
 };
 
 TEST_F(ScatterManagerTest, ASessionIsWonExtendedPlayedDownAndCompleted) {
-  EXPECT_EQ(snap(), (Snapshot{0, 0, 0, "", "", "", "", 0, 0, 0, 0, 0})) << "creation values";
+  EXPECT_EQ(snap(), (Snapshot{0, 0, 0, "", "", "", "", 0, 0, 0, 0, ScatterState::Idle}))
+      << "creation values";
 
   ASSERT_TRUE(m()->saveScatterInfo(json(kNew)));
-  EXPECT_EQ(snap(), (Snapshot{10, 10, 0, "fg1001", "t9x", "20", "0-1-2", 500, 1, 2, 3,
-                              ScatterManager::kWon}));
+  EXPECT_EQ(snap(),
+            (Snapshot{10, 10, 0, "fg1001", "t9x", "20", "0-1-2", 500, 1, 2, 3, ScatterState::Won}));
 
   ASSERT_TRUE(m()->updateWithRedeem(
       json(R"({"scatterStatus":"redeem","gamesRewarded":"10","gamesLeft":"9"})")));
-  EXPECT_EQ(m()->scatterState, ScatterManager::kPlayedMoreLeft);
+  EXPECT_EQ(m()->scatterState, ScatterState::PlayedMoreLeft);
   EXPECT_EQ(m()->gamesLeft, 9);
 
   // An extension touches the counts and the cells only.
@@ -65,14 +67,14 @@ TEST_F(ScatterManagerTest, ASessionIsWonExtendedPlayedDownAndCompleted) {
       R"({"scatterStatus":"more","gamesRewarded":"15","gamesLeft":"13","extraGamesRewarded":"5","scatterSeq":"1-2-0",
           "scatterId":"other","scatterToken":"other","scatterBet":"999","gamesExMulti":9})")));
   EXPECT_EQ(snap(), (Snapshot{15, 13, 5, "fg1001", "t9x", "20", "1-2-0", 500, 1, 2, 3,
-                              ScatterManager::kExtended}));
+                              ScatterState::Extended}));
 
   EXPECT_FALSE(m()->completeScatter()) << "only after the last game";
   ASSERT_TRUE(m()->updateWithRedeem(
       json(R"({"scatterStatus":"redeem","gamesRewarded":"15","gamesLeft":"0"})")));
-  EXPECT_EQ(m()->scatterState, ScatterManager::kLastPlayed);
+  EXPECT_EQ(m()->scatterState, ScatterState::LastPlayed);
   ASSERT_TRUE(m()->completeScatter());
-  EXPECT_EQ(snap(), (Snapshot{0, 0, 5, "", "", "", "", 0, 0, 0, 0, ScatterManager::kIdle}))
+  EXPECT_EQ(snap(), (Snapshot{0, 0, 5, "", "", "", "", 0, 0, 0, 0, ScatterState::Idle}))
       << "the extension count outlives the session until the next one overwrites it";
   EXPECT_FALSE(m()->completeScatter());
   EXPECT_EQ(m()->extraGamesRewarded, 5);
@@ -157,7 +159,7 @@ TEST_F(ScatterManagerTest, AnExtensionStoresItsCountsAndCellsEvenWhenNotAccepted
     ASSERT_TRUE(m()->updateWithRedeem(json(R"({"gamesRewarded":"10","gamesLeft":"9"})")));
     EXPECT_FALSE(m()->updateWithMore(json(c.text)));
     EXPECT_EQ(snap(), (Snapshot{c.rewarded, c.left, c.extra, "fg1001", "t9x", "20", c.seq, 500, 1,
-                                2, 3, ScatterManager::kPlayedMoreLeft}));
+                                2, 3, ScatterState::PlayedMoreLeft}));
   }
 }
 
@@ -166,11 +168,11 @@ TEST_F(ScatterManagerTest, RedeemStateFollowsTheGamesLeft) {
   ASSERT_TRUE(m()->saveScatterInfo(json(kNew)));
   struct Case {
     const char* left;
-    int32_t state;
+    ScatterState state;
   };
   for (const Case& c :
-       {Case{"9", ScatterManager::kPlayedMoreLeft}, Case{"1", ScatterManager::kPlayedMoreLeft},
-        Case{"0", ScatterManager::kLastPlayed}}) {
+       {Case{"9", ScatterState::PlayedMoreLeft}, Case{"1", ScatterState::PlayedMoreLeft},
+        Case{"0", ScatterState::LastPlayed}}) {
     SCOPED_TRACE(c.left);
     Json::Value redeem = json(R"({"scatterStatus":"redeem","gamesRewarded":"10"})");
     redeem["gamesLeft"] = c.left;
@@ -185,7 +187,7 @@ TEST_F(ScatterManagerTest, APendingSessionResumesOrEndsAndFeaturesReadAsZeroWhen
       R"({"gamesRewarded":"10","gamesLeft":"6","extraGamesRewarded":"0","scatterId":"fg7","scatterToken":"k",
           "scatterBet":"50","scatterSeq":"-----","gamesExCredit":null,"gamesExMulti":2})")));
   EXPECT_EQ(snap(),
-            (Snapshot{10, 6, 0, "fg7", "k", "50", "-----", 0, 0, 0, 2, ScatterManager::kResumed}));
+            (Snapshot{10, 6, 0, "fg7", "k", "50", "-----", 0, 0, 0, 2, ScatterState::Resumed}));
 
   // No games left, or none named: the session ends instead of being offered again.
   for (const char* text :
@@ -195,7 +197,7 @@ TEST_F(ScatterManagerTest, APendingSessionResumesOrEndsAndFeaturesReadAsZeroWhen
     ASSERT_TRUE(m()->initScatterInfo(json(
         R"({"gamesRewarded":"10","gamesLeft":"6","scatterId":"fg7","scatterToken":"k","scatterBet":"50"})")));
     ASSERT_TRUE(m()->initScatterInfo(json(text)));
-    EXPECT_EQ(m()->scatterState, ScatterManager::kIdle);
+    EXPECT_EQ(m()->scatterState, ScatterState::Idle);
     EXPECT_EQ(m()->gamesLeft, 0);
   }
 
@@ -278,7 +280,7 @@ TEST_F(ScatterManagerTest,
                     {{"b", "5"}, {"l", "20"}, {"lastMsgId", ""}, {"lastMsgRequestTS", "a"}});
   ASSERT_TRUE(start.ok()) << start.body;
   ASSERT_TRUE(m()->saveScatterInfo(start.r()["spinResult"]["special"]["scatter"]));
-  EXPECT_EQ(m()->scatterState, ScatterManager::kWon);
+  EXPECT_EQ(m()->scatterState, ScatterState::Won);
   EXPECT_EQ(m()->gamesLeft, 10);
   EXPECT_EQ(m()->scatterBet, "5");
   EXPECT_EQ(m()->gamesExCredit, 10);
@@ -295,14 +297,14 @@ TEST_F(ScatterManagerTest,
                                            {"lastMsgRequestTS", "b"}});
   ASSERT_TRUE(free.ok()) << free.body;
   ASSERT_TRUE(m()->updateWithRedeem(free.r()["spinResult"]["special"]["scatter"]));
-  EXPECT_EQ(m()->scatterState, ScatterManager::kPlayedMoreLeft);
+  EXPECT_EQ(m()->scatterState, ScatterState::PlayedMoreLeft);
   EXPECT_EQ(m()->gamesLeft, 9);
 
   m()->clear();
   auto info = post("game5/game.info.php", {{"paytable", "Y"}});
   ASSERT_TRUE(info.ok());
   ASSERT_TRUE(m()->initScatterInfo(info.r()["pending"]["scatter"]));
-  EXPECT_EQ(m()->scatterState, ScatterManager::kResumed);
+  EXPECT_EQ(m()->scatterState, ScatterState::Resumed);
   EXPECT_EQ(m()->gamesLeft, 9);
   EXPECT_EQ(m()->scatterId, id);
   EXPECT_EQ(m()->scatterToken, st);
@@ -316,7 +318,7 @@ TEST_F(ScatterManagerTest,
                                            {"lastMsgRequestTS", "c"}});
   ASSERT_TRUE(last.ok()) << last.body;
   ASSERT_TRUE(m()->updateWithRedeem(last.r()["spinResult"]["special"]["scatter"]));
-  EXPECT_EQ(m()->scatterState, ScatterManager::kLastPlayed);
+  EXPECT_EQ(m()->scatterState, ScatterState::LastPlayed);
   EXPECT_TRUE(m()->completeScatter());
   EXPECT_EQ(m()->scatterId, "");
 

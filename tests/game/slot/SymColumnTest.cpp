@@ -74,7 +74,7 @@ class SymColumnTest : public eng::test::EngineTest {
   int framesUntilSettled(SymColumn* reel, int limit = 2000) {
     for (int i = 1; i <= limit; ++i) {
       frames(reel, 1);
-      if (reel->reelState == SymColumn::kStateSettled) return i;
+      if (reel->reelState == SymColumn::ReelState::Settled) return i;
     }
     return -1;
   }
@@ -153,7 +153,7 @@ TEST_F(SymColumnTest, GeometryOfRowsAndColumns) {
     ASSERT_NE(reel, nullptr) << c.column;
     EXPECT_EQ(reel->pitch(), c.pitch);
     EXPECT_EQ(reel->speed, 400);
-    EXPECT_EQ(reel->reelState, SymColumn::kStateIdle);
+    EXPECT_EQ(reel->reelState, SymColumn::ReelState::Idle);
     EXPECT_EQ(reel->bottomIndex, c.rows);
     EXPECT_EQ(reel->syms[static_cast<size_t>(c.rows + 1 > 4 ? 4 : c.rows + 1)] == nullptr,
               c.rows < 4);
@@ -265,24 +265,24 @@ TEST_F(SymColumnTest, StopFeedsServerFacesBottomRowFirstAndSettlesOnce) {
   reel->setFinalSym("7B2", {false, true, false});
   EXPECT_EQ(reel->nextFinal, 2);
   reel->rollStop();
-  EXPECT_EQ(reel->reelState, SymColumn::kStateStopping);
+  EXPECT_EQ(reel->reelState, SymColumn::ReelState::Stopping);
   EXPECT_EQ(reel->getFinalSym(0), nullptr);
 
   std::string fed;
   int recycles = 0;
-  while (reel->reelState != SymColumn::kStateSettled && recycles < 10) {
+  while (reel->reelState != SymColumn::ReelState::Settled && recycles < 10) {
     const int before = reel->bottomIndex;
     frames(reel, 1);
     if (reel->bottomIndex != before) {
       ++recycles;
       fed += faceOf(reel->cellAbove(reel->rows));
     }
-    if (reel->reelState != SymColumn::kStateSettled) expectContiguous(reel);
+    if (reel->reelState != SymColumn::ReelState::Settled) expectContiguous(reel);
     if (HasFailure()) return;
   }
   EXPECT_EQ(fed, "2B7");
   EXPECT_EQ(recycles, 3);
-  ASSERT_EQ(reel->reelState, SymColumn::kStateSettled);
+  ASSERT_EQ(reel->reelState, SymColumn::ReelState::Settled);
   EXPECT_EQ(settledPosts, 1);
   EXPECT_EQ(lastSettled, reel);
 
@@ -364,7 +364,7 @@ TEST_F(SymColumnTest, ServerColumnWithInvalidCodes) {
     reel->rollStop();
     eng::LogCapture capture;
     std::string before(3, ' ');
-    while (reel->reelState != SymColumn::kStateSettled) {
+    while (reel->reelState != SymColumn::ReelState::Settled) {
       Sym* leaving = reel->cellAbove(0);
       const char face = faceOf(leaving);
       const int bottom = reel->bottomIndex;
@@ -426,9 +426,9 @@ TEST_F(SymColumnTest, WildColumnSweepTurnsEveryRowWild) {
   reel->setWild(true);
   ASSERT_NE(reel->effectLayer->getChildByTag(SymColumn::kTagWildFire), nullptr);
   frames(reel, 47);
-  EXPECT_EQ(reel->reelState, SymColumn::kStateSpinning);
+  EXPECT_EQ(reel->reelState, SymColumn::ReelState::Spinning);
   frames(reel, 2);  // 0.75 s after the sweep began
-  ASSERT_EQ(reel->reelState, SymColumn::kStateSettled);
+  ASSERT_EQ(reel->reelState, SymColumn::ReelState::Settled);
   EXPECT_EQ(settledPosts, 0);
   for (int row = 0; row < 3; ++row) {
     ASSERT_NE(reel->getFinalSym(row), nullptr);

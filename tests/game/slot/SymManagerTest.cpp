@@ -71,7 +71,7 @@ class SymManagerTest : public eng::test::EngineTest {
       frames(1);
       for (int c = 0; c < 5; ++c) {
         if (at[static_cast<size_t>(c)] < 0 &&
-            manager->reel(c)->reelState != SymColumn::kStateSpinning) {
+            manager->reel(c)->reelState != SymColumn::ReelState::Spinning) {
           at[static_cast<size_t>(c)] = static_cast<float>(i) * kDt;
         }
       }
@@ -344,7 +344,7 @@ TEST_F(SymManagerTest, BrokenServerDataNeverCrashes) {
   manager->showResult();  // scatter state is idle: the lines
   h().advance(10);
   EXPECT_TRUE(capture.contains("onShowWinningPalyline() - pSym missing"));
-  ScatterManager::sharedScatterManager()->scatterState = ScatterManager::kWon;
+  ScatterManager::sharedScatterManager()->scatterState = ScatterState::Won;
   manager->showResult();  // no cell of "9Z-" exists: nothing to show
   EXPECT_EQ(eng::test::findAll(manager->linesNode,
                                [](eng::Node* n) { return dynamic_cast<eng::ParticleSystem*>(n); })
@@ -372,8 +372,8 @@ TEST_F(SymManagerTest, RollStartAfterTwoReelsSettledRestartsNothing) {
   ASSERT_TRUE(runFramesUntil([this] { return manager->settledCount == 2; }, 10));
   manager->rollStart();
   EXPECT_EQ(manager->settledCount, 2);
-  EXPECT_EQ(manager->reel(0)->reelState, SymColumn::kStateSettled);
-  EXPECT_EQ(manager->reel(1)->reelState, SymColumn::kStateSettled);
+  EXPECT_EQ(manager->reel(0)->reelState, SymColumn::ReelState::Settled);
+  EXPECT_EQ(manager->reel(1)->reelState, SymColumn::ReelState::Settled);
   ASSERT_TRUE(settle());
   frames(100);
   EXPECT_EQ(settledPosts, 1);
