@@ -58,8 +58,8 @@ void BM_TimersFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TimersFrame)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// A running scene of `nodes` nodes, each with an action and a timer.
-RefPtr<Scene> runBusyScene(int nodes) {
+// A running scene of `nodes` nodes, each with an action and a timer unless `bare`.
+RefPtr<Scene> runBusyScene(int nodes, bool bare) {
   resetAllForTests();
   EngineClock::setVirtual(true);
   RefPtr<Scene> scene = Scene::create();
@@ -68,6 +68,7 @@ RefPtr<Scene> runBusyScene(int nodes) {
   for (int i = 0; i < nodes; ++i) {
     Node* n = Node::create();
     scene->addChild(n);
+    if (bare) continue;
     n->runAction(MoveBy::create(1e6f, {100, 0}));
     n->schedule([](float) {}, "t", 1.0f);
   }
@@ -76,11 +77,11 @@ RefPtr<Scene> runBusyScene(int nodes) {
 }
 
 // Replacing the scene: its exit, clean-up and release, in the frame that switches.
-void BM_SceneExit(benchmark::State& state) {
+void sceneExit(benchmark::State& state, bool bare) {
   const int nodes = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    RefPtr<Scene> busy = runBusyScene(nodes);
+    RefPtr<Scene> busy = runBusyScene(nodes, bare);
     RefPtr<Scene> next = Scene::create();
     busy = nullptr;  // the director holds the only reference, as in the game
     state.ResumeTiming();
@@ -95,6 +96,13 @@ void BM_SceneExit(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * nodes,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_SceneExit(benchmark::State& state) { sceneExit(state, false); }
 BENCHMARK(BM_SceneExit)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The anchor: the same exit of nodes with nothing scheduled, which costs only the nodes' own
+// memory. Its cost per node grows with the scene too, once the nodes outgrow the caches.
+void BM_SceneExitBare(benchmark::State& state) { sceneExit(state, true); }
+BENCHMARK(BM_SceneExitBare)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
