@@ -3,11 +3,15 @@
 #include "Packs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace marq::server {
@@ -52,10 +56,54 @@ GameServer::GameServer(ServerOptions options)
     : options_(std::move(options)), globalRng_(options_.seed ^ 0xA5A5A5A5ULL) {}
 
 GameServer::~GameServer() {
+  if (lockFd_ >= 0) ::close(lockFd_);
   if (temporaryPacks_) {
     std::error_code ec;
     fs::remove_all(packRoot_, ec);
   }
+}
+
+bool GameServer::buildRoomPack(int room, int version, bool exact, PackResult& result,
+                               std::string& error) {
+  for (int v = version; v < version + 100; ++v) {
+    fs::path out = packRoot_ / "resource" / "high" / ("v" + std::to_string(v)) /
+                   ("game" + std::to_string(room) + ".zip");
+    if (buildPack(options_.assetsDir, room, v, "high", out, result, error)) {
+      catalogue_->mutableRoom(room).resVer = v;
+      packFiles_[room] = result.file;
+      packSizes_[room] = result.size;
+      return true;
+    }
+    if (!result.differs || exact) return false;
+  }
+  error = "no free pack version from " + std::to_string(version) + " on";
+  return false;
+}
+
+bool GameServer::lockDataDir(std::string& error) {
+  fs::path file = options_.dataDir / "server.lock";
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot open " + file.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    char holder[32] = {};
+    ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
+    ::close(fd);
+    std::string pid = n > 0 ? std::string(holder, static_cast<std::size_t>(n)) : std::string("?");
+    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+    error = "the data folder " + options_.dataDir.string() +
+            " is in use by another server (process " + pid + ", lock file " + file.string() +
+            "); stop it or give another --data folder";
+    return false;
+  }
+  std::string pid = std::to_string(::getpid()) + "\n";
+  // Only the message of a second start needs the number, so a failed write is no failure.
+  [[maybe_unused]] bool written =
+      ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) >= 0;
+  lockFd_ = fd;
+  return true;
 }
 
 std::int64_t GameServer::now() const { return wallSeconds() + clockOffset_; }
@@ -81,6 +129,7 @@ bool GameServer::start(std::string& error) {
       error = "cannot create the data folder " + options_.dataDir.string() + ": " + ec.message();
       return false;
     }
+    if (!lockDataDir(error)) return false;
     dbFile = options_.dataDir / "players.sqlite";
     packRoot_ = options_.dataDir / "packs";
   } else {
@@ -108,18 +157,19 @@ bool GameServer::start(std::string& error) {
   for (int room = 1; room <= kRoomCount; ++room) {
     const Room& r = catalogue_->room(room);
     if (!r.ext) continue;
-    fs::path out = packRoot_ / "resource" / "high" / ("v" + std::to_string(r.resVer)) /
-                   ("game" + std::to_string(room) + ".zip");
+    int wanted = r.resVer;
     PackResult result;
     std::string packError;
-    if (!buildPack(options_.assetsDir, room, r.resVer, "high", out, result, packError)) {
-      error = "pack of room " + std::to_string(room) + " (" + out.string() + "): " + packError;
+    if (!buildRoomPack(room, wanted, false, result, packError)) {
+      error = "pack of room " + std::to_string(room) + ": " + packError;
       return false;
     }
-    packFiles_[room] = result.file;
-    packSizes_[room] = result.size;
-    startupLines_.push_back("pack room " + std::to_string(room) + ": " + out.string() + " " +
-                            std::to_string(result.size) + " bytes, " +
+    if (r.resVer != wanted)
+      startupLines_.push_back("pack room " + std::to_string(room) + ": version " +
+                              std::to_string(wanted) + " holds a different pack, served as " +
+                              std::to_string(r.resVer));
+    startupLines_.push_back("pack room " + std::to_string(room) + ": " + result.file.string() +
+                            " " + std::to_string(result.size) + " bytes, " +
                             std::to_string(result.entries.size()) + " entries" +
                             (result.fromAssets ? "" : " (placeholder, no room assets)"));
   }

@@ -7,6 +7,7 @@
 #include "BonusGames.h"
 #include "Catalogue.h"
 #include "Model.h"
+#include "Packs.h"
 #include "SpinEngine.h"
 #include "Store.h"
 #include "Util.h"
@@ -109,6 +110,12 @@ class GameServer {
     std::int64_t seed = 100000;
     std::int64_t sinceStep = 0;
   };
+
+  // Takes "<data>/server.lock" for this process; false with the holder's process id in `error`.
+  bool lockDataDir(std::string& error);
+  // Builds a room's pack at the first version from `version` on whose file is missing or holds the
+  // same bytes (a different pack of a version is never overwritten); with `exact` only `version`.
+  bool buildRoomPack(int room, int version, bool exact, PackResult& result, std::string& error);
 
   // Players, sessions, events, messages, jackpots and counters as the database holds them.
   void loadState();
@@ -248,6 +255,7 @@ class GameServer {
   std::map<int, std::int64_t> packSizes_;
   std::filesystem::path packRoot_;
   bool temporaryPacks_ = false;
+  int lockFd_ = -1;
   std::atomic<std::int64_t> lastActivity_{0};
   std::vector<std::string> startupLines_;
   Rng globalRng_;

@@ -214,15 +214,12 @@ HttpReply GameServer::controlPack(const Json::Value& in, const Params&) {
   Room& r = catalogue_->mutableRoom(room);
   int version = static_cast<int>(jsonInt(in, "resVer", r.resVer + 1));
   if (version < 1) return error("resVer must be 1 or more");
-  std::filesystem::path out = packRoot_ / "resource" / "high" / ("v" + std::to_string(version)) /
-                              ("game" + std::to_string(room) + ".zip");
+  // A version asked for is built as it is or not at all; otherwise the next free one is taken.
   PackResult result;
   std::string packError;
-  if (!buildPack(options_.assetsDir, room, version, "high", out, result, packError))
+  if (!buildRoomPack(room, version, in.isMember("resVer"), result, packError))
     return error(packError);
-  r.resVer = version;
-  packFiles_[room] = result.file;
-  packSizes_[room] = result.size;
+  version = r.resVer;
   Json::Value v;
   v["ok"] = true;
   v["resVer"] = version;

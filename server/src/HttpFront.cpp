@@ -2,8 +2,15 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <thread>
@@ -23,6 +30,24 @@ std::string stamp() {
   char buf[32];
   std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
   return buf;
+}
+
+// Why 127.0.0.1:port cannot be bound, asked of a socket of our own (the library keeps its errno).
+std::string bindFailure(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::strerror(errno);
+  int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reason = "the port cannot be bound";
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+    reason = errno == EADDRINUSE ? std::string("the port is in use by another program")
+                                 : std::string(std::strerror(errno));
+  ::close(fd);
+  return reason;
 }
 
 }  // namespace
@@ -92,6 +117,12 @@ HttpFront::HttpFront(GameServer& game, bool log)
   http_->Get(base, product);
   http_->Post("/control/(.*)", control);
   http_->Get("/control/(.*)", control);
+  // SO_REUSEADDR only: cpp-httplib's default adds SO_REUSEPORT, which lets a second server listen
+  // on the same port and take half of the connections.
+  http_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   // Request bodies are small: a longer one is refused (413) before it is read into memory.
   http_->set_payload_max_length(game_.options().maxBodyBytes);
   // Answer bad paths plainly.
@@ -104,11 +135,12 @@ HttpFront::HttpFront(GameServer& game, bool log)
 
 HttpFront::~HttpFront() = default;
 
-int HttpFront::bind(int port) {
+int HttpFront::bind(int port, std::string& error) {
   if (port == 0)
     port_ = http_->bind_to_any_port("127.0.0.1");
   else
     port_ = http_->bind_to_port("127.0.0.1", port) ? port : -1;
+  if (port_ < 0) error = bindFailure(port);
   return port_;
 }
 

@@ -25,8 +25,13 @@ class HttpFront {
   HttpFront(const HttpFront&) = delete;
   HttpFront& operator=(const HttpFront&) = delete;
 
-  // Binds 127.0.0.1:port (0 = an ephemeral port); the chosen port, or -1.
-  int bind(int port);
+  // Binds 127.0.0.1:port (0 = an ephemeral port) for this server alone; the chosen port, or -1
+  // with the reason in `error`.
+  int bind(int port, std::string& error);
+  int bind(int port) {
+    std::string ignored;
+    return bind(port, ignored);
+  }
   void run();
   void stop();
   int port() const { return port_; }

@@ -70,6 +70,18 @@ bool addEntry(zipFile zip, const Item& item, std::string& error) {
 
 }  // namespace
 
+namespace {
+
+bool sameBytes(const fs::path& a, const fs::path& b) {
+  std::ifstream x(a, std::ios::binary);
+  std::ifstream y(b, std::ios::binary);
+  std::string one((std::istreambuf_iterator<char>(x)), std::istreambuf_iterator<char>());
+  std::string two((std::istreambuf_iterator<char>(y)), std::istreambuf_iterator<char>());
+  return one == two;
+}
+
+}  // namespace
+
 bool buildPack(const fs::path& assetsRoot, int room, int resVer, const std::string& quality,
                const fs::path& outFile, PackResult& result, std::string& error) {
   std::string n = std::to_string(room);
@@ -120,6 +132,12 @@ bool buildPack(const fs::path& assetsRoot, int room, int resVer, const std::stri
   }
   if (zipClose(zip, nullptr) != ZIP_OK) {
     error = "cannot finish " + temp.string();
+    return false;
+  }
+  if (fs::exists(outFile) && !sameBytes(temp, outFile)) {
+    fs::remove(temp, ec);
+    result.differs = true;
+    error = outFile.string() + " holds a different pack of version " + std::to_string(resVer);
     return false;
   }
   fs::rename(temp, outFile, ec);

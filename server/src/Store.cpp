@@ -54,6 +54,12 @@ bool Store::open(const std::filesystem::path& file, int busyMs, std::string& err
     return false;
   }
   sqlite3_busy_timeout(db_, busyMs);
+  failure_.clear();
+  if (!usable()) {
+    error = "the database " + name + " is not usable (" + failure_ +
+            "); move it away to start with no players";
+    return false;
+  }
   exec("PRAGMA journal_mode=WAL");
   exec("PRAGMA synchronous=NORMAL");
   exec(
@@ -77,7 +83,26 @@ bool Store::open(const std::filesystem::path& file, int busyMs, std::string& err
       "credited_at INTEGER)");
   exec("CREATE TABLE IF NOT EXISTS messages (msg_id INTEGER PRIMARY KEY, data TEXT)");
   exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT)");
+  if (!failure_.empty()) {
+    error = "cannot set up the database " + name + ": " + failure_;
+    return false;
+  }
   return true;
+}
+
+bool Store::usable() {
+  Statement check(db_, "PRAGMA quick_check");
+  if (check.stmt == nullptr) {
+    noteFailure(sqlite3_errmsg(db_));
+    return false;
+  }
+  if (!check.row()) {
+    noteFailure(sqlite3_errmsg(db_));
+    return false;
+  }
+  std::string verdict = check.col(0);
+  if (verdict != "ok") noteFailure(verdict);
+  return verdict == "ok";
 }
 
 bool Store::exec(const char* sql) {

@@ -55,6 +55,8 @@ class Store {
 
  private:
   bool exec(const char* sql);
+  // The file is an SQLite database that passes its quick check.
+  bool usable();
   void noteFailure(const std::string& what);
   void put(const char* sql, const std::vector<std::string>& texts,
            const std::vector<std::int64_t>& numbers);

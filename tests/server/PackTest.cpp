@@ -92,6 +92,45 @@ TEST(ServerPacks, BuiltFromTheRoomsAssetsWithTheirLayoutFiles) {
             (std::vector<std::int64_t>{7, 9}));
 }
 
+std::string fileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ServerPacks, ADifferentPackNeverReplacesOneOfTheSameVersion) {
+  TempDir data;
+  std::filesystem::path v3 = data.path() / "packs" / "resource" / "high" / "v3" / "game10.zip";
+  {
+    LocalServer placeholder(data.path());
+    EXPECT_EQ(placeholder.login("V1").r()["gameRoom"][9]["resVer"].asInt(), 3);
+  }
+  std::string first = fileBytes(v3);
+  ASSERT_FALSE(first.empty());
+  {
+    // The same content again keeps its version.
+    LocalServer same(data.path());
+    EXPECT_EQ(same.login("V1").r()["gameRoom"][9]["resVer"].asInt(), 3);
+  }
+  TempDir assets;
+  std::filesystem::create_directories(assets.path() / "high" / "game10");
+  std::ofstream(assets.path() / "high" / "game10" / "background.jpg") << "jpeg bytes";
+  LocalServer real(data.path(), 1, assets.path());
+  Reply login = real.login("V1");
+  const Json::Value& room = login.r()["gameRoom"][9];
+  EXPECT_EQ(room["resVer"].asInt(), 4);
+  EXPECT_EQ(fileBytes(v3), first);
+  Reply pack = real.get("resource/high/v4/game10.zip");
+  ASSERT_EQ(pack.status, 200);
+  EXPECT_EQ(static_cast<std::int64_t>(pack.body.size()), room["resSizeH"].asInt64());
+  EXPECT_NE(pack.body, first);
+  // A version asked for that holds another pack is refused, not overwritten.
+  Json::Value ask;
+  ask["room"] = 10;
+  ask["resVer"] = 3;
+  EXPECT_FALSE(real.control("pack", ask)["ok"].asBool());
+  EXPECT_EQ(fileBytes(v3), first);
+}
+
 TEST(ServerPaylines, LinesDatOfTheAssetTreeGivesTheRows) {
   TempDir assets;
   std::filesystem::create_directories(assets.path() / "high");

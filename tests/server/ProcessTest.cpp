@@ -1,90 +1,33 @@
 // The marq_server executable as a child process: it prints its ephemeral port, answers, keeps its
-// database across a restart, stops on SIGTERM and exits by itself when idle.
+// database across a restart, stops on SIGTERM and exits by itself when idle; its command line, and
+// the start-up states it refuses (a busy port, a data folder in use, a corrupt database, no asset
+// tree).
+#include "ChildProcess.h"
 #include "ServerFixture.h"
 
 #include <httplib.h>
-
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
-extern char** environ;
+#include <fstream>
 
 namespace marq::server::test {
 namespace {
 
-class Child {
- public:
-  explicit Child(const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> all = {MARQ_SERVER_EXE};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, MARQ_SERVER_EXE, &actions, nullptr, argv.data(), environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    fd_ = out[0];
-  }
-  ~Child() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (fd_ >= 0) close(fd_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
+using eng::test::ChildProcess;
 
-  // The port of the "listening on 127.0.0.1:PORT" line, or -1 after 10 s.
-  int port() {
-    std::string line;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char c;
-      if (read(fd_, &c, 1) != 1) return -1;
-      if (c == '\n') break;
-      line.push_back(c);
-    }
-    const std::string prefix = "listening on 127.0.0.1:";
-    if (line.rfind(prefix, 0) != 0) return -1;
-    return std::atoi(line.c_str() + prefix.size());
-  }
-  void signal(int sig) { kill(pid_, sig); }
-  // Exit status, or -1 when still running after the wait.
-  int wait(int seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-  }
+// The server with the given flags, its stderr merged into the output a test reads.
+std::unique_ptr<ChildProcess> startServer(const std::vector<std::string>& args) {
+  return std::make_unique<ChildProcess>(MARQ_SERVER_EXE, args, eng::test::currentEnvironment(),
+                                        true);
+}
 
- private:
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  bool exited_ = false;
-};
+// The port of the "listening on 127.0.0.1:PORT" line, or -1 when another line or none comes.
+int listeningPort(ChildProcess& child) {
+  const std::string prefix = "listening on 127.0.0.1:";
+  std::string line = child.readLine(10);
+  if (line.rfind(prefix, 0) != 0) return -1;
+  return std::atoi(line.c_str() + prefix.size());
+}
 
 std::string loginBalance(int port, const std::string& instId, std::string* token = nullptr) {
   httplib::Client client("127.0.0.1", port);
@@ -104,8 +47,9 @@ TEST(ServerProcess, PrintsItsPortStopsOnSigtermAndKeepsItsDatabase) {
   TempDir dir;
   std::string balance;
   {
-    Child child({"--port", "0", "--data", dir.path().string(), "--seed", "9", "--quiet"});
-    int port = child.port();
+    auto child = startServer({"--port", "0", "--data", dir.path().string(), "--seed", "9",
+                              "--quiet", "--builtin-tables"});
+    int port = listeningPort(*child);
     ASSERT_GT(port, 0);
     std::string token;
     ASSERT_EQ(loginBalance(port, "proc", &token), "250000");
@@ -121,26 +65,126 @@ TEST(ServerProcess, PrintsItsPortStopsOnSigtermAndKeepsItsDatabase) {
     auto control = client.Get("/control/health");
     ASSERT_TRUE(control);
     EXPECT_EQ(control->status, 200);
-    child.signal(SIGTERM);
-    EXPECT_EQ(child.wait(10), 0);
+    child->sendSignal(SIGTERM);
+    EXPECT_EQ(child->wait(), 0);
   }
-  Child again({"--port", "0", "--data", dir.path().string(), "--quiet"});
-  int port = again.port();
+  auto again =
+      startServer({"--port", "0", "--data", dir.path().string(), "--quiet", "--builtin-tables"});
+  int port = listeningPort(*again);
   ASSERT_GT(port, 0);
   EXPECT_EQ(loginBalance(port, "proc"), balance);
-  again.signal(SIGINT);
-  EXPECT_EQ(again.wait(10), 0);
+  again->sendSignal(SIGINT);
+  EXPECT_EQ(again->wait(), 0);
 }
 
 TEST(ServerProcess, ExitsByItselfWhenIdle) {
-  Child child({"--port", "0", "--idle-exit", "1", "--quiet"});
-  ASSERT_GT(child.port(), 0);
-  EXPECT_EQ(child.wait(10), 0);
+  auto child = startServer({"--port", "0", "--idle-exit", "1", "--quiet", "--builtin-tables"});
+  ASSERT_GT(listeningPort(*child), 0);
+  EXPECT_EQ(child->wait(), 0);
 }
 
 TEST(ServerProcess, RefusesUnknownFlags) {
-  Child child({"--bogus"});
-  EXPECT_EQ(child.wait(10), 2);
+  auto child = startServer({"--bogus"});
+  EXPECT_EQ(child->wait(), 2);
+}
+
+TEST(ServerProcess, HelpAndVersionExitZero) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  for (const Case& c : std::vector<Case>{{{"--help"}, "--port"},
+                                         {{"-h"}, "--builtin-tables"},
+                                         {{"--version"}, "marq_server 1."}}) {
+    SCOPED_TRACE(c.args[0]);
+    std::string output;
+    EXPECT_EQ(startServer(c.args)->wait(&output), 0);
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+  }
+}
+
+TEST(ServerProcess, AMalformedValueIsRefusedNamingItsFlag) {
+  struct Case {
+    std::string flag;
+    std::string value;
+  };
+  for (const Case& c : std::vector<Case>{{"--port", "abc"},
+                                         {"--port", "12abc"},
+                                         {"--port", "70000"},
+                                         {"--port", "-1"},
+                                         {"--port", "0x10"},
+                                         {"--seed", "-3"},
+                                         {"--idle-exit", "5s"},
+                                         {"--ext-rooms", "10,x"},
+                                         {"--ext-rooms", "13"}}) {
+    SCOPED_TRACE(c.flag + " " + c.value);
+    std::string output;
+    EXPECT_EQ(startServer({c.flag, c.value, "--builtin-tables", "--quiet"})->wait(&output), 2);
+    EXPECT_NE(output.find(c.flag + ":"), std::string::npos) << output;
+    EXPECT_EQ(output.find("listening"), std::string::npos) << output;
+  }
+}
+
+TEST(ServerProcess, ABusyPortIsRefused) {
+  auto first = startServer({"--port", "0", "--quiet", "--builtin-tables"});
+  int port = listeningPort(*first);
+  ASSERT_GT(port, 0);
+  std::string output;
+  EXPECT_EQ(
+      startServer({"--port", std::to_string(port), "--quiet", "--builtin-tables"})->wait(&output),
+      1);
+  EXPECT_NE(output.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << output;
+  EXPECT_NE(output.find("in use"), std::string::npos) << output;
+  EXPECT_EQ(output.find("listening"), std::string::npos) << output;
+  EXPECT_EQ(loginBalance(port, "still-first"), "250000");
+}
+
+TEST(ServerProcess, ADataFolderServesOneServerAtATime) {
+  TempDir dir;
+  auto first =
+      startServer({"--port", "0", "--data", dir.path().string(), "--quiet", "--builtin-tables"});
+  ASSERT_GT(listeningPort(*first), 0);
+  std::string output;
+  EXPECT_EQ(
+      startServer({"--port", "0", "--data", dir.path().string(), "--quiet", "--builtin-tables"})
+          ->wait(&output),
+      1);
+  EXPECT_NE(output.find("in use by another server (process " + std::to_string(first->pid())),
+            std::string::npos)
+      << output;
+  first->sendSignal(SIGTERM);
+  EXPECT_EQ(first->wait(), 0);
+  // Once the first has stopped, the folder serves the next one.
+  auto next =
+      startServer({"--port", "0", "--data", dir.path().string(), "--quiet", "--builtin-tables"});
+  EXPECT_GT(listeningPort(*next), 0);
+}
+
+TEST(ServerProcess, AStartUpStateItCannotServeIsRefused) {
+  TempDir corrupt;
+  std::ofstream(corrupt.path() / "players.sqlite") << "these are not the players you saved\n";
+  TempDir noTree;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string says;
+  };
+  std::vector<Case> cases = {
+      {"corrupt database",
+       {"--data", corrupt.path().string(), "--builtin-tables"},
+       (corrupt.path() / "players.sqlite").string() + " is not usable"},
+      {"no asset tree", {}, "no asset tree"},
+      {"a folder that is no asset tree", {"--assets", noTree.path().string()}, "no high/ folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"--port", "0", "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string output;
+    EXPECT_EQ(startServer(args)->wait(&output), 1);
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    EXPECT_EQ(output.find("listening"), std::string::npos) << output;
+  }
 }
 
 }  // namespace

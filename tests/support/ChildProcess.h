@@ -23,6 +23,7 @@ class ChildProcess {
   bool started() const { return pid_ > 0; }
   // Sends `signalNumber` to the child while it has not been waited for; false when it cannot.
   bool sendSignal(int signalNumber);
+  pid_t pid() const { return pid_; }
   // One line of output without its newline; what was read so far when the output ends or nothing
   // comes for `seconds`.
   std::string readLine(int seconds);
