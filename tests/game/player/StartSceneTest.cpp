@@ -571,6 +571,8 @@ TEST_F(StartSceneTest, APromotionPictureCutShortOnDiskIsNotReady) {
   std::filesystem::create_directories(assets.path() / "server");
   std::ofstream(assets.path() / "server" / "sales.jpg", std::ios::binary)
       << jpeg << std::string(4000, '\0');
+  // One server per data folder: the fixture's goes before this one starts on the same folder.
+  server.reset();
   server = std::make_unique<LocalServer>(data.path(), 42, assets.path());
   setConfigServerPrefix("http://127.0.0.1:" + std::to_string(server->port()) +
                         marq::server::kBasePath);
