@@ -58,7 +58,10 @@ void LobbyScene::gameItem_Click(int roomId) {
 }
 
 void LobbyScene::gotoFeaturedGame() {
-  const int featured = std::atoi(accountManager->featureGame.c_str());
+  // Digits only: the featured room's number also names its pictures.
+  const int featured = isValidGameRoomId(accountManager->featureGame)
+                           ? std::atoi(accountManager->featureGame.c_str())
+                           : 0;
   GameRoomObject* room = featured > 0 ? accountManager->getGameRoomInfo(featured) : nullptr;
   if (!room || isLoading(this)) return;
   if (room->isGameRoomAvailable()) {

@@ -30,6 +30,7 @@
 #include "player/MessageManager.h"
 #include "player/PayTableManager.h"
 #include "player/ScatterManager.h"
+#include "render/BitmapFontLabel.h"
 #include "render/Sprite.h"
 #include "render/Texture.h"
 
@@ -275,6 +276,54 @@ TEST_F(LobbyTest, ClickRulesDecideWhatARoomClickDoes) {
       EXPECT_TRUE(item->getChildByTag(LobbyScene::kProgressBarTag));
       EXPECT_TRUE(account->getGameRoomInfo(kPackRoom)->isGameRoomDownloading());
     }
+    DownloadManager::sharedDownloadManager()->shutdownWorkers();
+  }
+}
+
+TEST_F(LobbyTest, FeaturedRoomEntersDownloadsOrAsksToWait) {
+  enum Outcome { kEnter, kWaitMessage, kDownload, kNothing };
+  struct Case {
+    const char* what;
+    const char* featured;
+    bool installed;
+    bool downloading;
+    bool loading;
+    Outcome outcome;
+  };
+  const std::vector<Case> cases = {
+      {"available", "10", true, false, false, kEnter},
+      {"downloading", "10", false, true, false, kWaitMessage},
+      {"pack missing", "10", false, false, false, kDownload},
+      {"while loading", "10", true, false, true, kNothing},
+      {"no such room", "99", true, false, false, kNothing},
+      {"not a room number", "0", true, false, false, kNothing},
+  };
+  setConfigServerPrefix("http://127.0.0.1:9/marquetto/v54a2/core/");
+  ServerManager::sharedServerManager()->init();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rooms(12);
+    eng::test::removeTree(writable + "resource_ext/high/game10");
+    if (c.installed) writeVersion(kPackRoom, "1");
+    account->updateGameRoomAvailability();
+    account->featureGame = c.featured;
+    account->getGameRoomInfo(kPackRoom)->downloading = c.downloading;
+    ServerManager::sharedServerManager()->removeTask("game.info");
+    LobbyScene* lobby = enter();
+    // The featured room is one the player may enter, whatever the level.
+    EXPECT_EQ(findByTag(lobby->topMenu, LobbyScene::kFeaturedTag) != nullptr,
+              std::string(c.featured) == "10");
+    if (c.loading) CCSlotBase::showLoading(lobby);
+    lobby->gotoFeaturedGame();
+    bool waitShown = false;
+    for (auto* label :
+         eng::test::findAllOfType<eng::BitmapFontLabel>(eng::Director::shared()->getRunningScene()))
+      waitShown = waitShown || label->getString() == LobbyScene::kDownloadingText;
+    EXPECT_EQ(ServerManager::sharedServerManager()->getTask("game.info") != nullptr,
+              c.outcome == kEnter);
+    EXPECT_EQ(waitShown, c.outcome == kWaitMessage);
+    EXPECT_EQ(DownloadManager::sharedDownloadManager()->getDownloadObjectCount() > 0,
+              c.outcome == kDownload);
     DownloadManager::sharedDownloadManager()->shutdownWorkers();
   }
 }
