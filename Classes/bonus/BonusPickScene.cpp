@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "bonus/BonusFlow.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/JsonReader.h"
 #include "foundation/MessagePopup.h"
@@ -192,18 +193,9 @@ void BonusPickScene::menuClickCallback(eng::Ref* sender) {
 
 void BonusPickScene::sendPickToServer(int idx) {
   currentIdx = idx;
-  eng::KeyValueStore* store = eng::KeyValueStore::shared();
-  CCServerTask* task = CCServerTask::create();
-  task->taskName = kPickTask;
-  task->urlPath = "game" + gameRoomId + "/bonus.pick.php";
-  task->params = "token=" + eng::percentEncode(store->getString("token")) +
-                 "&bonusToken=" + eng::percentEncode(bonusToken) +
-                 "&gameId=" + eng::percentEncode(gameId) + "&idx=" + format("%d", idx);
-  task->responseMode = 1;
-  task->isReplay = true;
-  task->setRetryPolicy(1, true, this);
-  task->setTarget(this, serverTaskSelector(&BonusPickScene::onSendPickCompleted));
-  ServerManager::sharedServerManager()->addServerTask(task);
+  ServerManager::sharedServerManager()->addServerTask(
+      bonusflow::pickTask(this, kPickTask, gameRoomId, bonusToken, gameId, idx,
+                          serverTaskSelector(&BonusPickScene::onSendPickCompleted)));
 }
 
 void BonusPickScene::onSendPickCompleted(int /*status*/, CCServerTask* task) {
@@ -360,10 +352,7 @@ void BonusPickScene::onShowAnswerCompleted(float /*dt*/) {
   eng::Director::shared()->replaceScene(wheels);
 }
 
-void BonusPickScene::showDataError() {
-  MessagePopup::sharedMessagePopup()->showErrorMessagePopupWithReturn(this, kPickTask,
-                                                                      kDataErrorText);
-}
+void BonusPickScene::showDataError() { bonusflow::showDataError(this, kPickTask); }
 
 void BonusPickScene::onNotifyCriticalError(eng::Ref* object) {
   const std::string text = eng::notifyText(object);
@@ -371,7 +360,6 @@ void BonusPickScene::onNotifyCriticalError(eng::Ref* object) {
 }
 
 void BonusPickScene::leaveAsFailed() {
-  AccountManager::sharedAccountManager()->requestNextAction("bonus", 0);
-  BonusManager::sharedBonusManager()->bonusResult = "0";
-  eng::Director::shared()->popScene();
+  // The envelope pick's music goes on over the slot scene, as it does over the wheels.
+  bonusflow::handBack(false, "", false);
 }

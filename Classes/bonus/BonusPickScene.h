@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 
+#include "bonus/BonusFlow.h"
 #include "eng.h"
 
 class CCServerTask;
@@ -27,9 +28,7 @@ class BonusPickScene : public eng::Layer {
   static constexpr int kHeaderTag = 1101;
   static constexpr int kFirstCountLabelTag = 1001;  // blue, red, yellow
   static constexpr const char* kPickTask = "bonus.pick";
-  static constexpr const char* kDataErrorText =
-      "There is a problem with server data. Please try again.\nIf situation continues, please "
-      "contact system support";
+  static constexpr const char* kDataErrorText = bonusflow::kDataErrorText;
 
   // A new scene holding a new pick scene (empty when the layer could not be built).
   static eng::Scene* scene();

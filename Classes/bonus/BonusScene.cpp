@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bonus/BonusFlow.h"
 #include "bonus/BonusPickScene.h"
 #include "bonus/WheelObject.h"
 #include "foundation/CCLayerEx.h"
@@ -122,34 +123,9 @@ void BonusScene::onExit() {
 }
 
 void BonusScene::showStartSpinButton() {
-  CCLayerEx* start = CCLayerEx::create(this, eng::Color4B{128, 128, 128, 128}, -10);
-  if (!start) return;
-  start->setTag(kStartLayerTag);
-  addChild(start, 100);
-  const eng::Size s = start->getContentSize();
-  const eng::Point centre{s.width / 2, s.height / 2};
-  if (eng::Sprite* border = eng::Sprite::create("wheel_button_border.png")) {
-    border->setPosition(centre);
-    border->setScale(0.8f);
-    start->addChild(border);
-  }
-  if (eng::Sprite* turning = eng::Sprite::create("wheel_button.png")) {
-    turning->setPosition(centre);
-    turning->setScale(0.8f);
-    start->addChild(turning);
-    turning->runAction(eng::RepeatForever::create(eng::RotateBy::create(1, 360)));
-  }
-  if (eng::MenuItemImage* button = eng::MenuItemImage::create(
-          "wheel_button_text.png", "wheel_button_text.png", "wheel_button_text.png", this,
-          eng::menuSelector(&BonusScene::menuClickCallback))) {
-    button->setPosition(centre);
-    button->setScale(0.8f);
-    button->setTag(kStartButtonTag);
-    if (eng::Menu* menu = start->getMenu()) menu->addChild(button);
-    eng::ScaleBy* pulse = eng::ScaleBy::create(0.5f, 1.1f);
-    button->runAction(eng::RepeatForever::create(
-        eng::Sequence::createWith(pulse, static_cast<eng::FiniteTimeAction*>(pulse->reverse()))));
-  }
+  if (!bonusflow::addStartLayer(this, this, eng::menuSelector(&BonusScene::menuClickCallback),
+                                kStartLayerTag, kStartButtonTag))
+    return;
   SimpleAudioEngineEx* sound = SimpleAudioEngineEx::sharedEngine();
   sound->playBackgroundMusic("sfx/exciting2.mp3", false);
   sound->playEffect("sfx/lets_spin.mp3");
@@ -162,24 +138,10 @@ void BonusScene::menuClickCallback(eng::Ref* sender) {
   setSpinStart();
 }
 
-CCServerTask* BonusScene::bonusTask(const char* name, const char* script, int retries,
-                                    ServerTaskHandler handler, bool replay) {
-  const BonusManager* bonus = BonusManager::sharedBonusManager();
-  CCServerTask* task = CCServerTask::create();
-  task->taskName = name;
-  task->urlPath = "game" + bonus->gameRoomId + "/" + script;
-  task->params = "token=" + eng::percentEncode(eng::KeyValueStore::shared()->getString("token")) +
-                 "&" + bonus->getBonusPara();
-  task->responseMode = 1;
-  task->isReplay = replay;
-  task->setRetryPolicy(retries, true, this);
-  task->setTarget(this, handler);
-  return task;
-}
-
 void BonusScene::setSpinStart() {
-  ServerManager::sharedServerManager()->addServerTask(bonusTask(
-      kSpinTask, "bonus.spin.php", 1, serverTaskSelector(&BonusScene::onGetSpinCompleted), true));
+  ServerManager::sharedServerManager()->addServerTask(
+      bonusflow::sessionTask(this, kSpinTask, "bonus.spin.php", 1,
+                             serverTaskSelector(&BonusScene::onGetSpinCompleted), true));
 }
 
 void BonusScene::onGetSpinCompleted(int /*status*/, CCServerTask* task) {
@@ -261,15 +223,7 @@ void BonusScene::onNotifyWheelAnimationCompleted() {
   takeSnapshot();
 }
 
-void BonusScene::takeSnapshot() {
-  const BonusManager* bonus = BonusManager::sharedBonusManager();
-  const GameRoomObject* room =
-      AccountManager::sharedAccountManager()->getGameRoomInfo(std::atoi(bonus->gameRoomId.c_str()));
-  if (!room) return;  // no lines to price the bet with
-  const int64_t totalBet = std::atoll(bonus->bonusBet.c_str()) * std::atoll(room->lines.c_str());
-  momentTakeSnapShot(totalBet, std::atoll(totalWinText.c_str()), rankText, bonus->gameRoomId,
-                     bonus->gameId, kTitle);
-}
+void BonusScene::takeSnapshot() { bonusflow::takeSnapshot(*this, totalWinText, rankText, kTitle); }
 
 void BonusScene::showBonusResult(float /*dt*/) {
   SimpleAudioEngineEx* sound = SimpleAudioEngineEx::sharedEngine();
@@ -299,7 +253,7 @@ void BonusScene::showBonusResult(float /*dt*/) {
   addTextLine(resultLines, result, kLineFont, CommonUtils::formatNumberWithComma(totalWinText),
               1.3f, {1140, 106}, 2);
   addResultPanels(result);
-  revealLine(0);
+  bonusflow::revealLines(resultLines, 0);
   scheduleOnce(eng::scheduleSelector(&BonusScene::onShowBonusRank), kRankDelay);
   scheduleOnce(eng::scheduleSelector(&BonusScene::onShowBonusResultFinish), kCompleteDelay);
 }
@@ -339,38 +293,8 @@ eng::BitmapFontLabel* BonusScene::addTextLine(std::vector<eng::BitmapFontLabel*>
                                               eng::Node* layer, const std::string& font,
                                               const std::string& text, float scale,
                                               eng::Point point, int kind) {
-  eng::BitmapFontLabel* line = eng::BitmapFontLabel::create(text, font);
-  if (!line) return nullptr;
-  line->setAnchorPoint(kind == 2 ? eng::Point{1, 0.5f} : eng::Point{0, 0.5f});
-  line->setPosition(point);
-  if (font == "rockwell_text.fnt")
-    line->setScale(scale, 1.2f * scale);
-  else
-    line->setScale(scale);
-  line->setVisible(false);
-  line->setTag(kind);
-  layer->addChild(line);
-  lines.push_back(line);
-  return line;
-}
-
-void BonusScene::revealLine(size_t index) {
-  if (index >= resultLines.size()) return;
-  eng::BitmapFontLabel* line = resultLines[index];
-  line->runAction(eng::Sequence::createWith(eng::DelayTime::create(1), eng::Show::create(),
-                                            eng::CallFunc::create([this, line, index] {
-                                              if (line->getTag() == 1) playTextSound();
-                                              if (line->getTag() == 2) playResultTextSound();
-                                              revealLine(index + 1);
-                                            })));
-}
-
-void BonusScene::playTextSound() {
-  SimpleAudioEngineEx::sharedEngine()->playEffect("sfx/bump.mp3");
-}
-
-void BonusScene::playResultTextSound() {
-  SimpleAudioEngineEx::sharedEngine()->playEffect("sfx/bonus_result.mp3");
+  return bonusflow::addTextLine(lines, layer, font, text, scale, point,
+                                kind == 2 ? eng::Point{1, 0.5f} : eng::Point{0, 0.5f}, kind);
 }
 
 void BonusScene::onShowBonusRank(float /*dt*/) {
@@ -382,47 +306,23 @@ void BonusScene::onShowBonusResultFinish(float /*dt*/) { sendCompleteBonus(); }
 
 void BonusScene::sendCompleteBonus() {
   ServerManager::sharedServerManager()->addServerTask(
-      bonusTask(kCompleteTask, "bonus.complete.php", 2,
-                serverTaskSelector(&BonusScene::onCompleteBonus), false));
+      bonusflow::sessionTask(this, kCompleteTask, "bonus.complete.php", 2,
+                             serverTaskSelector(&BonusScene::onCompleteBonus), false));
 }
 
 void BonusScene::onCompleteBonus(int /*status*/, CCServerTask* task) {
   if (!task) return;
-  Json::Value reply;
-  std::string errors;
-  if (!JsonReader::parse(task->responseText, reply, errors)) {
-    eng::log("BonusScene - %s", errors.c_str());
-    returnToGame(false);
-    return;
-  }
-  if (JsonReader::text(reply, "status") != "1") {
-    returnToGame(false);
-    return;
-  }
-  const Json::Value& response = JsonReader::member(reply, "response");
-  const std::string total = JsonReader::text(response, "totalWin");
-  if (!total.empty()) totalWinText = total;
-  AccountManager::sharedAccountManager()->updateAccountBalance(
-      JsonReader::text(response, "balance"));
-  returnToGame(true);
+  returnToGame(bonusflow::readCompleteReply(*task, "BonusScene", totalWinText));
 }
 
 void BonusScene::returnToGame(bool ok) {
   if (returned) return;  // a late failure after the return would pop the slot scene too
   returned = true;
-  SimpleAudioEngineEx::sharedEngine()->stopBackgroundMusic();
-  AccountManager::sharedAccountManager()->requestNextAction("bonus", ok ? 1 : 0);
-  BonusManager::sharedBonusManager()->bonusResult = ok ? totalWinText : "0";
-  eng::Director::shared()->popScene();
+  bonusflow::handBack(ok, totalWinText);
 }
 
-void BonusScene::showDataError(const char* task) {
-  MessagePopup::sharedMessagePopup()->showErrorMessagePopupWithReturn(
-      this, task, BonusPickScene::kDataErrorText);
-}
+void BonusScene::showDataError(const char* task) { bonusflow::showDataError(this, task); }
 
 void BonusScene::onNotifyCriticalError(eng::Ref* object) {
-  const std::string text = eng::notifyText(object);
-  const std::string name = text.substr(0, text.find('|'));
-  if (name == kCompleteTask || name == kSpinTask) returnToGame(false);
+  if (bonusflow::isOwnCriticalError(object, {kCompleteTask, kSpinTask})) returnToGame(false);
 }

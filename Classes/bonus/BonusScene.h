@@ -57,8 +57,6 @@ class BonusScene : public eng::Layer, public CCSlotBase {
   eng::BitmapFontLabel* addTextLine(std::vector<eng::BitmapFontLabel*>& lines, eng::Node* layer,
                                     const std::string& font, const std::string& text, float scale,
                                     eng::Point point, int kind);
-  void playTextSound();
-  void playResultTextSound();
   void onShowBonusRank(float dt);
   void onShowBonusResultFinish(float dt);
   void sendCompleteBonus();
@@ -75,12 +73,9 @@ class BonusScene : public eng::Layer, public CCSlotBase {
 
  private:
   BonusScene() = default;
-  CCServerTask* bonusTask(const char* name, const char* script, int retries,
-                          ServerTaskHandler handler, bool replay);
   bool applySpinResult(const Json::Value& response);
   void takeSnapshot();
   void addResultPanels(eng::Node* layer);
-  void revealLine(size_t index);
   void showDataError(const char* task);
 
   eng::Layer* wheelLayer = nullptr;                // a child

@@ -1,5 +1,7 @@
 #include "bonus/BonusScenes.h"
 
+#include "bonus/Bonus2Scene.h"
+#include "bonus/Bonus3PickScene.h"
 #include "bonus/BonusPickScene.h"
 #include "bonus/BonusScene.h"
 #include "bonus/PickAndWinPopup.h"
@@ -11,6 +13,10 @@ void registerBonusScenes() {
   registry->fill<int, int, int>(scene_names::kBonusScene, [](int blue, int red, int yellow) {
     return BonusScene::create(blue, red, yellow);
   });
+  registry->fill<int, int, int>(scene_names::kBonus2Scene, [](int level1, int level2, int level3) {
+    return Bonus2Scene::create(level1, level2, level3);
+  });
+  registry->fill<>(scene_names::kBonus3PickScene, [] { return Bonus3PickScene::create(); });
   registry->fill<eng::Node*, eng::Color4B, int>(
       scene_names::kPickAndWinPopup,
       [](eng::Node* parent, eng::Color4B color, int priority) -> eng::Node* {

@@ -36,6 +36,10 @@ inline constexpr const char* kLevelUpPopup = "LevelUpPopup";
 // wheels (blue, red and yellow pointer counts).
 inline constexpr const char* kBonusPickScene = "BonusPickScene";
 inline constexpr const char* kBonusScene = "BonusScene";
+// The bonus of game 4, the three level wheels: (level 1, 2 and 3 pointer counts).
+inline constexpr const char* kBonus2Scene = "Bonus2Scene";
+// The bonus of game 5, the gift pick (no arguments).
+inline constexpr const char* kBonus3PickScene = "Bonus3PickScene";
 // The lobby's popups, made unattached on their parent: (parent, colour, touch priority); the lobby
 // sizes, places, dims and adds them.
 inline constexpr const char* kEditProfilePopup = "EditProfilePopup";

@@ -172,7 +172,8 @@ void giftPick(const Catalogue& cat, const BonusInput& in, Rng& rng, BonusRecord&
   int wheelGifts = 0;
   for (int i = 0; i + 1 < picks; ++i) {
     bool wheelGift = i > 0 && wheelGifts < 2 && rng.chance(1, 4);
-    if (i == 2 && flag(in.params, "wheelGift", false) && wheelGifts == 0) wheelGift = true;
+    // Asked for: the first pick that may hold one (never the first pick) is a wheel gift.
+    if (i == 1 && flag(in.params, "wheelGift", false) && wheelGifts == 0) wheelGift = true;
     if (wheelGift) {
       picked.push_back({'x', wheel.values[rng.below(wheel.values.size())]});
       ++wheelGifts;

@@ -158,7 +158,7 @@ TEST_F(ServerBonusReplies, Game4StopsAtTheFirstPayingLevel) {
                 std::max<std::int64_t>(0, layout.values[static_cast<std::size_t>(pos)]));
       EXPECT_GE(num(wheel["value"]), 0);
       if (first == 0 && num(wheel["value"]) >= 1) first = num(wheel["value"]);
-      if (level > 0 && k + 1 < level) {
+      if (k + 1 < level || level == 0) {  // level 0 asks for all three at 0
         EXPECT_EQ(wheel["value"], "0");
       }
       if (level > 0 && k + 1 == level) {
@@ -211,6 +211,9 @@ TEST_F(ServerBonusReplies, Games5And7PickGiftsUntilTheBreak) {
       params["wheelGift"] = true;
       Won w = win(game, "bonus.g" + std::to_string(game), params);
       EXPECT_EQ(static_cast<int>(w.entries.size()), picks);
+      if (picks >= 3) {  // asked for: the second pick is the wheel gift
+        EXPECT_EQ(w.entries[1]["response"]["pickResult"]["type"], "x");
+      }
       checkGiftPick(server.game().catalogue(), w, game);
       complete(w, num(w.entries.back()["response"]["totalWin"]));
     }

@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Harness.h"
-#include "ServerFixture.h"
-#include "SlotRoom.h"
+#include "BonusServerTest.h"
 #include "bonus/BonusPickScene.h"
 #include "bonus/BonusScene.h"
 #include "bonus/BonusScenes.h"
@@ -26,47 +24,13 @@
 
 namespace {
 
-using marq::server::test::LocalServer;
-
-class BonusPickSceneTest : public eng::test::EngineTest {
+class BonusPickSceneTest : public BonusServerTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    account = slottest::useRoom1(MARQ_TEST_ASSET_DIR);
-    ASSERT_NE(account, nullptr);
-    server = std::make_unique<LocalServer>();
-    setConfigServerPrefix("http://127.0.0.1:" + std::to_string(server->port()) +
-                          marq::server::kBasePath);
-    ServerManager::sharedServerManager()->init();
-    token = server->login("P1").r()["token"].asString();
-    eng::KeyValueStore::shared()->markVolatile("token");
-    eng::KeyValueStore::shared()->setString("token", token);
-    registerBonusScenes();
-  }
-  void TearDown() override {
-    setConfigServerPrefix("");
-    EngineTest::TearDown();
-    server.reset();
-  }
-
-  // A spin of room 1 that wins the bonus with the given scenario parameters, stored as the slot
-  // scene stores it; returns the spin's balance.
-  std::string winBonus(const Json::Value& params) {
-    server->script("P1", "slot.spin", 1, "bonus.g1", params);
-    auto reply = server->spin(1, token, 1, 20);
-    EXPECT_TRUE(reply.ok()) << reply.body;
-    EXPECT_TRUE(BonusManager::sharedBonusManager()->saveBonusInfo(
-        reply.r()["spinResult"]["special"]["bonus"]));
-    return reply.r()["balance"].asString();
-  }
+  // A spin of room 1 at 1 per line that wins the bonus with the given scenario parameters.
+  void winBonus(const Json::Value& params) { BonusServerTest::winBonus(1, params, 1); }
   // Pushed over the harness scene, as the slot scene pushes it.
   BonusPickScene* push() {
-    eng::Scene* bonus =
-        SceneRegistry::sharedSceneRegistry()->makeScene(scene_names::kBonusPickScene);
-    EXPECT_NE(bonus, nullptr);
-    eng::Director::shared()->pushScene(bonus);
-    h().stepFrame();
-    return eng::test::findFirstOfType<BonusPickScene>(bonus);
+    return BonusServerTest::push<BonusPickScene>(scene_names::kBonusPickScene);
   }
   eng::Node* envelope(BonusPickScene* s, int i) {
     return s->envelopeMenu->getChildByTag(BonusPickScene::kFirstEnvelopeTag + i);
@@ -76,11 +40,6 @@ class BonusPickSceneTest : public eng::test::EngineTest {
         s->getChildByTag(BonusPickScene::kFirstCountLabelTag + colour));
     return label ? label->getString() : "?";
   }
-  bool backHome() { return eng::Director::shared()->getRunningScene() == scene(); }
-
-  std::unique_ptr<LocalServer> server;
-  AccountManager* account = nullptr;
-  std::string token;
 };
 
 TEST_F(BonusPickSceneTest, ThreePicksRevealTheRestAndTheWheelsPayWhatTheServerCredits) {
