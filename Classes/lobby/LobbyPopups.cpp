@@ -64,7 +64,7 @@ const Layout& layoutOf(Popup which) {
          return eng::Point{100, 50};
        },
        false,
-       true,
+       false,  // the page makes its close button as it enters
        kNoTag,
        10},
       {scene_names::kRateUsPopup,
@@ -121,8 +121,9 @@ eng::Node* open(eng::Node* lobby, Popup which, int roomId) {
   if (auto* layer = dynamic_cast<CCLayerEx*>(popup)) {
     if (layout.dim) layer->dimBackground(kDim);
     if (layout.close)
-      layer->setCloseButton(0, 0, CCLayerEx::kCloseButtonTag, layer,
-                            eng::menuSelector(&CCLayerEx::menuClickCallback));
+      // No call-back: the layer's own close handling is what the button runs, and calling it
+      // back again would close without end.
+      layer->setCloseButton(0, 0, CCLayerEx::kCloseButtonTag, nullptr, nullptr);
   }
   if (layout.tag != kNoTag) popup->setTag(layout.tag);
   lobby->addChild(popup, layout.depth);

@@ -6,6 +6,8 @@
 #include "lobby/Avatar.h"
 #include "lobby/LevelUpPopup.h"
 #include "lobby/LobbyScene.h"
+#include "lobby/RateUsPopup.h"
+#include "lobby/SettingsPopup.h"
 #include "lobby/SharePopup.h"
 
 void registerLobbyScenes() {
@@ -30,5 +32,13 @@ void registerLobbyScenes() {
         LevelUpPopup* popup = LevelUpPopup::create(parent, color, priority);
         if (popup) popup->setData(level, coins, daily, room);
         return popup;
+      });
+  registry->fill<eng::Node*, eng::Color4B, int>(
+      scene_names::kRateUsPopup, [](eng::Node* parent, eng::Color4B color, int priority) {
+        return RateUsPopup::create(parent, color, priority);
+      });
+  registry->fill<eng::Node*, eng::Color4B, int>(
+      scene_names::kSettingsPopup, [](eng::Node* parent, eng::Color4B color, int priority) {
+        return SettingsPopup::create(parent, color, priority);
       });
 }
