@@ -32,6 +32,7 @@ class PickAndWinPopupTest : public eng::test::EngineTest {
   }
   void TearDown() override {
     eng::NotificationCenter::shared()->removeAllObservers(scene());
+    kept.clear();
     EngineTest::TearDown();
   }
 
@@ -47,6 +48,7 @@ class PickAndWinPopupTest : public eng::test::EngineTest {
             scene_names::kPickAndWinPopup, scene(), eng::Color4B{80, 80, 80, 80}, -100));
     EXPECT_NE(popup, nullptr);
     if (!popup) return nullptr;
+    kept.push_back(popup);  // readable after it removed itself
     popup->setContentSize(eng::Size{1000, 400});
     popup->setPosition(140, 160);
     scene()->addChild(popup, 10);
@@ -67,6 +69,7 @@ class PickAndWinPopupTest : public eng::test::EngineTest {
 
   eng::RecordingAudioBackend* audio = nullptr;
   int completePosts = 0;
+  std::vector<eng::RefPtr<eng::Node>> kept;
 };
 
 TEST_F(PickAndWinPopupTest, ThePickedBoxCountsToTheServersPrizeAndTheOthersShowTheRest) {

@@ -34,7 +34,10 @@ class LevelUpPopupTest : public eng::test::EngineTest {
                 scene_names::kLevelUpPopup, scene(), eng::Color4B{0, 0, 0, 255}, -100, level, coins,
                 daily, room));
     EXPECT_NE(popup, nullptr);
-    if (popup) scene()->addChild(popup, 10);
+    if (popup) {
+      kept.push_back(popup);  // readable after its close removed it
+      scene()->addChild(popup, 10);
+    }
     start = eng::EngineClock::now();
     return popup;
   }
@@ -48,8 +51,14 @@ class LevelUpPopupTest : public eng::test::EngineTest {
     return popup->getMenu()->getChildByTag(CCLayerEx::kCloseButtonTag) != nullptr;
   }
 
+  void TearDown() override {
+    kept.clear();
+    EngineTest::TearDown();
+  }
+
   eng::RecordingAudioBackend* audio = nullptr;
   double start = 0;
+  std::vector<eng::RefPtr<eng::Node>> kept;
 };
 
 TEST_F(LevelUpPopupTest, TheScenesPlayOnTheirTimelineAndTheCloseButtonComesLast) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Harness.h"
 #include "RecordingHost.h"
@@ -38,6 +39,7 @@ class SharePopupTest : public eng::test::EngineTest {
   }
   void TearDown() override {
     eng::NotificationCenter::shared()->removeAllObservers(scene());
+    kept.clear();
     EngineTest::TearDown();
   }
   // Opened as the slot scene's moment share opens it.
@@ -46,7 +48,10 @@ class SharePopupTest : public eng::test::EngineTest {
         SceneRegistry::sharedSceneRegistry()->make<eng::Node*, eng::Color4B, int, bool>(
             scene_names::kSharePopup, scene(), eng::Color4B{30, 30, 30, 200}, -100, false));
     EXPECT_NE(popup, nullptr);
-    if (popup) scene()->addChild(popup, 100);
+    if (popup) {
+      kept.push_back(popup);  // readable after its close removed it
+      scene()->addChild(popup, 100);
+    }
     h().stepFrame();
     return popup;
   }
@@ -54,6 +59,7 @@ class SharePopupTest : public eng::test::EngineTest {
   std::shared_ptr<marq::test::RecordingHost> host;
   std::string picturePath;
   int completePosts = 0;
+  std::vector<eng::RefPtr<eng::Node>> kept;
 };
 
 TEST_F(SharePopupTest, SaveHandsThePictureToTheHostEachTimeAndClosingEndsTheCapture) {

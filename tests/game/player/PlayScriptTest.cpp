@@ -73,7 +73,9 @@ TEST_F(PlayScriptTest, WithoutADisplayItSaysSoAndHowToTakeScreenshots) {
 
 TEST_F(PlayScriptTest, TakesAScreenshotWithoutADisplay) {
   const std::string shot = home + "/shot.png";
-  auto play = start({"--screenshot", shot, "--frames", "5"});
+  // The driver SDL picks without a display keeps allocations in libraries it unloads again, so a
+  // leak report there names no module of ours.
+  auto play = start({"--screenshot", shot, "--frames", "5"}, {"ASAN_OPTIONS=detect_leaks=0"});
   std::string output;
   EXPECT_EQ(play->wait(&output), 0) << output;
   EXPECT_TRUE(fs::is_regular_file(shot)) << output;
