@@ -24,8 +24,6 @@ using marq::test::kEmoji;
 
 constexpr const char* kHost = JniHostBridge::kHostClass;
 
-JavaVM* testVm() { return eng::test::testJvm(MARQ_HOST_TEST_JAR); }
-
 // What the test host recorded since the last take.
 std::vector<HostCall> takeHostCalls() {
   const std::string all = Jni::callStaticString(kHost, "takeCalls", "()Ljava/lang/String;");
@@ -54,14 +52,11 @@ std::vector<HostCall> takeHostCalls() {
   return calls;
 }
 
-class HostBridgeJniTest : public eng::test::EngineTest {
+class HostBridgeJniTest : public eng::test::JvmTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    ASSERT_NE(testVm(), nullptr);
-    Jni::setJavaVM(testVm());
-    env = Jni::getEnv();
-    ASSERT_NE(env, nullptr);
+    JvmTest::SetUp();
+    if (HasFatalFailure()) return;
     setHostBridge(std::make_shared<JniHostBridge>());
     takeHostCalls();
   }
@@ -69,7 +64,6 @@ class HostBridgeJniTest : public eng::test::EngineTest {
     ASSERT_TRUE(
         Jni::callStaticVoid(kHost, "loadNative", "(Ljava/lang/String;)V", MARQ_HOST_TEST_NATIVES));
   }
-  JNIEnv* env = nullptr;
 };
 
 TEST_F(HostBridgeJniTest, HostCallsReachTheJavaHostWithTheirExactArguments) {

@@ -1,11 +1,16 @@
 // The Java VM the JNI tests run in: created once per process on the given class path (a VM cannot
 // be created twice; ctest runs each case in its own process). -Xrs keeps the VM off the signals the
-// sanitizers and the test runner use. Null when the VM cannot be created.
+// sanitizers and the test runner use. Null when the VM cannot be created. JvmTest is the fixture:
+// an engine test with the VM on the test's jar (MARQ_TEST_JAR, set by marq_add_jvm_test) attached
+// to the engine's Java support.
 #pragma once
 
 #include <jni.h>
 
 #include <string>
+
+#include "Harness.h"
+#include "jni/Jni.h"
 
 namespace eng::test {
 
@@ -25,5 +30,20 @@ inline JavaVM* testJvm(const std::string& classPath) {
   }();
   return vm;
 }
+
+#ifdef MARQ_TEST_JAR
+class JvmTest : public EngineTest {
+ protected:
+  static JavaVM* vm() { return testJvm(MARQ_TEST_JAR); }
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_NE(vm(), nullptr);
+    Jni::setJavaVM(vm());
+    env = Jni::getEnv();
+    ASSERT_NE(env, nullptr);
+  }
+  JNIEnv* env = nullptr;
+};
+#endif
 
 }  // namespace eng::test

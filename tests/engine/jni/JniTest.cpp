@@ -18,19 +18,7 @@ constexpr const char* kClass = "jnitest/RoundTrip";
 const std::string kEmoji = "\xF0\x9F\x8E\xB0";  // U+1F3B0, outside the basic plane
 const std::string kEmojiNul = kEmoji + std::string("\0x", 2);
 
-JavaVM* testVm() { return eng::test::testJvm(ENG_JNI_TEST_JAR); }
-
-class JniTest : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    ASSERT_NE(testVm(), nullptr);
-    Jni::setJavaVM(testVm());
-    env = Jni::getEnv();
-    ASSERT_NE(env, nullptr);
-  }
-  JNIEnv* env = nullptr;
-};
+using JniTest = JvmTest;
 
 TEST(Utf16, ConvertsWellFormedTextBothWaysAndReplacesIllFormedInput) {
   struct Case {
