@@ -498,11 +498,11 @@ HttpReply GameServer::dispatch(const std::string& task, const std::string& path,
   return fail("Unknown request " + path);
 }
 
-HttpReply GameServer::ok(const Json::Value& response, bool timestamp, std::int64_t now) {
+HttpReply GameServer::ok(Json::Value response, bool timestamp, std::int64_t now) {
   Json::Value envelope;
   envelope["status"] = "1";
   envelope["error"] = "";
-  envelope["response"] = response.isObject() ? response : Json::Value(Json::objectValue);
+  envelope["response"] = response.isObject() ? std::move(response) : Json::Value(Json::objectValue);
   if (timestamp) envelope["timestamp"] = std::to_string(now);
   HttpReply reply;
   reply.body = toJson(envelope);

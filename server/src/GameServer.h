@@ -199,7 +199,8 @@ class GameServer {
   Json::Value scatterObject(const FreeGamesSession& s, const std::string& status, int extra,
                             const std::string& seq) const;
   Json::Value jackpotObject(int room, std::int64_t delta, bool hit) const;
-  static HttpReply ok(const Json::Value& response, bool timestamp, std::int64_t now);
+  // The envelope around `response`, moved in (callers pass std::move(r) when done with it).
+  static HttpReply ok(Json::Value response, bool timestamp, std::int64_t now);
   static HttpReply fail(const std::string& error, bool timestamp = false, std::int64_t now = 0);
 
   // State helpers.

@@ -79,9 +79,9 @@ Json::Value GameServer::messageObject(Player& p, const Params& params) {
     e["gameRoomId"] = s(msg->room);
     e["text"] = msg->text;
     e["avatar"] = msg->avatar;
-    data.append(e);
+    data.append(std::move(e));
   }
-  m["data"] = data;
+  m["data"] = std::move(data);
   return m;
 }
 
@@ -318,7 +318,7 @@ HttpReply GameServer::login(const Params& params) {
     r["config"][key] = "0";
   r["config"]["watch_to_unlock_network"] = "";
   savePlayer(p);
-  return ok(r, false, now());
+  return ok(std::move(r), false, now());
 }
 
 HttpReply GameServer::promotion(const Params& params) {
@@ -342,7 +342,7 @@ HttpReply GameServer::promotion(const Params& params) {
 HttpReply GameServer::gameInfo(Player& p, int room, bool payTable) {
   Json::Value r;
   accountKeys(p, r);
-  if (!payTable) return ok(r, false, now());
+  if (!payTable) return ok(std::move(r), false, now());
   const Room& rm = catalogue_->room(room);
   auto script = takeScript(p.instId, "game.info", room);
   if (script && script->scenario == "room.enter-jackpot" && rm.jackpot) {
@@ -381,13 +381,13 @@ HttpReply GameServer::gameInfo(Player& p, int room, bool payTable) {
     pending["scatter"] = Json::Value(Json::objectValue);
   r["pending"] = pending;
   r["welcomeText"] = rm.welcome;
-  return ok(r, false, now());
+  return ok(std::move(r), false, now());
 }
 
 HttpReply GameServer::accountInfo(Player& p) {
   Json::Value r;
   accountKeys(p, r);
-  return ok(r, false, now());
+  return ok(std::move(r), false, now());
 }
 
 // ---- daily bonus and lotto
@@ -464,7 +464,7 @@ HttpReply GameServer::dailyCollect(Player& p) {
   d["extraCredit"]["friendBonus"]["each"] = s(each);
   d["extraCredit"]["friendBonus"]["cnt"] = s(cnt);
   d["extraCredit"]["friendBonus"]["extra"] = s(extra);
-  HttpReply reply = ok(r, false, t);
+  HttpReply reply = ok(std::move(r), false, t);
   p.dailyLastReply = reply.body;
   savePlayer(p);
   return reply;
@@ -528,7 +528,7 @@ HttpReply GameServer::lottoCollect(Player& p) {
   r["dailyLotto"]["rewardDescription"] = desc;
   r["booster"] = boosterObject(p);
   savePlayer(p);
-  return ok(r, false, t);
+  return ok(std::move(r), false, t);
 }
 
 // ---- rankings
@@ -596,7 +596,7 @@ HttpReply GameServer::ranking(Player& p) {
   }
   Json::Value r;
   r["rankInfo"] = info;
-  return ok(r, false, now());
+  return ok(std::move(r), false, now());
 }
 
 std::vector<Json::Value> GameServer::roomRows(int room) const {
@@ -712,7 +712,7 @@ HttpReply GameServer::rankingGame(Player& p, const Params& params) {
   entry["myRank"] = mine;
   Json::Value r;
   r["rankInfo"].append(entry);
-  return ok(r, false, now());
+  return ok(std::move(r), false, now());
 }
 
 // ---- profile and purchases
@@ -737,7 +737,7 @@ HttpReply GameServer::setName(Player& p, const Params& params) {
   savePlayer(p);
   Json::Value r;
   r["name"] = p.name;
-  return ok(r, false, now());
+  return ok(std::move(r), false, now());
 }
 
 HttpReply GameServer::setAvatar(Player& p, const Params& params) {
@@ -768,7 +768,7 @@ HttpReply GameServer::setAvatar(Player& p, const Params& params) {
   savePlayer(p);
   Json::Value r;
   r["avatar"] = p.avatar;
-  return ok(r, false, now());
+  return ok(std::move(r), false, now());
 }
 
 HttpReply GameServer::receiptVerify(Player& p, const Params& params) {
@@ -803,7 +803,7 @@ HttpReply GameServer::receiptVerify(Player& p, const Params& params) {
     savePlayer(p);
   }
   r["balance"] = s(p.balance);
-  return ok(r, false, now());
+  return ok(std::move(r), false, now());
 }
 
 }  // namespace marq::server

@@ -244,7 +244,7 @@ HttpReply GameServer::spin(Player& p, int room, const Params& params) {
   if (turn.sc.noResult) {
     Json::Value r;
     accountKeys(p, r);
-    return ok(r, true, turn.t);
+    return ok(std::move(r), true, turn.t);
   }
   if (turn.fs == nullptr &&
       (turn.sc.event || (turn.rm.eventOneIn > 0 && !turn.script &&
@@ -331,7 +331,7 @@ HttpReply GameServer::startEvent(SpinTurn& turn) {
   big["bigEventId"] = e.id;
   big["bigEventToken"] = e.token;
   big["tmRegisterComplete"] = s(e.tmRegister);
-  return ok(r, true, turn.t);
+  return ok(std::move(r), true, turn.t);
 }
 
 // Progressive jackpot: 1 % of every bet; a hit needs a bonus in the same spin.
@@ -605,7 +605,7 @@ HttpReply GameServer::finishSpin(SpinTurn& turn) {
     store_.setMeta("jackpot" + std::to_string(turn.room), toJson(saved));
   }
   savePlayer(p);
-  HttpReply reply = ok(r, true, turn.t);
+  HttpReply reply = ok(std::move(r), true, turn.t);
   spinCache_[p.instId] = {turn.room, turn.key, reply.body, requestSeq_};
   return reply;
 }
@@ -626,7 +626,7 @@ HttpReply GameServer::bonusComplete(Player& p, const Params& params) {
   Json::Value r;
   r["balance"] = s(p.balance);
   r["totalWin"] = s(b.totalWin);
-  return ok(r, false, now());
+  return ok(std::move(r), false, now());
 }
 
 HttpReply GameServer::replayed(const std::string& task, const Params& params) {
@@ -683,7 +683,7 @@ HttpReply GameServer::eventInfo(const Params& params) {
   r["bigEvent"]["nPlayer"] = s(e->nPlayer);
   r["bigEvent"]["nChoice"] = s(e->nChoice);
   r["bigEvent"]["tmPickComplete"] = s(e->tmPick);
-  return ok(r, true, t);
+  return ok(std::move(r), true, t);
 }
 
 HttpReply GameServer::eventPick(const Params& params) {
@@ -753,7 +753,7 @@ HttpReply GameServer::eventResult(const Params& params) {
   ev["pick"] = s(e->pick);
   ev["totalWin"] = s(e->totalWin);
   ev["winPay"] = s(e->winPay);
-  return ok(r, true, t);
+  return ok(std::move(r), true, t);
 }
 
 HttpReply GameServer::pack(const std::string& path) {

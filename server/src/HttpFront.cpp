@@ -81,7 +81,7 @@ HttpFront::HttpFront(GameServer& game, bool log)
       res.status = reply.status;
       if (reply.shortBody && !reply.body.empty()) reply.body.pop_back();
       bytes = reply.body.size();
-      if (reply.status != 204) res.set_content(reply.body, reply.contentType.c_str());
+      if (reply.status != 204) res.set_content(std::move(reply.body), reply.contentType.c_str());
     }
     if (log_) {
       long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -107,7 +107,7 @@ HttpFront::HttpFront(GameServer& game, bool log)
     for (const auto& [k, v] : req.params) query[k] = v;
     HttpReply reply = game_.control(req.method, req.matches[1], req.body, query);
     res.status = reply.status;
-    res.set_content(reply.body, "application/json");
+    res.set_content(std::move(reply.body), "application/json");
     if (log_)
       logLine(stamp() + " " + req.method + " /control/" + std::string(req.matches[1]) + " " +
               std::to_string(reply.status));
@@ -123,6 +123,9 @@ HttpFront::HttpFront(GameServer& game, bool log)
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  // Replies leave at once: without this a reply written in two parts waits for the client's
+  // delayed acknowledgement (40 ms a request on Linux).
+  http_->set_tcp_nodelay(true);
   // Request bodies are small: a longer one is refused (413) before it is read into memory.
   http_->set_payload_max_length(game_.options().maxBodyBytes);
   // Answer bad paths plainly.

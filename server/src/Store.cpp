@@ -10,15 +10,15 @@ namespace marq::server {
 
 namespace {
 
+// One use of a prepared statement the store keeps: reset and unbound again when the use ends.
 struct Statement {
   sqlite3_stmt* stmt = nullptr;
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "store: cannot prepare %s: %s\n", sql, sqlite3_errmsg(db));
-      stmt = nullptr;
-    }
+  explicit Statement(sqlite3_stmt* prepared) : stmt(prepared) {}
+  ~Statement() {
+    if (stmt == nullptr) return;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
   }
-  ~Statement() { sqlite3_finalize(stmt); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   void text(int i, const std::string& v) {
@@ -44,7 +44,21 @@ Json::Value parsed(const std::string& text) {
 }  // namespace
 
 Store::~Store() {
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
   if (db_ != nullptr) sqlite3_close(db_);
+}
+
+sqlite3_stmt* Store::prepared(const char* sql) {
+  auto it = statements_.find(sql);
+  if (it != statements_.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "store: cannot prepare %s: %s\n", sql, sqlite3_errmsg(db_));
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  statements_.emplace(sql, stmt);
+  return stmt;
 }
 
 bool Store::open(const std::filesystem::path& file, int busyMs, std::string& error) {
@@ -91,7 +105,7 @@ bool Store::open(const std::filesystem::path& file, int busyMs, std::string& err
 }
 
 bool Store::usable() {
-  Statement check(db_, "PRAGMA quick_check");
+  Statement check(prepared("PRAGMA quick_check"));
   if (check.stmt == nullptr) {
     noteFailure(sqlite3_errmsg(db_));
     return false;
@@ -123,23 +137,32 @@ void Store::noteFailure(const std::string& what) {
 
 void Store::begin() {
   failure_.clear();
-  exec("BEGIN");
+  batching_ = true;
 }
 
 bool Store::commit() {
-  if (failure_.empty() && exec("COMMIT")) return true;
+  batching_ = false;
+  if (failure_.empty() && (sqlite3_get_autocommit(db_) != 0 || exec("COMMIT"))) return true;
   rollback();
   return false;
 }
 
 void Store::rollback() {
+  batching_ = false;
   if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool Store::writing() {
+  // The transaction starts with the first write, so a request that only reads takes no lock.
+  if (batching_ && sqlite3_get_autocommit(db_) != 0) return exec("BEGIN");
+  return true;
 }
 
 void Store::put(const char* sql, const std::vector<std::string>& texts,
                 const std::vector<std::int64_t>& numbers) {
   // Texts bind first (1..n), numbers after them, in the order the statement lists them.
-  Statement s(db_, sql);
+  if (!writing()) return;
+  Statement s(prepared(sql));
   if (s.stmt == nullptr) {
     noteFailure(std::string("cannot prepare ") + sql);
     return;
@@ -155,9 +178,16 @@ void Store::put(const char* sql, const std::vector<std::string>& texts,
 }
 
 void Store::savePlayer(const Player& p) {
-  put("INSERT OR REPLACE INTO players (inst_id, token, name, avatar, country, extra, station_id, "
+  // An update in place when the row exists (INSERT OR REPLACE would delete it, re-insert it and
+  // rewrite both indexes).
+  put("INSERT INTO players (inst_id, token, name, avatar, country, extra, station_id, "
       "balance, level, exp,"
-      " daily_next_step, daily_next_time, lotto_next_time) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      " daily_next_step, daily_next_time, lotto_next_time) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"
+      " ON CONFLICT(inst_id) DO UPDATE SET token = excluded.token, name = excluded.name,"
+      " avatar = excluded.avatar, country = excluded.country, extra = excluded.extra,"
+      " station_id = excluded.station_id, balance = excluded.balance, level = excluded.level,"
+      " exp = excluded.exp, daily_next_step = excluded.daily_next_step,"
+      " daily_next_time = excluded.daily_next_time, lotto_next_time = excluded.lotto_next_time",
       {p.instId, p.token, p.name, p.avatar, p.country, toJson(p.extraJson())},
       {p.stationId, p.balance, p.level, p.exp, p.dailyNextStep, p.dailyNextTime, p.lottoNextTime});
 }
@@ -196,7 +226,7 @@ void Store::savePurchase(const std::string& key, const std::string& instId, std:
 }
 
 bool Store::hasPurchase(const std::string& key) {
-  Statement s(db_, "SELECT 1 FROM purchases WHERE purchase_key = ?");
+  Statement s(prepared("SELECT 1 FROM purchases WHERE purchase_key = ?"));
   s.text(1, key);
   return s.row();
 }
@@ -206,7 +236,7 @@ void Store::setMeta(const std::string& key, const std::string& value) {
 }
 
 std::string Store::meta(const std::string& key, const std::string& fallback) {
-  Statement s(db_, "SELECT value FROM meta WHERE key = ?");
+  Statement s(prepared("SELECT value FROM meta WHERE key = ?"));
   s.text(1, key);
   return s.row() ? s.col(0) : fallback;
 }
@@ -218,10 +248,10 @@ void Store::renamePlayer(const std::string& from, const std::string& to) {
 }
 
 void Store::loadPlayers(const std::function<void(Player&&)>& sink) {
-  Statement s(db_,
-              "SELECT inst_id, station_id, token, balance, level, exp, name, avatar, country, "
-              "daily_next_step,"
-              " daily_next_time, lotto_next_time, extra FROM players");
+  Statement s(
+      prepared("SELECT inst_id, station_id, token, balance, level, exp, name, avatar, country, "
+               "daily_next_step,"
+               " daily_next_time, lotto_next_time, extra FROM players"));
   while (s.row()) {
     Player p;
     p.instId = s.col(0);
@@ -242,22 +272,22 @@ void Store::loadPlayers(const std::function<void(Player&&)>& sink) {
 }
 
 void Store::loadFreeGames(const std::function<void(FreeGamesSession&&)>& sink) {
-  Statement s(db_, "SELECT data FROM free_games WHERE open = 1");
+  Statement s(prepared("SELECT data FROM free_games WHERE open = 1"));
   while (s.row()) sink(FreeGamesSession::fromJson(parsed(s.col(0))));
 }
 
 void Store::loadBonuses(const std::function<void(BonusSession&&)>& sink) {
-  Statement s(db_, "SELECT data FROM bonus_sessions");
+  Statement s(prepared("SELECT data FROM bonus_sessions"));
   while (s.row()) sink(BonusSession::fromJson(parsed(s.col(0))));
 }
 
 void Store::loadEvents(const std::function<void(BigEvent&&)>& sink) {
-  Statement s(db_, "SELECT data FROM events");
+  Statement s(prepared("SELECT data FROM events"));
   while (s.row()) sink(BigEvent::fromJson(parsed(s.col(0))));
 }
 
 void Store::loadMessages(const std::function<void(TickerMessage&&)>& sink) {
-  Statement s(db_, "SELECT data FROM messages ORDER BY msg_id");
+  Statement s(prepared("SELECT data FROM messages ORDER BY msg_id"));
   while (s.row()) sink(TickerMessage::fromJson(parsed(s.col(0))));
 }
 

@@ -1,17 +1,20 @@
 // The server's SQLite database ("players.sqlite" in the data folder): players, free-games and bonus
 // sessions, events, credited purchases, ticker messages and a few global values. Write-through: the
-// caller saves what a request changed inside one transaction, and commit() reports whether every
-// write of it was stored (a failed write rolls the whole transaction back). Not thread-safe;
-// GameServer holds its lock around every call.
+// caller saves what a request changed inside one transaction, opened by its first write (a request
+// that only reads takes no write lock), and commit() reports whether every write of it was stored
+// (a failed write rolls the whole transaction back). Statements are prepared once per connection.
+// Not thread-safe; GameServer holds its lock around every call.
 #pragma once
 
 #include "Model.h"
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace marq::server {
 
@@ -61,7 +64,15 @@ class Store {
   void put(const char* sql, const std::vector<std::string>& texts,
            const std::vector<std::int64_t>& numbers);
 
+  // The statement of a fixed SQL text (a literal of this file), prepared once for the life of the
+  // connection; nullptr when it cannot be prepared.
+  sqlite3_stmt* prepared(const char* sql);
+  // Opens the request's transaction at its first write; false when that fails.
+  bool writing();
+
   sqlite3* db_ = nullptr;
+  std::map<const char*, sqlite3_stmt*> statements_;  // by the address of the literal
+  bool batching_ = false;
   std::string failure_;
 };
 
