@@ -87,9 +87,9 @@ bool isOwnCriticalError(const eng::Ref* object, std::initializer_list<const char
   return false;
 }
 
-void handBack(bool won, const std::string& totalWinText, bool stopMusic) {
+void handBack(bool won, const std::string& totalWinText, bool stopMusic, int wonAction) {
   if (stopMusic) SimpleAudioEngineEx::sharedEngine()->stopBackgroundMusic();
-  AccountManager::sharedAccountManager()->requestNextAction("bonus", won ? 1 : 0);
+  AccountManager::sharedAccountManager()->requestNextAction("bonus", won ? wonAction : 0);
   BonusManager::sharedBonusManager()->bonusResult = won ? totalWinText : "0";
   eng::Director::shared()->popScene();
 }

@@ -56,9 +56,10 @@ void showDataError(eng::Node* layer, const char* task);
 // Whether a "critical_error" object names one of `names` before its "|".
 bool isOwnCriticalError(const eng::Ref* object, std::initializer_list<const char*> names);
 
-// Stops the music (unless told not to), leaves the next action ("bonus", 1) and the total, or
-// ("bonus", 0) and "0", then pops the bonus scene.
-void handBack(bool won, const std::string& totalWinText, bool stopMusic = true);
+// Stops the music (unless told not to), leaves the next action ("bonus", `wonAction`: 1 counts
+// the total in, 2 starts the saved free games) and the total, or ("bonus", 0) and "0", then pops
+// the bonus scene.
+void handBack(bool won, const std::string& totalWinText, bool stopMusic = true, int wonAction = 1);
 
 // The start layer of a wheel bonus on `owner` (tagged `layerTag`, z-order 100, grey, touch priority
 // -10): the turning wheel button and its pulsing "spin" button (tagged `buttonTag`), which calls
