@@ -2,6 +2,8 @@
 
 #include "bonus/Bonus2Scene.h"
 #include "bonus/Bonus3PickScene.h"
+#include "bonus/Bonus5PickScene.h"
+#include "bonus/Bonus6PickScene.h"
 #include "bonus/BonusPickScene.h"
 #include "bonus/BonusScene.h"
 #include "bonus/PickAndWinPopup.h"
@@ -17,6 +19,8 @@ void registerBonusScenes() {
     return Bonus2Scene::create(level1, level2, level3);
   });
   registry->fill<>(scene_names::kBonus3PickScene, [] { return Bonus3PickScene::create(); });
+  registry->fill<>(scene_names::kBonus5PickScene, [] { return Bonus5PickScene::create(); });
+  registry->fill<>(scene_names::kBonus6PickScene, [] { return Bonus6PickScene::create(); });
   registry->fill<eng::Node*, eng::Color4B, int>(
       scene_names::kPickAndWinPopup,
       [](eng::Node* parent, eng::Color4B color, int priority) -> eng::Node* {

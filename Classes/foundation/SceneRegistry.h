@@ -40,6 +40,10 @@ inline constexpr const char* kBonusScene = "BonusScene";
 inline constexpr const char* kBonus2Scene = "Bonus2Scene";
 // The bonus of game 5, the gift pick (no arguments).
 inline constexpr const char* kBonus3PickScene = "Bonus3PickScene";
+// The gift pick of game 7 and the five-level pick of game 9 (no arguments), pushed by their slot
+// scenes after they write the room number into the bonus session.
+inline constexpr const char* kBonus5PickScene = "Bonus5PickScene";
+inline constexpr const char* kBonus6PickScene = "Bonus6PickScene";
 // The lobby's popups, made unattached on their parent: (parent, colour, touch priority); the lobby
 // sizes, places, dims and adds them.
 inline constexpr const char* kEditProfilePopup = "EditProfilePopup";

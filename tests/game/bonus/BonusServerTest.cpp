@@ -20,7 +20,9 @@ void BonusServerTest::SetUp() {
   ASSERT_TRUE(JsonReader::parse(R"([
       {"gameRoomId":"1","minLevel":"1","minBet":"1","maxBet":"500","lines":"20","mode":"5x3"},
       {"gameRoomId":"4","minLevel":"1","minBet":"5","maxBet":"2000","lines":"20","mode":"5x3"},
-      {"gameRoomId":"5","minLevel":"1","minBet":"5","maxBet":"2000","lines":"20","mode":"5x3"}])",
+      {"gameRoomId":"5","minLevel":"1","minBet":"5","maxBet":"2000","lines":"20","mode":"5x3"},
+      {"gameRoomId":"7","minLevel":"1","minBet":"10","maxBet":"2000","lines":"25","mode":"5x3","res":"int"},
+      {"gameRoomId":"9","minLevel":"1","minBet":"10","maxBet":"5000","lines":"25","mode":"5x3","res":"int"}])",
                                 rooms));
   account->setGameRoomInfo(rooms);
   account->setCurrGameRoom(1);
@@ -46,7 +48,7 @@ void BonusServerTest::TearDown() {
 std::vector<Json::Value> BonusServerTest::winBonus(int room, const Json::Value& params,
                                                    int64_t bet) {
   server->script("P1", "slot.spin", room, "bonus.g" + std::to_string(room), params);
-  auto reply = server->spin(room, token, bet, 20);
+  auto reply = server->spin(room, token, bet, server->game().catalogue().room(room).lines);
   EXPECT_TRUE(reply.ok()) << reply.body;
   const Json::Value& bonus = reply.r()["spinResult"]["special"]["bonus"];
   BonusManager* session = BonusManager::sharedBonusManager();

@@ -1,6 +1,6 @@
-// The fixture of the bonus scene tests: the harness, rooms 1, 4 and 5 in the account, a recording
-// audio backend and the in-process local game server (reading the wheel layouts the game ships)
-// with player "P1" logged in; the bonus scenes registered as the application registers them.
+// The fixture of the bonus scene tests: the harness, rooms 1, 4, 5, 7 and 9 in the account, a
+// recording audio backend and the in-process local game server (reading the wheel layouts the game
+// ships) with player "P1" logged in; the bonus scenes registered as the application registers them.
 #pragma once
 
 #include <gtest/gtest.h>

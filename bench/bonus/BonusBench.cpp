@@ -1,0 +1,151 @@
+// Frame cost of the pick bonus scenes of games 7 and 9 at their heaviest, update and CPU drawing
+// at 1280x720 with a fixed step of 1/60 s: game 9's final level (three burning items, the opened
+// treasure with its flowers, the dimmed board) and game 7's wheel popup turning over the rocking
+// gifts. Each benchmark plays its scene up to that moment from recorded replies and then times
+// two seconds of frames. Goal: under 8 ms a frame. Run: bench_bonus [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+#include <json/json.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "SlotRoom.h"
+#include "bonus/Bonus5PickScene.h"
+#include "bonus/Bonus6PickScene.h"
+#include "foundation/CommonUtils.h"
+#include "foundation/ServerManager.h"
+#include "input/Menu.h"
+#include "player/AccountManager.h"
+#include "player/BonusManager.h"
+#include "render/CpuRenderer.h"
+
+namespace {
+
+constexpr float kStep = 1.0f / 60;
+constexpr int kTimedFrames = 120;
+
+void record(const std::vector<std::string>& replies) {
+  ServerManager* client = ServerManager::sharedServerManager();
+  client->clearCacheResponses();
+  for (auto it = replies.rbegin(); it != replies.rend(); ++it)
+    client->addCacheResponse(
+        base64_encode(reinterpret_cast<const unsigned char*>(it->data()), it->size()));
+}
+
+void startSession(int room) {
+  AccountManager* account = slottest::useRoom1(MARQ_BENCH_ASSET_DIR);
+  Json::Value rooms(Json::arrayValue);
+  Json::Value& entry = rooms.append(Json::Value(Json::objectValue));
+  entry["gameRoomId"] = std::to_string(room);
+  entry["lines"] = "25";
+  entry["res"] = "int";
+  account->setGameRoomInfo(rooms);
+  account->setCurrGameRoom(room);
+  BonusManager* bonus = BonusManager::sharedBonusManager();
+  bonus->gameId = "bench";
+  bonus->bonusToken = "bench";
+  bonus->bonusBet = "10";
+  bonus->gameRoomId = std::to_string(room);
+}
+
+std::string stoneReply(const std::string& type, int total, bool ends, int stones) {
+  std::string answer;
+  for (int k = 0; k < stones; ++k)
+    answer +=
+        std::string(k ? "," : "") + R"({"t":"+","v":")" + std::to_string(100 * (k + 1)) + R"("})";
+  return R"({"status":"1","response":{"pickResult":{"type":")" + type +
+         R"(","value":"500","total":")" + std::to_string(total) + R"(","gameEnd":")" +
+         (ends ? "1" : "0") + R"(","answer":[)" + answer + R"(]},"totalWin":")" +
+         std::to_string(total) + R"(","bonusRank":"2"}})";
+}
+
+// Times kTimedFrames frames of the running scene; the heaviest goes into a counter.
+void timeFrames(benchmark::State& state, eng::test::Harness& h, eng::CpuRenderer& renderer) {
+  eng::Director::shared()->setRenderer(&renderer);
+  double heaviest = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    h.stepFrame(kStep);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    heaviest = std::max(heaviest, seconds);
+    benchmark::DoNotOptimize(renderer.getFrame()->data());
+  }
+  eng::Director::shared()->setRenderer(nullptr);
+  state.counters["heaviest_ms"] = heaviest * 1e3;
+  state.counters["threads"] = renderer.threadCount();
+}
+
+void BM_LevelPickFinalLevel(benchmark::State& state) {
+  eng::test::Harness h;
+  startSession(9);
+  record({stoneReply("+", 100, false, 7), stoneReply("+", 200, false, 6),
+          stoneReply("+", 300, false, 5), stoneReply("+", 400, false, 4),
+          stoneReply("+", 900, true, 3)});
+  eng::Scene* bonus = Bonus6PickScene::scene();
+  eng::Director::shared()->pushScene(bonus);
+  h.stepFrame(kStep);
+  auto* s = eng::test::findFirstOfType<Bonus6PickScene>(bonus);
+  for (int level = 1; level <= 5; ++level) {
+    h.runUntil([s, level] { return s->currentLevel == level && s->getCurrentMenu(); }, 10, kStep);
+    h.runUntil(
+        [s] {
+          return s->getCurrentMenu()->getChildByTag(Bonus6PickScene::stoneTag(s->currentLevel, 1));
+        },
+        10, kStep);
+    s->menuClickCallback(s->getCurrentMenu()->getChildByTag(Bonus6PickScene::stoneTag(level, 1)));
+    if (level < 5) h.runUntil([s] { return s->pickBusy == 0; }, 10, kStep);
+  }
+  h.advance(1.5f, kStep);  // the treasure is open, its flowers and the three fires burn
+  eng::CpuRenderer renderer;
+  renderer.setThreadLimit(static_cast<int>(state.range(0)));
+  timeFrames(state, h, renderer);
+}
+BENCHMARK(BM_LevelPickFinalLevel)
+    ->Arg(1)
+    ->Arg(eng::CpuRenderer::kDefaultThreadLimit)
+    ->Iterations(kTimedFrames)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_GiftPickWheelPopup(benchmark::State& state) {
+  eng::test::Harness h;
+  startSession(7);
+  const auto gift = [](const char* type, const char* value, int total) {
+    return std::string(R"({"status":"1","response":{"pickResult":{"type":")") + type +
+           R"(","value":")" + value + R"(","total":")" + std::to_string(total) +
+           R"(","gameEnd":"0"}}})";
+  };
+  record(
+      {gift("+", "500", 500), gift("+", "250", 750), gift("+", "100", 850), gift("x", "x2", 1700)});
+  eng::Scene* bonus = Bonus5PickScene::scene();
+  eng::Director::shared()->pushScene(bonus);
+  h.stepFrame(kStep);
+  auto* s = eng::test::findFirstOfType<Bonus5PickScene>(bonus);
+  for (int n = 0; n < 4; ++n) {
+    s->menuClickCallback(s->boxMenu->getChildByTag(Bonus5PickScene::kFirstGiftTag + n));
+    if (n < 3) h.runUntil([s] { return s->pickBusy == 0; }, 10, kStep);
+  }
+  h.advance(2.6f, kStep);  // the popup has come down and its wheel turns
+  eng::CpuRenderer renderer;
+  renderer.setThreadLimit(static_cast<int>(state.range(0)));
+  timeFrames(state, h, renderer);
+}
+BENCHMARK(BM_GiftPickWheelPopup)
+    ->Arg(1)
+    ->Arg(eng::CpuRenderer::kDefaultThreadLimit)
+    ->Iterations(kTimedFrames)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("goal: under 8 ms a frame (update and CPU drawing, 1280x720, 1/60 s)\n");
+  return 0;
+}
