@@ -105,6 +105,7 @@ struct RoomRow {
   bool nineDoubles;  // its 9 stands on the middle reel only, twice, and doubles a line's win
   int wildColumnOneIn, wildSymbolOneIn, pickAndWinOneIn, eventOneIn;
   FreeGamesFeatures freeGames;  // credit, column, symbol, multi
+  int rows = 3;                 // reel height: 3 ("5x3") or 4 ("5x4", lines 26 to 50)
 };
 
 constexpr const char* kWheelsText =
@@ -130,7 +131,7 @@ const RoomRow kRoomTable[kRoomCount] = {
   {"Winter", 4, 5, 2000, 20, false, false, B::GiftPick, "gift pick.", "xmas_wheel",
      R::Picks, false, true, false, 0, 25, 0, 200, {10 * 20, 0, 0, 1}},
   {"Speed Cars", 5, 5, 2000, 25, false, false, B::None, "", "",
-     R::Spins, true, false, false, 30, 0, 0, 200, {0, 0, 0, 1}},
+     R::Spins, true, false, false, 30, 0, 0, 200, {0, 0, 0, 1}, 4},
   {"Easter", 6, 10, 2000, 25, false, false, B::GiftPick, "egg pick.", "easter_wheel",
      R::Picks, false, true, false, 0, 0, 1, 200, {0, 1, 0, 1}},
   {"Circus Boxes", 7, 10, 5000, 25, false, false, B::BoxPick, "box pick.", "jp_wheel",
@@ -174,6 +175,8 @@ void Catalogue::buildRooms() {
     r.minBet = row.minBet;
     r.maxBet = row.maxBet;
     r.lines = row.lines;
+    r.rows = row.rows;
+    r.mode = row.rows == 4 ? "5x4" : "5x3";
     for (int f = 0; f < kFaceCount; ++f) {
       for (int n = 0; n < 5; ++n)
         r.pay[static_cast<std::size_t>(f)][static_cast<std::size_t>(n)] = basePay[f][n];

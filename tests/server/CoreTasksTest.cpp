@@ -42,6 +42,11 @@ void expectSpinReply(const Reply& reply, int rows, int room) {
     EXPECT_EQ(line["seq"].asString().size(), 5u);
     EXPECT_GE(line["line"].asInt(), 1);
     EXPECT_LE(line["line"].asInt(), 50);
+    // A four-row room's lines are 26 to 50, and every row digit lies on the reels.
+    if (rows == 4) {
+      EXPECT_GE(line["line"].asInt(), 26);
+    }
+    for (char c : line["seq"].asString()) EXPECT_LT(c - '0', rows);
     lineSum += line["win"].asInt64();
   }
   EXPECT_TRUE(sr["special"].isObject());
@@ -95,7 +100,8 @@ TEST(ServerLogin, NewPlayerGetsEveryPartWithTheClientsTypes) {
     for (const char* k : {"minLevel", "minBet", "maxBet", "lines"})
       EXPECT_TRUE(isDecimalString(room, k));
     for (const char* k : {"resVer", "resSizeL", "resSizeH"}) EXPECT_TRUE(isInt(room, k));
-    EXPECT_EQ(room["mode"], "5x3");
+    // Room 6 plays four rows, every other room three.
+    EXPECT_EQ(room["mode"], i + 1 == 6 ? "5x4" : "5x3");
     EXPECT_TRUE(room["res"] == "int" || room["res"] == "ext");
     EXPECT_LE(toInt(room["lines"].asString()), 25);
     if (room["res"] == "ext") {
@@ -191,7 +197,7 @@ TEST(ServerSpin, ReplyCarriesEveryKeyWithTheClientsTypes) {
     for (int i = 0; i < 5; ++i) {
       Reply reply = server.spin(room, token, rm.minBet, rm.lines, "", "", "", std::to_string(i));
       SCOPED_TRACE("room " + std::to_string(room));
-      expectSpinReply(reply, 3, room);
+      expectSpinReply(reply, rm.rows, room);
       if (room == 6) {
         EXPECT_FALSE(reply.r()["spinResult"]["special"].isMember("bonus"));
         EXPECT_TRUE(reply.r()["spinResult"]["effects"]["wildSym"].empty());
