@@ -16,6 +16,7 @@
 #include "player/AccountManager.h"
 #include "player/StartScene.h"
 #include "render/Texture.h"
+#include "slot/SlotScene.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void registerGameScenes() {
   registerPlayerScenes();
   registerLobbyScenes();
   registerBonusScenes();
+  registerSlotScenes();  // last: its stand-ins only fill what nobody registered
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {

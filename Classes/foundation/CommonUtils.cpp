@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "render/ParticleSystem.h"
 #include "render/RenderTexture.h"
 #include "render/Sprite.h"
+#include "render/Texture.h"
 
 namespace {
 
@@ -179,4 +181,29 @@ void CommonUtils::drawRollingLightFrame(eng::Node* parent) {
     drawRollingLight(parent, j, eng::Point{20, 700 - along}, 0.4f, 0.2f, 50);
     drawRollingLight(parent, j, eng::Point{1260, 20 + along}, 0.4f, 0.2f, 50);
   }
+}
+
+eng::ParticleSystem* CommonUtils::createFlowerShower(eng::Point position) {
+  eng::ParticleSystem* emitter = eng::ParticleSystem::create("flower.plist");
+  if (!emitter) return nullptr;
+  if (eng::Texture2D* flower = eng::TextureCache::shared()->addImage("Flower.png"))
+    emitter->setTexture(flower);
+  emitter->setPosition(position);
+  emitter->setPosVar(eng::Point{200, 200});
+  emitter->setLife(1);
+  emitter->setEmissionRate(100);
+  emitter->setStartSize(80);
+  emitter->setStartSizeVar(40);
+  emitter->setEndSize(eng::kParticleStartSizeEqualToEndSize);
+  emitter->setDuration(eng::kParticleDurationInfinity);
+  emitter->setGravity(eng::Point{0, 0});
+  emitter->setAngle(90);
+  emitter->setAngleVar(360);
+  emitter->setSpeed(160);
+  emitter->setSpeedVar(20);
+  emitter->setRadialAccel(-120);
+  emitter->setRadialAccelVar(0);
+  emitter->setTangentialAccel(30);
+  emitter->setTangentialAccelVar(0);
+  return emitter;
 }

@@ -11,8 +11,9 @@
 #include "eng.h"
 
 namespace eng {
+class ParticleSystem;
 class Sprite;
-}
+}  // namespace eng
 
 // Standard Base64 with "=" padding to a multiple of four characters.
 std::string base64_encode(const unsigned char* bytes, size_t length);
@@ -52,4 +53,9 @@ class CommonUtils {
   // The side lights of the title screen and the lobby: 29 bulbs down the left edge and 29 up the
   // right edge (none along the top and bottom), in one run.
   static void drawRollingLightFrame(eng::Node* parent);
+
+  // The endless flower shower of the title and bonus pictures: "flower.plist" with "Flower.png",
+  // spread 200 x 200 around `position`, 100 flowers a second of 80 +- 40 points, each living 1 s
+  // and swirling out. Null (logged) when the particle file is missing.
+  static eng::ParticleSystem* createFlowerShower(eng::Point position);
 };

@@ -215,28 +215,9 @@ void StartScene::drawLogo() {
 
   const std::string& logoId = accountManager->gameLogoId;
   if (logoId != "11") {
-    eng::Texture2D* flower = eng::TextureCache::shared()->addImage("Flower.png");
     for (const float x : {-350.0f, 350.0f}) {
-      eng::ParticleSystem* emitter = eng::ParticleSystem::create("flower.plist");
+      eng::ParticleSystem* emitter = CommonUtils::createFlowerShower(eng::Point{x, -50});
       if (!emitter) continue;
-      if (flower) emitter->setTexture(flower);
-      emitter->setPosition(x, -50);
-      emitter->setPosVar(eng::Point{200, 200});
-      emitter->setLife(1);
-      emitter->setEmissionRate(100);
-      emitter->setStartSize(80);
-      emitter->setStartSizeVar(40);
-      emitter->setEndSize(eng::kParticleStartSizeEqualToEndSize);
-      emitter->setDuration(eng::kParticleDurationInfinity);
-      emitter->setGravity(eng::Point{0, 0});
-      emitter->setAngle(90);
-      emitter->setAngleVar(360);
-      emitter->setSpeed(160);
-      emitter->setSpeedVar(20);
-      emitter->setRadialAccel(-120);
-      emitter->setRadialAccelVar(0);
-      emitter->setTangentialAccel(30);
-      emitter->setTangentialAccelVar(0);
       logo->addChild(emitter, 1);
     }
   }

@@ -157,8 +157,7 @@ void SymManager::rollStart() {
 }
 
 void SymManager::setFinalSym(const std::string& symbols, const std::string& mask,
-                             const std::vector<LineResult>& payLines,
-                             const std::string& maxInARow) {
+                             const eng::Array<PayLine>* payLines, const std::string& maxInARow) {
   inARowCount = 0;
   inARowSymbol = 0;
   if (maxInARow.size() == 3 && maxInARow[2] >= '0' && maxInARow[2] <= '9') {
@@ -184,7 +183,10 @@ void SymManager::setFinalSym(const std::string& symbols, const std::string& mask
     }
     if (SymColumn* r = reel(c)) r->setFinalSym(faces, marks);
   }
-  paylines = payLines;
+  paylines = eng::Array<PayLine>::create();
+  if (payLines) {
+    for (size_t i = 0; i < payLines->count(); ++i) paylines->add(payLines->at(i));
+  }
 }
 
 void SymManager::setReelSpeed(const std::string& marks) { speedMarks = marks.substr(0, 5); }
@@ -236,7 +238,7 @@ void SymManager::onSettlingSchedule(float dt) {
 void SymManager::rollStop() {
   inARowCount = 0;
   inARowSymbol = 0;
-  paylines.clear();
+  if (paylines) paylines->removeAll();
   resetStopSchedule();
   for (int c = std::max(settledCount, 0); c < kColumns; ++c) {
     if (SymColumn* r = reel(c)) r->rollStop();
@@ -284,23 +286,25 @@ void SymManager::showResult() {
   }
   if (!lineLayer || !linesNode) return;
   std::vector<int32_t> ids;
-  for (const LineResult& l : paylines) ids.push_back(l.line);
+  const size_t count = paylines ? paylines->count() : 0;
+  for (size_t i = 0; i < count; ++i) ids.push_back(paylines->at(i)->line);
   lineLayer->showPayLines(ids);
   if (!lineLayer->getParent()) linesNode->addChild(lineLayer.get(), 10);
-  if (paylines.empty()) return;
+  if (count == 0) return;
   onShowWinningPayline(0);
-  if (paylines.size() > 1)
+  if (count > 1)
     schedule([this](float dt) { onShowWinningPayline(dt); }, kPaylineKey, kPaylineInterval);
 }
 
 void SymManager::onShowWinningPayline(float /*dt*/) {
-  if (spinning == 1 || paylines.empty()) return;
-  if (static_cast<size_t>(paylineIndex) >= paylines.size()) {
+  const size_t count = paylines ? paylines->count() : 0;
+  if (spinning == 1 || count == 0) return;
+  if (static_cast<size_t>(paylineIndex) >= count) {
     unschedule(kPaylineKey);
     return;
   }
   if (paylineIndex > 0) removeAllSymAnimation();
-  const LineResult& line = paylines[static_cast<size_t>(paylineIndex)];
+  const PayLine& line = *paylines->at(static_cast<size_t>(paylineIndex));
   ++paylineIndex;
   for (int c = 0; c < columns; ++c) {
     SymColumn* r = reel(c);

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Containers.h"
 #include "base/Geometry.h"
 #include "scene/Node.h"
+#include "slot/SlotTypes.h"
 
 namespace eng {
 class ColorLayer;
@@ -24,13 +26,6 @@ class LineLayer;
 class Sym;
 class SymColumn;
 
-// The nine sound names of a room's reel set, indexed 0 to 8.
-struct SFX_FILES {
-  std::array<std::string, 9> files;
-  std::string& operator[](size_t i) { return files[i]; }
-  const std::string& operator[](size_t i) const { return files[i]; }
-};
-
 class SymManager : public eng::Node {
  public:
   static constexpr int kColumns = 5;
@@ -40,13 +35,6 @@ class SymManager : public eng::Node {
   static constexpr float kScheduleInterval = 0.5f;
   static constexpr float kSlowInterval = 3.0f;
   static constexpr float kPaylineInterval = 3.0f;
-
-  // One winning payline as the reel set needs it: its number and the per-reel row digits.
-  // The slot scene's PayLine record is turned into this when it hands the lines over.
-  struct LineResult {
-    int32_t line = 0;
-    std::string seq;
-  };
 
   static SymManager* create();
   ~SymManager() override;
@@ -61,7 +49,7 @@ class SymManager : public eng::Node {
   void update(float dt) override;
   void rollStart();
   void setFinalSym(const std::string& symbols, const std::string& mask,
-                   const std::vector<LineResult>& payLines, const std::string& maxInARow);
+                   const eng::Array<PayLine>* payLines, const std::string& maxInARow);
   void setReelSpeed(const std::string& marks);
   void setBonusInfo(bool awarded, const std::string& seq = "");
   void setScatterInfo(bool awarded, const std::string& seq = "");
@@ -99,7 +87,7 @@ class SymManager : public eng::Node {
   int32_t rows = 3;
   int32_t settledCount = 0;
   std::array<eng::RefPtr<SymColumn>, kColumns> reelColumns{};
-  std::vector<LineResult> paylines;
+  eng::RefPtr<eng::Array<PayLine>> paylines;  // the last reply's, in reply order
   int32_t paylineIndex = 0;
   int32_t spinSpeed = 1600;
   std::string speedMarks;

@@ -86,12 +86,17 @@ class SymManagerTest : public eng::test::EngineTest {
     return out;
   }
   void spinTo(const std::string& grid, const std::string& marks = "-----",
-              const std::vector<SymManager::LineResult>& lines = {}) {
+              const std::vector<std::pair<int, std::string>>& lines = {}) {
     manager->rollStart();
     frames(10);
-    manager->setFinalSym(grid, "", lines, "");
+    manager->setFinalSym(grid, "", payLines(lines), "");
     manager->setReelSpeed(marks);
     manager->rollScheduleStop();
+  }
+  static eng::Array<PayLine>* payLines(const std::vector<std::pair<int, std::string>>& lines) {
+    eng::Array<PayLine>* out = eng::Array<PayLine>::create();
+    for (const auto& [line, seq] : lines) out->add(PayLine::create(line, 0, seq));
+    return out;
   }
   bool settle(float seconds = 20) {
     return runFramesUntil([this] { return settledPosts > 0; }, seconds);
@@ -336,7 +341,7 @@ TEST_F(SymManagerTest, BrokenServerDataNeverCrashes) {
   // file.
   manager->rollStart();
   frames(5);
-  manager->setFinalSym("1,2", "x1", {{99, "9"}, {-4, "ab"}, {2, ""}}, "W,");
+  manager->setFinalSym("1,2", "x1", payLines({{99, "9"}, {-4, "ab"}, {2, ""}}), "W,");
   manager->setReelSpeed("SS");
   manager->setScatterInfo(true, "9Z-");
   manager->rollScheduleStop();
@@ -427,7 +432,7 @@ TEST_F(SymManagerTest, WithoutAParentTheOverlayStaysWithTheReelSet) {
   eng::Node* overlay = alone->getChildByTag(SymManager::kTagOverlay);
   ASSERT_NE(overlay, nullptr);
   EXPECT_EQ(alone->linesNode->getParent(), overlay);
-  alone->setFinalSym(kGrid, "", {{1, "11111"}}, "");
+  alone->setFinalSym(kGrid, "", payLines({{1, "11111"}}), "");
   alone->showResult();
   EXPECT_EQ(alone->lineLayer->getParent(), alone->linesNode);
 }
