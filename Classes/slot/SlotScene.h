@@ -263,6 +263,7 @@ class SlotScene : public eng::Layer, public CCSlotBase {
 
   size_t shownWinLength = 0;
   eng::WeakRef<eng::Sprite> jackpotGlow;
+  eng::WeakRef<eng::Node> levelUpPopup;
   eng::Point jackpotIconAt;
 };
 

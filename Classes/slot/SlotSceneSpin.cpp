@@ -237,7 +237,9 @@ void SlotScene::EnableInput(bool enable) {
     return;
   }
   removeTagged(kInputBlockerTag);
-  if (accountManager->getEventCount() == 0) return;
+  // One level-up at a time: two releases in a row (a pick-and-win's end, then its results) leave
+  // the next event for a later release.
+  if (levelUpPopup.lock() || accountManager->getEventCount() == 0) return;
   EventObject* event = accountManager->popEvent();
   if (!event) return;
   if (event->type == "levelUp") {
@@ -255,7 +257,9 @@ void SlotScene::showLevelUpMessagePopup(eng::Node* layer, int newLevel, int bonu
       SceneRegistry::sharedSceneRegistry()->make<eng::Node*, eng::Color4B, int, int, int, int, int>(
           scene_names::kLevelUpPopup, layer, eng::Color4B{0, 0, 0, 255}, -100, newLevel, bonus,
           dailyBonus, unlockGameRoomId);
-  if (popup) layer->addChild(popup, 10);
+  if (!popup) return;
+  layer->addChild(popup, 10);
+  levelUpPopup.reset(popup);
 }
 
 void SlotScene::preSpinEffects(float /*dt*/) {
