@@ -28,6 +28,7 @@
 #include "foundation/ServerManager.h"
 #include "input/MenuItem.h"
 #include "lobby/LobbyScene.h"
+#include "lobby/SharePopup.h"
 #include "lobby/TickerCtrl.h"
 #include "player/AccountManager.h"
 #include "player/CCSlotBase.h"
@@ -35,6 +36,7 @@
 #include "player/StartScene.h"
 #include "render/BitmapFontLabel.h"
 #include "render/Screenshot.h"
+#include "slot/SlotScene.h"
 
 namespace {
 
@@ -206,14 +208,107 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
   h().stepFrames(2);
   const std::vector<std::string> tasks = tasksReceived();
   EXPECT_NE(std::find(tasks.begin(), tasks.end(), "game.info"), tasks.end());
-  EXPECT_EQ(AccountManager::sharedAccountManager()->nextAction, "lobby");
   if (SceneRegistry::sharedSceneRegistry()->has(scene_names::slotScene(kPackRoom))) {
+    // The slot scene read the hand-over ("lobby", 3) as it entered and cleared it.
     EXPECT_FALSE(shown<LobbyScene>());
+    ASSERT_TRUE(shown<SlotScene>());
+    EXPECT_EQ(AccountManager::sharedAccountManager()->nextAction, "");
+    EXPECT_TRUE(shown<SlotScene>()->hasJackpotBar);
   } else {
+    EXPECT_EQ(AccountManager::sharedAccountManager()->nextAction, "lobby");
     ASSERT_TRUE(shown<LobbyScene>());
     EXPECT_FALSE(CCSlotBase::isLoading(shown<LobbyScene>()));
   }
   screen("room-clicked");
+
+  // Back to the lobby, then room 1 on the first page.
+  tapTag(shown<SlotScene>(), SlotScene::kBackTag);
+  ASSERT_TRUE(waitUntil([] { return shown<LobbyScene>() != nullptr; }));
+  h().stepFrames(4);
+  for (int page = 1; page < 4; ++page)
+    tapTag(shown<LobbyScene>()->topMenu, LobbyScene::kLeftArrowTag);
+  tapTag(shown<LobbyScene>()->pageMenu, 1000 + 1);
+  ASSERT_TRUE(waitUntil([] { return shown<SlotScene>() != nullptr; }));
+  h().stepFrames(4);
+  SlotScene* slot = shown<SlotScene>();
+  screen("room-1");
+
+  // Ten spins: plain ones, a forced big win, a pick-and-win and a free-games award played out.
+  const auto forceSpin = [&](const char* scenario, Json::Value params) {
+    Json::Value body;
+    body["instId"] = kInstId;
+    body["task"] = "slot.spin";
+    body["room"] = 1;
+    body["scenario"] = scenario;
+    body["params"] = params;
+    control("script", body);
+  };
+  const auto resting = [](SlotScene* s) {
+    return (s->spinState == SlotScene::kIdle || s->spinState == SlotScene::kCountDone) &&
+           !s->getChildByTag(SlotScene::kInputBlockerTag) &&
+           !s->getChildByTag(SlotScene::kFreeGamesPanelTag);
+  };
+  const std::vector<const char*> plan = {"", "spin.bigwin-1", "", "pnw", "", "fg.new", "", "", "",
+                                         ""};
+  for (size_t i = 0; i < plan.size(); ++i) {
+    SCOPED_TRACE("spin " + std::to_string(i + 1));
+    const std::string scenario = plan[i];
+    Json::Value params(Json::objectValue);
+    if (scenario == "fg.new") params["games"] = 2;
+    if (scenario == "pnw") params["prizes"] = Json::Value(Json::arrayValue);
+    if (scenario == "pnw") {
+      for (const char* prize : {"100", "50", "20"}) params["prizes"].append(prize);
+    }
+    if (!scenario.empty()) forceSpin(scenario.c_str(), params);
+    tapTag(slot->topMenu, SlotScene::kSpinTag);
+    ASSERT_EQ(slot->spinState, SlotScene::kSpinning);
+    if (scenario == "spin.bigwin-1") {
+      ASSERT_TRUE(waitUntil([&] { return slot->getChildByTag(SlotScene::kBigWinTag) != nullptr; }));
+      h().stepFrames(64 * 4);
+      screen("room-1-big-win");
+    }
+    if (scenario == "pnw") {
+      ASSERT_TRUE(waitUntil([&] { return findByTag(slot, 6001) != nullptr; }));
+      h().stepFrames(32);
+      screen("room-1-pick-and-win");
+      tapTag(slot, 6002);
+      ASSERT_TRUE(waitUntil([&] { return findByTag(slot, 6001) == nullptr; }));
+    }
+    if (scenario == "fg.new") {
+      ASSERT_TRUE(waitUntil(
+          [&] { return findByTag(slot, SlotScene::kStartFreeGamesTag) != nullptr; }, 64 * 40));
+      screen("room-1-free-games-award");
+      tapTag(slot, SlotScene::kStartFreeGamesTag);
+      ASSERT_TRUE(waitUntil([&] { return slot->spinState == SlotScene::kSpinning; }));
+      h().stepFrames(64);
+      screen("room-1-free-games");
+      ASSERT_TRUE(waitUntil(
+          [&] { return slot->getChildByTag(SlotScene::kFreeGamesPanelTag) != nullptr; }, 64 * 60));
+      h().stepFrames(64 * 3);
+      screen("room-1-free-games-total");
+    }
+    // A big win's picture popup, when one opens, is looked at and closed to go on.
+    bool shareSeen = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          if (SharePopup* share = findFirstOfType<SharePopup>(slot)) {
+            if (!shareSeen) screen("room-1-big-win-picture");
+            shareSeen = true;
+            if (eng::Node* close = findByTag(share, 20001)) h().tapNode(close);
+          }
+          return resting(slot);
+        },
+        64 * 90))
+        << eng::test::dumpTree(slot);
+  }
+  EXPECT_FALSE(slot->criticalError);
+  screen("room-1-after-ten-spins");
+
+  // And back to the lobby.
+  tapTag(slot->topMenu, SlotScene::kBackTag);
+  ASSERT_TRUE(waitUntil([] { return shown<LobbyScene>() != nullptr; }));
+  h().stepFrames(8);
+  screen("lobby-again");
 
   // Every picture the screens so far asked for exists.
   for (const std::string& line : logs->lines()) {
