@@ -57,6 +57,9 @@ inline constexpr const char* kPromotionPopup = "PromotionPopup";
 // The same with the room they serve: (parent, colour, touch priority, room id; -1 for none).
 inline constexpr const char* kBuyCoinsPopup = "BuyCoinsPopup";
 inline constexpr const char* kGameRoomUnlockPopup = "GameRoomUnlockPopup";
+// The lobby's ranking popup with the "ranking" reply's lists: (parent, colour, touch priority,
+// "rankInfo" JSON array); null when the popup refuses the lists.
+inline constexpr const char* kRankingPopup = "RankingPopup";
 // "Game<N>SlotScene", the slot scene of room N.
 std::string slotScene(int room);
 }  // namespace scene_names

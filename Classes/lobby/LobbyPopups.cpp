@@ -100,20 +100,23 @@ const Layout& layoutOf(Popup which) {
        true,
        1011,
        100},
+      {scene_names::kRankingPopup,
+       false,
+       {80, 80, 80, 230},
+       [](eng::Size) {
+         return eng::Size{1280, 720};
+       },
+       centred,
+       false,
+       false,
+       kNoTag,
+       10},
   };
   return kLayouts[which];
 }
 
-}  // namespace
-
-eng::Node* open(eng::Node* lobby, Popup which, int roomId) {
-  if (!lobby) return nullptr;
-  const Layout& layout = layoutOf(which);
-  SceneRegistry* registry = SceneRegistry::sharedSceneRegistry();
-  eng::Node* popup = layout.takesRoom ? registry->make<eng::Node*, eng::Color4B, int, int>(
-                                            layout.name, lobby, layout.colour, kPriority, roomId)
-                                      : registry->make<eng::Node*, eng::Color4B, int>(
-                                            layout.name, lobby, layout.colour, kPriority);
+// Sizes, places, dims, closes, tags and adds a popup its entry made.
+eng::Node* place(eng::Node* lobby, const Layout& layout, eng::Node* popup) {
   if (!popup) return nullptr;
   const eng::Size window = eng::Director::shared()->getWinSize();
   if (layout.size) popup->setContentSize(layout.size(window));
@@ -128,6 +131,28 @@ eng::Node* open(eng::Node* lobby, Popup which, int roomId) {
   if (layout.tag != kNoTag) popup->setTag(layout.tag);
   lobby->addChild(popup, layout.depth);
   return popup;
+}
+
+}  // namespace
+
+eng::Node* open(eng::Node* lobby, Popup which, int roomId) {
+  if (!lobby) return nullptr;
+  const Layout& layout = layoutOf(which);
+  SceneRegistry* registry = SceneRegistry::sharedSceneRegistry();
+  return place(lobby, layout,
+               layout.takesRoom ? registry->make<eng::Node*, eng::Color4B, int, int>(
+                                      layout.name, lobby, layout.colour, kPriority, roomId)
+                                : registry->make<eng::Node*, eng::Color4B, int>(
+                                      layout.name, lobby, layout.colour, kPriority));
+}
+
+eng::Node* openRanking(eng::Node* lobby, const Json::Value& rankInfo) {
+  if (!lobby) return nullptr;
+  const Layout& layout = layoutOf(kRanking);
+  return place(
+      lobby, layout,
+      SceneRegistry::sharedSceneRegistry()->make<eng::Node*, eng::Color4B, int, Json::Value>(
+          layout.name, lobby, layout.colour, kPriority, rankInfo));
 }
 
 }  // namespace lobby_popups

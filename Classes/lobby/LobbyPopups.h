@@ -4,16 +4,21 @@
 // by the registry and nothing opens. Engine thread only; the lobby owns what is added.
 #pragma once
 
+#include <json/value.h>
+
 namespace eng {
 class Node;
 }
 
 namespace lobby_popups {
 
-enum Popup { kEditProfile, kBuyCoins, kSettings, kRateUs, kRoomUnlock, kPromotion };
+enum Popup { kEditProfile, kBuyCoins, kSettings, kRateUs, kRoomUnlock, kPromotion, kRanking };
 
 // The popup added to `lobby`, or null when its entry is missing. `roomId` reaches the coin shop and
 // the room-unlock popup only.
 eng::Node* open(eng::Node* lobby, Popup which, int roomId = -1);
+// The ranking popup with the "ranking" reply's lists; null when its entry is missing or refuses
+// them.
+eng::Node* openRanking(eng::Node* lobby, const Json::Value& rankInfo);
 
 }  // namespace lobby_popups

@@ -74,10 +74,6 @@ void LobbyScene::gotoFeaturedGame() {
   }
 }
 
-void LobbyScene::showCrossPromotionPopup() {
-  eng::log("LobbyScene - the cross-promotion popup is not available yet");
-}
-
 void LobbyScene::getGameRoomInfo(int roomId) {
   enteringRoomId = roomId;
   CCServerTask* task = CCServerTask::create();

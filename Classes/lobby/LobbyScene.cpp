@@ -288,26 +288,28 @@ void LobbyScene::addObservers() {
   };
   // What the daily bonus, the lotto, the shop and the offers do on these is theirs to add; until
   // then the lobby hears them and stays as it is.
+  // What the daily bonus and the lotto do on these is theirs to add; until then the lobby hears
+  // them and stays as it is.
   const auto later = [this, center](const char* name) {
     center->addObserver(
         this, [name](eng::Ref*) { eng::log("LobbyScene - %s: nothing to do yet", name); }, name);
   };
   later("collect_daily_bonus");
   own("update_balance_ui", &LobbyScene::onNotifyUpdateBalanceUI);
-  later("buy_coins");
-  later("purchase_success");
-  later("purchase_fail");
+  own("buy_coins", &LobbyScene::onNotifyBuyCoins);
+  own("purchase_success", &LobbyScene::onNotifyPurchaseSuccess);
+  own("purchase_fail", &LobbyScene::onNotifyPurchaseFail);
   own("critical_error", &LobbyScene::onNotifyCriticalError);
-  later("ssa_offer_init");
-  later("ssa_offer_complete");
+  own("ssa_offer_init", &LobbyScene::onNotifySsaOfferInit);
+  own("ssa_offer_complete", &LobbyScene::onNotifySsaOfferCompleted);
   own("update_name_ui", &LobbyScene::onNotifyUpdateNameUI);
   later("mega_bonus_completed");
   later("daily_lotto_completed");
   own("update_avatar_ui", &LobbyScene::onNotifyUpdateAvatarUI);
   later("daily_bonus_coin_emission");
-  later("rewarded_video_completed");
-  later("rewarded_video_failed");
-  later("watch_rewarded_video");
+  own("rewarded_video_completed", &LobbyScene::onNotifyRewardedVideoCompleted);
+  own("rewarded_video_failed", &LobbyScene::onNotifyRewardedVideoFailed);
+  own("watch_rewarded_video", &LobbyScene::onNotifyWatchRewardedVideo);
 }
 
 std::string LobbyScene::loginCompletedJson(const std::string& instId, bool crashReport,
@@ -619,12 +621,10 @@ void LobbyScene::menuClickCallback(eng::Ref* sender) {
   }
   switch (tag) {
     case kBackButtonTag:
-      leaveLobby();
+      gotoStartScene();
       break;
     case kBuyButtonTag:
-      removeTagged(this, kCoinsRewardedTag);
-      removeTagged(this, kPromotionPopupTag);
-      lobby_popups::open(this, lobby_popups::kBuyCoins, -1);
+      showBuyCoins();
       break;
     case kLeftArrowTag:
       changePage(-1);
@@ -639,19 +639,25 @@ void LobbyScene::menuClickCallback(eng::Ref* sender) {
       gotoFeaturedGame();
       break;
     case kSettingsTag:
-      lobby_popups::open(this, lobby_popups::kSettings);
+      showSettingsPopup();
       break;
     case kFanPageTag:
-      platformDependent_facebookFanPage();
+      gotoFacebookFanPage();
       break;
     case kCrossPromotionDownloadTag:
-      platformDependent_crossPromotion();
+      gotoDownloadFullVersion();
       break;
     case kRankingTag:
-    case kCollectTag:
+      getRanking();
+      break;
     case kFreeCoinsTag:
-    case kDailyLottoTag:
+      gotoFreeGift();
+      break;
     case kFriendsTag:
+      showFriendsPopup();
+      break;
+    case kCollectTag:
+    case kDailyLottoTag:
       eng::log("LobbyScene - button %d: not available yet", tag);
       break;
     default:
@@ -661,11 +667,4 @@ void LobbyScene::menuClickCallback(eng::Ref* sender) {
 
 void LobbyScene::removeTagged(eng::Node* parent, int tag) {
   if (parent && parent->getChildByTag(tag)) parent->removeChildByTag(tag);
-}
-
-void LobbyScene::leaveLobby() {
-  eng::Scene* start = SceneRegistry::sharedSceneRegistry()->makeScene(scene_names::kStartScene);
-  if (!start) return;
-  accountManager->requestNextAction("lobby", 0);
-  eng::Director::shared()->replaceScene(start);
 }

@@ -58,6 +58,10 @@ class LobbyScene : public eng::Layer, public CCSlotBase {
   static constexpr int kCollectPopupTag = 1010;
   static constexpr int kPromotionPopupTag = 1011;
   static constexpr int kTickerZOrder = 9;
+  static constexpr int kCrossPromotionTag = 1013;
+  static constexpr const char* kPurchaseFailText = "Purchase fail.\nPlease contact support.";
+  static constexpr const char* kVideoFailedText = "onNotifyRewardedVideoFailed";
+  static constexpr const char* kFacebookFirstText = "Please connect facebook first.";
   static constexpr const char* kDownloadingText =
       "Downloading game resources... Please wait a moment.";
 
@@ -116,6 +120,35 @@ class LobbyScene : public eng::Layer, public CCSlotBase {
   void onScheduleUpdateDownloadProgress(float elapsed);
   void showCrossPromotionPopup();
 
+  // Offers, rewarded videos, ranking, shop and leaving (the host does the ads, videos and store).
+  // The network the host is asked for: the first configured one of its row, "" for none.
+  static std::string freeGiftNetwork(const AccountManager& account);
+  static std::string exitAdNetwork(const AccountManager& account);
+  // A rewarded video's data text "<word> <room id>": false unless it holds a word of at most 49
+  // characters, a blank and a decimal room number, and nothing more.
+  static bool parseVideoData(const std::string& data, std::string& word, int& roomId);
+  void gotoFreeGift();
+  void gotoStartScene();
+  void getRanking();
+  void onGetRankingCompleted(int status, CCServerTask* task);
+  void showBuyCoins();
+  void showSettingsPopup();
+  void showFriendsPopup();
+  void gotoFacebookFanPage();
+  void gotoDownloadFullVersion();
+  void freeGiftClaimAward(float elapsed);
+  void getAccountInfo(const std::string& taskName);
+  void onGetAccountInfoCompleted(int status, CCServerTask* task);
+  void onNotifyBuyCoins(eng::Ref* object);
+  void onNotifyPurchaseSuccess(eng::Ref* object);
+  void onNotifyPurchaseFail(eng::Ref* object);
+  void onNotifySsaOfferInit(eng::Ref* object);
+  void onNotifySsaOfferCompleted(eng::Ref* object);
+  // Objects: the video's data text, read only during the notification.
+  void onNotifyWatchRewardedVideo(eng::Ref* object);
+  void onNotifyRewardedVideoCompleted(eng::Ref* object);
+  void onNotifyRewardedVideoFailed(eng::Ref* object);
+
   AccountManager* accountManager = nullptr;
   eng::BitmapFontLabel* nameLabel = nullptr;  // children of the bottom panel
   Avatar* avatarFigure = nullptr;
@@ -153,7 +186,6 @@ class LobbyScene : public eng::Layer, public CCSlotBase {
   void paintLock(int roomId, eng::MenuItem* item, bool downloading);
   void putProgressBar(eng::MenuItem* item, int percent);
   void setArrow(int tag, bool shown);
-  void leaveLobby();
   // Removes the child with `tag` when there is one (a repaint finds most decorations absent).
   static void removeTagged(eng::Node* parent, int tag);
 

@@ -4,8 +4,11 @@
 
 #include "foundation/SceneRegistry.h"
 #include "lobby/Avatar.h"
+#include "lobby/BuyCoinsPopup.h"
+#include "lobby/GameRoomUnlockPopup.h"
 #include "lobby/LevelUpPopup.h"
 #include "lobby/LobbyScene.h"
+#include "lobby/RankingPopup.h"
 #include "lobby/RateUsPopup.h"
 #include "lobby/SettingsPopup.h"
 #include "lobby/SharePopup.h"
@@ -40,5 +43,25 @@ void registerLobbyScenes() {
   registry->fill<eng::Node*, eng::Color4B, int>(
       scene_names::kSettingsPopup, [](eng::Node* parent, eng::Color4B color, int priority) {
         return SettingsPopup::create(parent, color, priority);
+      });
+  registry->fill<eng::Node*, eng::Color4B, int, int>(
+      scene_names::kBuyCoinsPopup,
+      [](eng::Node* parent, eng::Color4B color, int priority, int room) -> eng::Node* {
+        BuyCoinsPopup* shop = BuyCoinsPopup::create(parent, color, priority);
+        if (shop) shop->setGameRoomId(room);
+        return shop;
+      });
+  registry->fill<eng::Node*, eng::Color4B, int, int>(
+      scene_names::kGameRoomUnlockPopup,
+      [](eng::Node* parent, eng::Color4B color, int priority, int room) -> eng::Node* {
+        GameRoomUnlockPopup* popup = GameRoomUnlockPopup::create(parent, color, priority);
+        if (popup) popup->setGameRoomId(room);
+        return popup;
+      });
+  registry->fill<eng::Node*, eng::Color4B, int, Json::Value>(
+      scene_names::kRankingPopup,
+      [](eng::Node* parent, eng::Color4B color, int priority, Json::Value rankInfo) -> eng::Node* {
+        RankingPopup* popup = RankingPopup::create(parent, color, priority);
+        return popup && popup->initRankingInfo(rankInfo) ? popup : nullptr;
       });
 }

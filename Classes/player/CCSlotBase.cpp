@@ -59,7 +59,9 @@ bool CCSlotBase::isLoading(eng::Node* layer) {
 }
 
 void CCSlotBase::showLoading(eng::Node* layer) {
-  if (!layer) return;
+  // One overlay at most: a second would outlive the one hide that follows and block clicks for
+  // ever.
+  if (!layer || isLoading(layer)) return;
   eng::Layer* overlay = eng::Layer::create();
   overlay->setTag(kLoadingTag);
   if (eng::Sprite* wheel = eng::Sprite::create("loading_wheel.png")) {

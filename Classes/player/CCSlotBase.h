@@ -43,7 +43,7 @@ class CCSlotBase {
   void setNode(eng::Node* node) { snapshotNode = node; }
 
   // The loading overlay: a plain layer (it takes no touches; owners ignore clicks while isLoading).
-  // Every show adds one overlay and every hide removes one, so shows and hides must pair.
+  // A show while the overlay is up does nothing, so one hide always clears it.
   static bool isLoading(eng::Node* layer);
   static void showLoading(eng::Node* layer);
   static void hideLoading(eng::Node* layer);

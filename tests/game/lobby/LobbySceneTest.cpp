@@ -17,6 +17,7 @@
 #include "PackFixtures.h"
 #include "RecordingHost.h"
 #include "ServerFixture.h"
+#include "Settle.h"
 #include "foundation/CCLayerEx.h"
 #include "foundation/DownloadManager.h"
 #include "foundation/JsonReader.h"
@@ -265,7 +266,8 @@ TEST_F(LobbyTest, ClickRulesDecideWhatARoomClickDoes) {
     const bool entered = ServerManager::sharedServerManager()->getTask("game.info") != nullptr;
     const bool downloadStarted =
         DownloadManager::sharedDownloadManager()->getDownloadObjectCount() > 0;
-    EXPECT_EQ(logs->contains("cross-promotion"), c.outcome == kCrossPromotion);
+    EXPECT_EQ(lobby->getChildByTag(LobbyScene::kCrossPromotionTag) != nullptr,
+              c.outcome == kCrossPromotion);
     EXPECT_EQ(unlockPopups, c.outcome == kUnlockPopup ? 1 : 0);
     EXPECT_EQ(entered, c.outcome == kEnter);
     EXPECT_EQ(downloadStarted, c.outcome == kDownload);
@@ -416,14 +418,7 @@ class LobbyServerTest : public LobbyTest {
     LobbyTest::TearDown();
     server.reset();
   }
-  void settle() {
-    eng::HttpClient* client = eng::HttpClient::shared();
-    for (int i = 0; i < 20 && client->pendingCount() > 0; ++i) {
-      ASSERT_TRUE(client->waitIdle());
-      h().stepFrame();
-    }
-    h().stepFrame();
-  }
+  void settle() { eng::test::settleRequests(h()); }
   void script(const std::string& scenario) { server->script("P1", "game.info", 1, scenario); }
 
   marq::server::test::TempDir data;

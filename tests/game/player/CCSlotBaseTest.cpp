@@ -305,7 +305,7 @@ TEST_F(SlotBaseTest, CommaGroupingWithSuffix) {
   EXPECT_EQ(CCSlotBase::formatNumberWithComma(INT64_MIN, "!"), "-9,223,372,036,854,775,808!");
 }
 
-TEST_F(SlotBaseTest, LoadingOverlayPairsShowsWithHidesAndOwnersIgnoreClicksUnderIt) {
+TEST_F(SlotBaseTest, LoadingOverlayIsShownOnceAndOwnersIgnoreClicksUnderIt) {
   PanelOwner* owner = ownerWithPanel();
   int under = 0;
   eng::test::addTestButton(owner, 100, 80, 0, [&under](eng::Ref*) { ++under; });
@@ -338,9 +338,9 @@ TEST_F(SlotBaseTest, LoadingOverlayPairsShowsWithHidesAndOwnersIgnoreClicksUnder
   h().tap(eng::Point{100, 80});
   EXPECT_EQ(under, 1);
 
+  // A second show while it is up adds nothing, so the one hide that follows clears it.
   CCSlotBase::showLoading(owner);
-  CCSlotBase::hideLoading(owner);
-  EXPECT_TRUE(CCSlotBase::isLoading(owner));
+  EXPECT_EQ(eng::test::findAll(owner, [](eng::Node* n) { return n->getTag() == 4001; }).size(), 1u);
   CCSlotBase::hideLoading(owner);
   EXPECT_FALSE(CCSlotBase::isLoading(owner));
   CCSlotBase::hideLoading(owner);  // one hide too many changes nothing
