@@ -65,7 +65,7 @@ bool Bonus2Scene::init(int level1, int level2, int level3) {
                       nullptr);
   center->addObserver(this, eng::notifySelector(&Bonus2Scene::onNotifyWheelFinishing),
                       "wheel_finishing", nullptr);
-  CommonUtils::addWindowPicture(this, "game4/bonus2-bg.jpg");
+  background = CommonUtils::addWindowPicture(this, "game4/bonus2-bg.jpg");
   wheelLayer = eng::Layer::create();
   wheelLayer->setPosition(0, 0);
   wheelLayer->setTag(kWheelLayerTag);
@@ -281,6 +281,9 @@ void Bonus2Scene::showBonusResult(float /*dt*/) {
   result->setTag(kResultLayerTag);
   addChild(result, 10);
   CommonUtils::addWindowPicture(result, "bonus_result.png");
+  // The opaque result screen covers the wheels and the background: they need no drawing.
+  wheelLayer->setVisible(false);
+  if (background) background->setVisible(false);
   const int winner = winningLevel();
   addResultLines(result, winner);
   addWinnerPicture(result, winner < 0 ? 0 : winner);

@@ -22,7 +22,8 @@ class WheelObject;
 
 namespace eng {
 class BitmapFontLabel;
-}
+class Sprite;
+}  // namespace eng
 
 class Bonus2Scene : public eng::Layer, public CCSlotBase {
  public:
@@ -91,7 +92,8 @@ class Bonus2Scene : public eng::Layer, public CCSlotBase {
   void addWinnerPicture(eng::Node* layer, int level);
   void wheelsComplete();
 
-  eng::Layer* wheelLayer = nullptr;  // a child
+  eng::Layer* wheelLayer = nullptr;   // a child
+  eng::Sprite* background = nullptr;  // a child, or null when its picture is missing
   bool startShown = false;
   bool returned = false;
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "HeadlessEngine.h"
 #include "eng.h"
 #include "input/Menu.h"
 #include "lobby/LobbyScene.h"
@@ -20,14 +21,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60;
 constexpr int kPackRoom = 10;
 
-void prepareEngine() {
-  eng::setLogSink([](const std::string&) {});
-  eng::resetAllForTests();
-  eng::EngineClock::setVirtual(true);
-  eng::FileUtils::shared()->setWritablePath("/tmp/");
-  eng::FileUtils::shared()->setSearchPaths({MARQ_ASSET_DIR "/high/"});
-  eng::Director::shared()->startAnimation();
-}
+void prepareEngine() { prepareHeadlessEngine(MARQ_ASSET_DIR "/high/"); }
 
 void prepareRooms() {
   AccountManager* account = AccountManager::sharedAccountManager();
