@@ -26,8 +26,6 @@ inline constexpr const char* kLobbyScene = "LobbyScene";
 // The lobby's share popup over a big-win picture: (parent, colour, touch priority, facebook
 // connected).
 inline constexpr const char* kSharePopup = "SharePopup";
-// The one-line message ticker: (parent, colour, seconds to cross, pause seconds).
-inline constexpr const char* kTickerCtrl = "TickerCtrl";
 // The multi-player treasure event, pushed over the slot scene: ().
 inline constexpr const char* kBigEvent1Scene = "BigEvent1Scene";
 // The player's full-size figure from an avatar string: (avatar).

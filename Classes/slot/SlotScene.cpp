@@ -13,6 +13,7 @@
 #include "foundation/SimpleAudioEngineEx.h"
 #include "input/Menu.h"
 #include "input/MenuItemImage.h"
+#include "lobby/TickerCtrl.h"
 #include "net/CurlTransport.h"
 #include "player/AccountManager.h"
 #include "player/BigEventManager.h"
@@ -452,10 +453,7 @@ void SlotScene::onEnter() {
   updateBoosterUI();
   dispatchHandOver(action, value);
   if (!getChildByTag(kTickerTag)) {
-    eng::Node* ticker =
-        SceneRegistry::sharedSceneRegistry()->make<eng::Node*, eng::Color4B, float, float>(
-            scene_names::kTickerCtrl, this, eng::Color4B{80, 80, 80, 80}, 10.0f, 1.0f);
-    if (ticker) {
+    if (TickerCtrl* ticker = TickerCtrl::create(this, eng::Color4B{80, 80, 80, 80}, 10, 1)) {
       ticker->setTag(kTickerTag);
       ticker->setPosition(0, 600);
       ticker->setContentSize(eng::Size(1280, 50));

@@ -8,6 +8,7 @@
 #include "foundation/MessagePopup.h"
 #include "foundation/SceneRegistry.h"
 #include "foundation/ServerManager.h"
+#include "lobby/TickerCtrl.h"
 #include "net/CurlTransport.h"
 #include "player/AccountManager.h"
 #include "player/BigEventManager.h"
@@ -157,6 +158,7 @@ void SlotScene::applySpinReply(const Json::Value& response, const SpinReply& rep
   }
   accountManager->setEventInfo(JsonReader::member(response, "event"));
   MessageManager::sharedMessageManager()->setMessageInfo(JsonReader::member(response, "message"));
+  if (auto* ticker = dynamic_cast<TickerCtrl*>(getChildByTag(kTickerTag))) ticker->showMsg();
 
   symManager->setBonusInfo(false);
   symManager->setScatterInfo(false);

@@ -20,6 +20,7 @@
 #include "foundation/SceneRegistry.h"
 #include "foundation/ServerManager.h"
 #include "input/MenuItem.h"
+#include "lobby/TickerCtrl.h"
 #include "player/AccountManager.h"
 #include "player/BigEventManager.h"
 #include "player/BonusManager.h"
@@ -167,6 +168,7 @@ TEST_F(SlotSceneTest, RoomsBuildWithTheirReelHeightsLimitsAndBetSteps) {
 TEST_F(SlotSceneTest, PlainSpinTakesTheBetSendsTheRequestAndShowsTheServersBalanceAndWin) {
   SlotScene* s = open(1);
   ASSERT_TRUE(s);
+  EXPECT_TRUE(dynamic_cast<TickerCtrl*>(findByTag(s, SlotScene::kTickerTag)));
   const int64_t before = std::atoll(s->balanceText.c_str());
   session->script("spin.lines", 1, [] {
     Json::Value p;
