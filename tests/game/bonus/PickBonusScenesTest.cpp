@@ -296,6 +296,28 @@ TEST_F(LevelPickTest, TheRevealShowsTheLevelsOtherAnswersInStoneOrder) {
   EXPECT_EQ(tail, (std::vector<std::string>{"20", "collect", "Game\nOver", "30"}));
   EXPECT_EQ(Bonus6PickScene::answerWord("+20 more"), "20");
   EXPECT_EQ(Bonus6PickScene::answerWord("+"), "");
+
+  // The reply's rank 2 shows its badge on the panel 4 s after the panel is made, at (990, 470).
+  ASSERT_TRUE(h().runUntil([s] { return s->getChildByTag(BonusSceneFrame::kResultPanelTag); }, 4));
+  eng::Node* panel = s->getChildByTag(BonusSceneFrame::kResultPanelTag);
+  const auto badges = [panel] {
+    return eng::test::findAll(panel,
+                              [panel](eng::Node* n) {
+                                return n->getParent() == panel && dynamic_cast<eng::Sprite*>(n) &&
+                                       n->getPosition().x == 990 && n->getPosition().y == 470;
+                              })
+        .size();
+  };
+  h().advance(3.9f);
+  EXPECT_EQ(badges(), 0u);
+  h().advance(0.2f);
+  EXPECT_EQ(badges(), 1u);
+  EXPECT_TRUE(played("sfx/bump.mp3"));
+  // The server's completion replaces the total the last reply announced with its own.
+  ASSERT_TRUE(h().runUntil([this] { return completeSent(); }, 4));
+  settle();
+  expectHandOver(1, entries.back()["response"]["totalWin"].asString());
+  expectServerBalance();
 }
 
 // A level-5 reply that does not end the game is final: the result follows as after an ending one.
