@@ -78,6 +78,10 @@ void BuyCoinsPopup::drawShop() {
   if (eng::Sprite* figure = popup_parts::addPicture(this, "coins_buy_paggie.png", {w - 50, -44}))
     figure->setAnchorPoint(eng::Point{0.5f, 0});
   popup_parts::addPicture(this, "coins_buy_table.png", {w / 2, h / 2 - 10});
+  // The texts stand above the row items, whose pictures would hide them.
+  labels = eng::Node::create();
+  labels->setPosition(0, 0);
+  addChild(labels, kLabelsZOrder);
   for (int i = 0; i < kRows; ++i) drawRow(buttons, i);
   if (eng::MenuItemImage* buyButton =
           eng::MenuItemImage::create("btn-buy-big2-d.png", "btn-buy-big2-h.png", this,
@@ -114,22 +118,22 @@ void BuyCoinsPopup::drawLabels(const CCProductObject* product, float y) {
   using popup_parts::kText40;
   const eng::Point left{0, 0.5f};
   const eng::Point centre{0.5f, 0.5f};
-  addLabel(this, CommonUtils::formatNumberWithComma(product->coins), kText40, left, {118, y});
-  colour(addLabel(this, std::to_string(product->free) + "%", kText40, centre, {337, y}), kYellow);
+  addLabel(labels, CommonUtils::formatNumberWithComma(product->coins), kText40, left, {118, y});
+  colour(addLabel(labels, std::to_string(product->free) + "%", kText40, centre, {337, y}), kYellow);
 
   std::vector<std::string> boosters;
   for (const std::string& text :
        {boosterText(product->xp, " XP"), boosterText(product->win, " WIN")})
     if (!text.empty()) boosters.push_back(text);
   if (boosters.size() == 2) {
-    colour(addLabel(this, boosters[0], kText40, centre, {508, y + 12}, 0.5f), kYellow);
-    colour(addLabel(this, boosters[1], kText40, centre, {508, y - 12}, 0.5f), kYellow);
+    colour(addLabel(labels, boosters[0], kText40, centre, {508, y + 12}, 0.5f), kYellow);
+    colour(addLabel(labels, boosters[1], kText40, centre, {508, y - 12}, 0.5f), kYellow);
   } else {
     const std::string text = boosters.empty() ? "-" : boosters[0];
-    colour(addLabel(this, text, kText40, centre, {508, y}, 0.575f), kYellow);
+    colour(addLabel(labels, text, kText40, centre, {508, y}, 0.575f), kYellow);
   }
-  addLabel(this, CommonUtils::formatNumberWithComma(product->total), kText40, left, {675, y});
-  colour(addLabel(this, product->price, kText40, centre, {978, y}), kMagenta);
+  addLabel(labels, CommonUtils::formatNumberWithComma(product->total), kText40, left, {675, y});
+  colour(addLabel(labels, product->price, kText40, centre, {978, y}), kMagenta);
 }
 
 void BuyCoinsPopup::onExit() {

@@ -20,6 +20,7 @@ class BuyCoinsPopup : public CCLayerEx, public CCSlotBase {
   static constexpr int kBuyTag = 80002;
   static constexpr int kMarkTag = 80003;
   static constexpr int kRows = 5;
+  static constexpr int kLabelsZOrder = 11;  // above the menu of row items (10)
   static constexpr const char* kNoProducts =
       "Cannot retrieve product information. Please try again later";
 
@@ -47,6 +48,7 @@ class BuyCoinsPopup : public CCLayerEx, public CCSlotBase {
   int gameRoomId = -1;
   std::string selectedSku;
   eng::MenuItem* selectedItem = nullptr;  // a child of the shop's menu
+  eng::Node* labels = nullptr;            // a child holding the rows' texts
 
  private:
   void drawShop();

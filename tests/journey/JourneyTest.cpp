@@ -24,10 +24,15 @@
 #include "RecordingHost.h"
 #include "app/AppDelegate.h"
 #include "foundation/CCFileUtilsEx.h"
+#include "foundation/CCLayerEx.h"
+#include "foundation/HostCallbacks.h"
 #include "foundation/SceneRegistry.h"
 #include "foundation/ServerManager.h"
 #include "input/MenuItem.h"
+#include "lobby/BuyCoinsPopup.h"
 #include "lobby/LobbyScene.h"
+#include "lobby/RankingPopup.h"
+#include "lobby/SettingsPopup.h"
 #include "lobby/SharePopup.h"
 #include "lobby/TickerCtrl.h"
 #include "player/AccountManager.h"
@@ -309,6 +314,92 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
   ASSERT_TRUE(waitUntil([] { return shown<LobbyScene>() != nullptr; }));
   h().stepFrames(8);
   screen("lobby-again");
+
+  // Ranking: the lobby's "ranking" reply opens the balance tab; the arrows lead through the level
+  // tab to room 1's list, which the popup asks for itself.
+  lobby = shown<LobbyScene>();
+  ASSERT_TRUE(lobby);
+  tapTag(lobby->topMenu, LobbyScene::kRankingTag);
+  ASSERT_TRUE(waitUntil([lobby] { return findFirstOfType<RankingPopup>(lobby) != nullptr; }));
+  RankingPopup* ranking = findFirstOfType<RankingPopup>(lobby);
+  h().stepFrames(4);
+  EXPECT_EQ(ranking->titleLabel->getString(), "Richest Players");
+  EXPECT_GE(ranking->balanceRanks->count(), 10u);
+  screen("ranking");
+  tapTag(ranking, RankingPopup::kRightArrowTag);
+  tapTag(ranking, RankingPopup::kRightArrowTag);
+  ASSERT_TRUE(waitUntil([ranking] { return !CCSlotBase::isLoading(ranking); }));
+  h().stepFrames(4);
+  EXPECT_EQ(ranking->currentTab, 3);
+  EXPECT_EQ(ranking->titleLabel->getString(), "Room 1 - Best Bonus Wins");
+  screen("ranking-room-1");
+  tapTag(ranking, CCLayerEx::kCloseButtonTag);
+  EXPECT_FALSE(findFirstOfType<RankingPopup>(lobby));
+
+  // Shop: the store's product list arrives for the server's five packages.
+  Json::Value products(Json::arrayValue);
+  for (const char* sku : {"coins_100k", "coins_300k", "coins_700k", "coins_1500k", "coins_4000k"}) {
+    Json::Value product;
+    product["product"] = sku;
+    product["price"] = "$" + std::to_string(products.size() * 5 + 1) + ".99";
+    products.append(product);
+  }
+  Json::Value list;
+  list["products"] = products;
+  XP_iabGetProductsCallback(Json::writeString(Json::StreamWriterBuilder(), list));
+  tapTag(lobby->topMenu, CCSlotBase::kBuyButtonTag);
+  auto* shop = dynamic_cast<BuyCoinsPopup*>(lobby->getChildByTag(LobbyScene::kCoinShopTag));
+  ASSERT_TRUE(shop);
+  h().stepFrames(8);
+  const std::vector<eng::Node*> rows =
+      eng::test::findAll(shop, [](eng::Node* n) { return n->getTag() == BuyCoinsPopup::kRowTag; });
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_TRUE(hasText(shop, "1,500,000"));
+  EXPECT_TRUE(hasText(shop, "100% XP (24 hr)"));
+  screen("shop");
+
+  // A purchase: the store answers through the host, the local server verifies the receipt and
+  // credits the package, and the lobby shows the coins and closes the shop.
+  host->onCall = [](const marq::test::HostCall& call) {
+    if (call.name != "iabBuyProduct") return;
+    Json::Value purchase;
+    purchase["productId"] = call.args[0];
+    purchase["orderId"] = "journey-order-1";
+    purchase["developerPayload"] = call.args[1];
+    XP_iabBuyProductCallback(Json::writeString(Json::StreamWriterBuilder(), purchase), "sig");
+  };
+  AccountManager* account = AccountManager::sharedAccountManager();
+  const int64_t before = account->getBalance();
+  h().tapNode(rows[3]);
+  tapTag(shop, BuyCoinsPopup::kBuyTag);
+  ASSERT_TRUE(waitUntil([lobby] { return !lobby->getChildByTag(LobbyScene::kCoinShopTag); }));
+  host->onCall = nullptr;
+  const std::vector<std::string> shopTasks = tasksReceived();
+  EXPECT_NE(std::find(shopTasks.begin(), shopTasks.end(), "receipt.verify"), shopTasks.end());
+  EXPECT_EQ(account->getBalance(), before + 1500000);
+  eng::Node* rewarded = lobby->getChildByTag(CCSlotBase::kCoinsRewardedTag);
+  ASSERT_TRUE(rewarded);
+  h().stepFrames(64 * 2);
+  screen("purchase-verified");
+  ASSERT_TRUE(waitUntil([rewarded] { return findByTag(rewarded, 20001) != nullptr; }));
+  tapTag(rewarded, 20001);
+
+  // Settings, opened and closed again.
+  tapTag(lobby->topMenu, LobbyScene::kSettingsTag);
+  ASSERT_TRUE(waitUntil([lobby] { return findFirstOfType<SettingsPopup>(lobby) != nullptr; }));
+  h().stepFrames(4);
+  screen("settings");
+  tapTag(findFirstOfType<SettingsPopup>(lobby), CCLayerEx::kCloseButtonTag);
+  EXPECT_FALSE(findFirstOfType<SettingsPopup>(lobby));
+
+  // Back to the title: the start screen replaces the lobby and offers Play again.
+  tapTag(lobby->topMenu, CCSlotBase::kBackButtonTag);
+  ASSERT_TRUE(waitUntil([] {
+    StartScene* start = shown<StartScene>();
+    return start && start->playButton && start->playButton->isVisible();
+  }));
+  EXPECT_FALSE(shown<LobbyScene>());
+  screen("title-again");
 
   // Every picture the screens so far asked for exists.
   for (const std::string& line : logs->lines()) {
