@@ -421,6 +421,12 @@ def check_wheels(t):
     for lv in ("wheel_lv1", "wheel_lv2"):
         check(0 in wheels[lv]["values"], f"{lv}: needs sectors of 0 that move on to the next level")
     check({10, 100} <= set(wheels["wheel_daily"]["values"]), "wheel_daily: must hold 10 and 100")
+    # A wheel's value is paid per line of the bonus bet, and the client counts wins in 32 bits: even
+    # the largest bet per line on every line of its room (the local server's rooms 4 and 8) must fit.
+    for stem, bet, lines in (("wheel_lv1", 1000, 20), ("wheel_lv2", 1000, 20), ("wheel_lv3", 1000, 20),
+                             ("game8/jp_wheel", 5000, 25)):
+        top = max(wheels[stem]["values"])
+        check(top * bet * lines <= 2147483647, f"{stem}: {top} x {bet} x {lines} passes a 32-bit win")
     for colour in ("blue", "red", "yellow"):
         for i in (1, 2, 3):
             check(t.exists(f"wheel_{colour}_diamond{i}.png"), f"wheel_{colour}_diamond{i}.png missing")
