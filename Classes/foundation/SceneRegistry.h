@@ -52,6 +52,11 @@ inline constexpr const char* kEditProfilePopup = "EditProfilePopup";
 inline constexpr const char* kSettingsPopup = "SettingsPopup";
 inline constexpr const char* kRateUsPopup = "RateUsPopup";
 inline constexpr const char* kPromotionPopup = "PromotionPopup";
+// The profile editor's avatar editor, on the profile editor: (parent, colour, touch priority).
+inline constexpr const char* kEditAvatarPopup = "EditAvatarPopup";
+// Popups nothing of the game opens yet: (parent, colour, touch priority).
+inline constexpr const char* kFriendsPopup = "FriendsPopup";
+inline constexpr const char* kFreeCoinsPopup = "FreeCoinsPopup";
 // The same with the room they serve: (parent, colour, touch priority, room id; -1 for none).
 inline constexpr const char* kBuyCoinsPopup = "BuyCoinsPopup";
 inline constexpr const char* kGameRoomUnlockPopup = "GameRoomUnlockPopup";

@@ -5,6 +5,10 @@
 #include "foundation/SceneRegistry.h"
 #include "lobby/Avatar.h"
 #include "lobby/BuyCoinsPopup.h"
+#include "lobby/EditAvatarPopup.h"
+#include "lobby/EditProfilePopup.h"
+#include "lobby/FreeCoinsPopup.h"
+#include "lobby/FriendsPopup.h"
 #include "lobby/GameRoomUnlockPopup.h"
 #include "lobby/LevelUpPopup.h"
 #include "lobby/LobbyScene.h"
@@ -12,6 +16,19 @@
 #include "lobby/RateUsPopup.h"
 #include "lobby/SettingsPopup.h"
 #include "lobby/SharePopup.h"
+
+namespace {
+
+// A popup made unattached on its parent with its colour and touch priority.
+template <class Popup>
+void fillPopup(SceneRegistry* registry, const char* name) {
+  registry->fill<eng::Node*, eng::Color4B, int>(
+      name, [](eng::Node* parent, eng::Color4B color, int priority) -> eng::Node* {
+        return Popup::create(parent, color, priority);
+      });
+}
+
+}  // namespace
 
 void registerLobbyScenes() {
   SceneRegistry* registry = SceneRegistry::sharedSceneRegistry();
@@ -36,14 +53,8 @@ void registerLobbyScenes() {
         if (popup) popup->setData(level, coins, daily, room);
         return popup;
       });
-  registry->fill<eng::Node*, eng::Color4B, int>(
-      scene_names::kRateUsPopup, [](eng::Node* parent, eng::Color4B color, int priority) {
-        return RateUsPopup::create(parent, color, priority);
-      });
-  registry->fill<eng::Node*, eng::Color4B, int>(
-      scene_names::kSettingsPopup, [](eng::Node* parent, eng::Color4B color, int priority) {
-        return SettingsPopup::create(parent, color, priority);
-      });
+  fillPopup<RateUsPopup>(registry, scene_names::kRateUsPopup);
+  fillPopup<SettingsPopup>(registry, scene_names::kSettingsPopup);
   registry->fill<eng::Node*, eng::Color4B, int, int>(
       scene_names::kBuyCoinsPopup,
       [](eng::Node* parent, eng::Color4B color, int priority, int room) -> eng::Node* {
@@ -64,4 +75,8 @@ void registerLobbyScenes() {
         RankingPopup* popup = RankingPopup::create(parent, color, priority);
         return popup && popup->initRankingInfo(rankInfo) ? popup : nullptr;
       });
+  fillPopup<EditProfilePopup>(registry, scene_names::kEditProfilePopup);
+  fillPopup<EditAvatarPopup>(registry, scene_names::kEditAvatarPopup);
+  fillPopup<FriendsPopup>(registry, scene_names::kFriendsPopup);
+  fillPopup<FreeCoinsPopup>(registry, scene_names::kFreeCoinsPopup);
 }

@@ -37,6 +37,8 @@ EventObject* EventObject::create(std::string type, std::string info) {
   return eng::autoreleased(event);
 }
 
+FBFriendObject* FBFriendObject::create() { return eng::autoreleased(new FBFriendObject()); }
+
 AccountManager* AccountManager::sharedAccountManager() {
   return SharedInstance<AccountManager>::get();
 }
@@ -308,4 +310,18 @@ void AccountManager::testTextureRender(eng::Size size) {
     }
   }
   textureRenderOk = true;
+}
+
+void AccountManager::addFriend(FBFriendObject* buddy) {
+  if (!buddy) return;
+  buddy->listIndex = static_cast<int32_t>(friends.count());
+  friends.add(buddy);
+}
+
+FBFriendObject* AccountManager::getNextFriend(int after) const {
+  const size_t first = after < 0 ? 0 : static_cast<size_t>(after) + 1;
+  for (size_t i = first; i < friends.count(); ++i) {
+    if (friends.at(i)->plays) return friends.at(i);
+  }
+  return nullptr;
 }

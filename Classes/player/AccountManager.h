@@ -29,6 +29,23 @@ class EventObject : public eng::Ref {
   EventObject() = default;
 };
 
+// One friend of the player's friend list: what the friends popup shows, and whether the friend
+// plays the game. `listIndex` is the friend's position in the list.
+class FBFriendObject : public eng::Ref {
+ public:
+  static FBFriendObject* create();  // autoreleased
+
+  std::string fbName;
+  std::string avatar;  // an avatar string
+  int32_t level = 0;
+  int64_t balance = 0;
+  bool plays = false;
+  int32_t listIndex = 0;
+
+ private:
+  FBFriendObject() = default;
+};
+
 // The account's fields with their defaults; init() puts them all back in one assignment.
 struct AccountFields {
   std::string currentAppVersion;
@@ -44,6 +61,8 @@ struct AccountFields {
   std::string userEmail;
   eng::Array<EventObject> events;        // oldest first
   eng::Array<GameRoomObject> gameRooms;  // in the server's order
+  // No login fills it (there is no friend connection); kept in list order, `listIndex` its place.
+  eng::Array<FBFriendObject> friends;
   // Held, so a new room list never leaves it dangling; every variant sets it again on entry.
   eng::RefPtr<GameRoomObject> currGameRoom;
   std::string nextAction;
@@ -110,6 +129,10 @@ class AccountManager : public eng::Ref, public AccountFields {
   bool isFreeCoinsAvailable() const;
   // Static: it reads the store only, so callers need no instance.
   static bool isFacebookConnected();
+  // Appends a friend at the end of the list, its `listIndex` set to that place.
+  void addFriend(FBFriendObject* buddy);
+  // The first friend after list position `after` (-1 to start) who plays the game, or null.
+  FBFriendObject* getNextFriend(int after) const;
 
   // Rooms.
   bool setGameRoomInfo(const Json::Value& rooms);

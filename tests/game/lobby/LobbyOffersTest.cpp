@@ -88,6 +88,8 @@ class LobbyOffersTest : public eng::test::EngineTest {
     login = server->login(kInstId);
     ASSERT_TRUE(login.ok());
     account->setAccountInfo(login.r());
+    // A named player: the lobby asks a nameless one for a name before anything else.
+    account->name = "Offers";
     ASSERT_TRUE(account->setGameRoomInfo(login.r()["gameRoom"]));
     account->resQuality = 2;
     eng::KeyValueStore::shared()->markVolatile("token");
