@@ -20,6 +20,7 @@
 
 #include "ChildProcess.h"
 #include "Harness.h"
+#include "InputHarness.h"
 #include "PackFixtures.h"
 #include "RecordingHost.h"
 #include "app/AppDelegate.h"
@@ -29,13 +30,17 @@
 #include "foundation/SceneRegistry.h"
 #include "foundation/ServerManager.h"
 #include "input/MenuItem.h"
+#include "lobby/Avatar.h"
 #include "lobby/BuyCoinsPopup.h"
+#include "lobby/EditAvatarPopup.h"
+#include "lobby/EditProfilePopup.h"
 #include "lobby/LobbyScene.h"
 #include "lobby/RankingPopup.h"
 #include "lobby/SettingsPopup.h"
 #include "lobby/SharePopup.h"
 #include "lobby/TickerCtrl.h"
 #include "player/AccountManager.h"
+#include "player/AvatarManager.h"
 #include "player/CCSlotBase.h"
 #include "player/PayTableManager.h"
 #include "player/StartScene.h"
@@ -179,6 +184,33 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
   EXPECT_TRUE(shown<TickerCtrl>());
   ASSERT_FALSE(host->calls().empty());
   EXPECT_EQ(host->callNames().back(), "loginCompleted");
+
+  // Profile: a new player has no name, so the lobby opens the profile editor at once. The avatar
+  // editor above it dresses the figure (a body colour and item, a top) and saves it.
+  AccountManager* account = AccountManager::sharedAccountManager();
+  auto* profile = findFirstOfType<EditProfilePopup>(lobby);
+  ASSERT_TRUE(profile);
+  ASSERT_TRUE(eng::test::typeInto(h(), profile->nameBox, "Journey Jo"));
+  ASSERT_TRUE(eng::test::pressReturn(h()));
+  tapTag(profile, EditProfilePopup::kEditTag);
+  auto* editor = findFirstOfType<EditAvatarPopup>(profile);
+  ASSERT_TRUE(editor);
+  tapTag(editor, EditAvatarPopup::kColorTag + 2);  // body in its third colour
+  tapTag(editor, EditAvatarPopup::kItemTag + 2);
+  tapTag(editor, EditAvatarPopup::kGroupTag + 2);
+  tapTag(editor, EditAvatarPopup::kItemTag + 3);  // the group's first part: the top
+  const std::string avatar = editor->avatarFigure->getAvatarString();
+  EXPECT_NE(avatar, AvatarManager::sharedAvatarManager()->getDefaultAvatarString(1));
+  screen("avatar-editor");
+  tapTag(editor, EditAvatarPopup::kSaveTag);
+  ASSERT_TRUE(waitUntil([profile] { return !findFirstOfType<EditAvatarPopup>(profile); }));
+  EXPECT_EQ(account->getAvatarString(), avatar);
+  EXPECT_EQ(lobby->avatarFigure->getAvatarString(), avatar);
+  tapTag(profile, EditProfilePopup::kConfirmTag);
+  ASSERT_TRUE(waitUntil([lobby] { return !findFirstOfType<EditProfilePopup>(lobby); }));
+  EXPECT_EQ(account->name, "Journey Jo");
+  EXPECT_EQ(lobby->nameLabel->getString(), "Journey Jo");
+  screen("lobby-profile-set");
 
   // Room 10's page: its pack is not installed yet.
   for (int page = 1; page < 4; ++page) tapTag(lobby->topMenu, LobbyScene::kRightArrowTag);
@@ -368,7 +400,6 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
     purchase["developerPayload"] = call.args[1];
     XP_iabBuyProductCallback(Json::writeString(Json::StreamWriterBuilder(), purchase), "sig");
   };
-  AccountManager* account = AccountManager::sharedAccountManager();
   const int64_t before = account->getBalance();
   h().tapNode(rows[3]);
   tapTag(shop, BuyCoinsPopup::kBuyTag);
