@@ -133,6 +133,17 @@ class LobbyOffersTest : public eng::test::EngineTest {
       if (c.name == name) out.push_back(c);
     return out;
   }
+  // The store answers each purchase at once with a new order for the SKU and payload it got.
+  void storeAnswersPurchases() {
+    host->onCall = [this](const HostCall& call) {
+      if (call.name != "iabBuyProduct") return;
+      Json::Value purchase;
+      purchase["productId"] = call.args[0];
+      purchase["orderId"] = "order-" + std::to_string(++orders);
+      purchase["developerPayload"] = call.args[1];
+      XP_iabBuyProductCallback(Json::writeString(Json::StreamWriterBuilder(), purchase), "sig");
+    };
+  }
   // The next reply to `task` gets the server's fault `kind`.
   void fault(const char* task, const char* kind) {
     Json::Value body;
@@ -155,6 +166,7 @@ class LobbyOffersTest : public eng::test::EngineTest {
   std::shared_ptr<marq::test::RecordingHost> host;
   AccountManager* account = nullptr;
   LobbyScene* lobby = nullptr;
+  int orders = 0;
 };
 
 // ---- networks
@@ -656,15 +668,7 @@ TEST_F(LobbyOffersTest, PurchaseIsVerifiedByTheServerAndAnsweredByTheLobby) {
     bool success;
   };
   stock();
-  int order = 0;
-  host->onCall = [&order](const HostCall& call) {
-    if (call.name != "iabBuyProduct") return;
-    Json::Value purchase;
-    purchase["productId"] = call.args[0];
-    purchase["orderId"] = "order-" + std::to_string(++order);
-    purchase["developerPayload"] = call.args[1];
-    XP_iabBuyProductCallback(Json::writeString(Json::StreamWriterBuilder(), purchase), "sig");
-  };
+  storeAnswersPurchases();
   for (const Case& c : {Case{"verified", nullptr, true}, Case{"refused", "status0", false},
                         Case{"empty answer", "status0-empty", false}}) {
     SCOPED_TRACE(c.what);
@@ -681,7 +685,7 @@ TEST_F(LobbyOffersTest, PurchaseIsVerifiedByTheServerAndAnsweredByTheLobby) {
     h().tapNode(rows[2]);
     h().tapNode(findByTag(shop, BuyCoinsPopup::kBuyTag));
     const CCProductObject* product = PurchaseManager::sharedPurchaseManager()->getProductByIndex(2);
-    ASSERT_EQ(callsNamed("iabBuyProduct").size(), static_cast<size_t>(order));
+    ASSERT_EQ(callsNamed("iabBuyProduct").size(), static_cast<size_t>(orders));
     EXPECT_EQ(callsNamed("iabBuyProduct").back().args[0], product->sku);
     EXPECT_EQ(callsNamed("iabBuyProduct").back().args[1].rfind(std::string(kInstId) + "_", 0), 0u);
     settle();
@@ -698,6 +702,32 @@ TEST_F(LobbyOffersTest, PurchaseIsVerifiedByTheServerAndAnsweredByTheLobby) {
     }
     lobby->removeAllChildren();
   }
+}
+
+// A slot scene opens the shop through the same entry with its room; the receipt names that room.
+TEST_F(LobbyOffersTest, ShopOpenedForARoomBuysForThatRoom) {
+  stock();
+  enter();
+  auto* shop = dynamic_cast<BuyCoinsPopup*>(
+      SceneRegistry::sharedSceneRegistry()->make<eng::Node*, eng::Color4B, int, int>(
+          scene_names::kBuyCoinsPopup, lobby, eng::Color4B{0, 0, 0, 0}, -100, 5));
+  ASSERT_TRUE(shop);
+  EXPECT_EQ(shop->gameRoomId, 5);
+  shop->setContentSize(eng::Size{1230, 670});
+  shop->setPosition(25, 25);
+  lobby->addChild(shop, 10, LobbyScene::kCoinShopTag);
+  storeAnswersPurchases();
+  h().tapNode(eng::test::findAll(shop, [](eng::Node* n) {
+                return n->getTag() == BuyCoinsPopup::kRowTag;
+              }).front());
+  h().tapNode(findByTag(shop, BuyCoinsPopup::kBuyTag));
+  settle();
+  std::string room;
+  const Json::Value log = server->controlGet("requests?since=0");
+  for (const Json::Value& request : log["requests"])
+    if (request["task"] == "receipt.verify") room = request["params"]["gameRoomId"].asString();
+  EXPECT_EQ(room, "5");
+  EXPECT_FALSE(lobby->getChildByTag(LobbyScene::kCoinShopTag));
 }
 
 TEST_F(LobbyOffersTest, PurchaseAnswersWithoutAShopOrAProduct) {
