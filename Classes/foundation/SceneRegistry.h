@@ -46,6 +46,11 @@ inline constexpr const char* kBonus3PickScene = "Bonus3PickScene";
 // scenes after they write the room number into the bonus session.
 inline constexpr const char* kBonus5PickScene = "Bonus5PickScene";
 inline constexpr const char* kBonus6PickScene = "Bonus6PickScene";
+// The bonus games of rooms 8, 10, 11 and 12 (no arguments), pushed the same way.
+inline constexpr const char* kBonus4PickScene = "Bonus4PickScene";
+inline constexpr const char* kBonus10PickScene = "Bonus10PickScene";
+inline constexpr const char* kBonus11PickScene = "Bonus11PickScene";
+inline constexpr const char* kBonus12PickScene = "Bonus12PickScene";
 // The lobby's popups, made unattached on their parent: (parent, colour, touch priority); the lobby
 // sizes, places, dims and adds them.
 inline constexpr const char* kEditProfilePopup = "EditProfilePopup";

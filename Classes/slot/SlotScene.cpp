@@ -482,16 +482,16 @@ void SlotScene::dispatchHandOver(const std::string& action, int value) {
   if (action == "lobby" && value == 3) {
     if (ScatterManager::sharedScatterManager()->gamesLeft > 0) showIncompleteScatter();
   } else if (action == "bonus") {
-    removeEffectsOverlay();
     if (value == 1) {
+      removeEffectsOverlay();
       postBonusEffects();
     } else if (value == 2) {
+      removeEffectsOverlay();
       scatterPending = true;
       showTransitionScatter(0);
     } else {
       // A failed bonus: nothing to show, and nothing may keep the player's hands off the machine.
-      spinState = kIdle;
-      EnableInput(true);
+      endBonusAsFailed();
     }
   } else if (action == "bigevent") {
     const int64_t win = std::atol(BigEventManager::sharedBigEventManager()->totalWin.c_str());

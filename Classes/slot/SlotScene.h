@@ -229,6 +229,13 @@ class SlotScene : public eng::Layer, public CCSlotBase {
 
  protected:
   SlotScene() = default;
+  // The first half of every bonus hand-over: the transition layer goes and input comes back.
+  void beginBonusHandOver();
+  // The second half: `bonus` is pushed; with none (its library not built, or its entry failed)
+  // the bonus ends as failed and the machine stays idle and playable.
+  void pushBonusScene(eng::Scene* bonus);
+  // A bonus that will not be played: no win, no overlay, the scene idle with the input free.
+  void endBonusAsFailed();
 
  private:
   // Named steps of the larger operations.

@@ -580,12 +580,28 @@ void SlotScene::showTransitionBonus(float /*dt*/) {
 }
 
 void SlotScene::gotoBonus(float /*dt*/) {
+  beginBonusHandOver();
+  pushBonusScene(SceneRegistry::sharedSceneRegistry()->makeScene(scene_names::kBonusPickScene));
+}
+
+void SlotScene::beginBonusHandOver() {
   removeTagged(kBonusTransitionTag);
   EnableInput(true);
-  if (eng::Scene* bonus =
-          SceneRegistry::sharedSceneRegistry()->makeScene(scene_names::kBonusPickScene)) {
+}
+
+void SlotScene::pushBonusScene(eng::Scene* bonus) {
+  if (bonus) {
     eng::Director::shared()->pushScene(bonus);
+  } else {
+    endBonusAsFailed();
   }
+}
+
+void SlotScene::endBonusAsFailed() {
+  BonusManager::sharedBonusManager()->bonusResult = "0";
+  removeEffectsOverlay();
+  spinState = kIdle;
+  EnableInput(true);
 }
 
 void SlotScene::postBonusEffects() {

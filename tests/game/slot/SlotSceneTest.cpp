@@ -24,6 +24,7 @@
 #include "player/AccountManager.h"
 #include "player/BigEventManager.h"
 #include "player/BonusManager.h"
+#include "player/GameRoomObject.h"
 #include "player/ProgressiveJackpotManager.h"
 #include "player/ScatterManager.h"
 #include "player/UserTrackerManager.h"
@@ -522,6 +523,150 @@ TEST_F(SlotSceneTest, BonusIsPushedAfterItsTransitionAndEachReturnHandOverIsShow
     s->bigWinShown = false;
     ScatterManager::sharedScatterManager()->clear();
   }
+}
+
+// What each machine sets before the scene builds: folder, title, reel colour, effect, the sound
+// table after the defaults, and the symbol stretching rooms 11 and 12 force on every visit.
+TEST_F(SlotSceneTest, EachMachineOpensWithItsOwnSettings) {
+  struct Case {
+    int room;
+    eng::Color4B color;
+    int effect;
+    std::vector<std::string> own;      // entries 1 to 5 from the room's folder ("" the default)
+    bool stretchBefore, stretchAfter;  // room 11 and 12's whatever the room held
+  };
+  const std::vector<std::string> none(5);
+  const std::vector<std::string> all = {"sp_hit1", "sp_hit2", "sp_hit3", "ding3", "bonus"};
+  const std::vector<std::string> bell = {"", "", "", "", "bonus"};
+  // Room 10 is a downloaded room whose pack these tests do not install.
+  const std::vector<Case> cases = {{1, {0, 0, 0, 80}, 2, none, true, true},
+                                   {2, {0, 0, 0, 80}, 1, none, false, false},
+                                   {3, {0, 0, 0, 80}, 1, none, false, false},
+                                   {4, {0, 0, 0, 80}, 1, none, false, false},
+                                   {5, {200, 200, 200, 200}, 2, none, false, false},
+                                   {6, {200, 200, 200, 200}, 2, none, false, false},
+                                   {7, {0, 0, 0, 0}, 1, none, false, false},
+                                   {8, {200, 200, 200, 200}, 2, none, false, false},
+                                   {9, {200, 200, 200, 200}, 2, all, false, false},
+                                   {11, {100, 100, 100, 100}, 2, bell, true, false},
+                                   {12, {100, 100, 100, 100}, 2, bell, false, true}};
+  const std::vector<std::string> defaults = {"sfx/sp_hit1.mp3", "sfx/sp_hit2.mp3",
+                                             "sfx/sp_hit3.mp3", "sfx/ding3.mp3", "sfx/bell.mp3"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("room " + std::to_string(c.room));
+    for (int visit = 0; visit < 2; ++visit) {
+      GameRoomObject* room = account->getGameRoomInfo(c.room);
+      ASSERT_TRUE(room);
+      room->stretchSymbols = visit == 0 ? c.stretchBefore : !c.stretchBefore;
+      const bool untouched = room->stretchSymbols;
+      SlotScene* s = open(c.room);
+      ASSERT_TRUE(s);
+      const std::string folder = "sfx/game" + std::to_string(c.room) + "/";
+      EXPECT_EQ(s->gameFolder, "game" + std::to_string(c.room) + "/");
+      EXPECT_FALSE(s->title.empty());
+      EXPECT_EQ(s->reelColor, c.color);
+      EXPECT_EQ(s->effectKind, c.effect);
+      for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(s->sfxFiles[i + 1], c.own[i].empty() ? defaults[i] : folder + c.own[i] + ".mp3")
+            << "entry " << i + 1;
+      }
+      EXPECT_EQ(s->sfxFiles[6], "sfx/dingdong.mp3");
+      EXPECT_EQ(s->sfxFiles[7], "sfx/metro.mp3");
+      EXPECT_EQ(s->sfxFiles[8], folder + "spinning.mp3");
+      EXPECT_EQ(room->stretchSymbols, c.room >= 11 ? c.stretchAfter : untouched)
+          << "visit " << visit;
+    }
+  }
+}
+
+// Each machine asks the registry for its own bonus game, after the room number went into the bonus
+// session where the room has a game of its own; room 6 has none and lets an awarded one go.
+TEST_F(SlotSceneTest, EachMachinePushesItsOwnBonusWithItsRoomWrittenFirst) {
+  struct Push {
+    std::string name;
+    std::string roomId;  // the bonus session's room when the scene was made
+  };
+  std::vector<Push> pushes;
+  SceneRegistry* registry = SceneRegistry::sharedSceneRegistry();
+  auto madeOnce = [&pushes](const std::string& name) {
+    pushes.push_back({name, BonusManager::sharedBonusManager()->gameRoomId});
+    eng::Scene* scene = eng::Scene::create();
+    scene->scheduleOnce(
+        [](float) {
+          AccountManager::sharedAccountManager()->requestNextAction("bonus", 0);
+          eng::Director::shared()->popScene();
+        },
+        "standIn.pop", 0.5f);
+    return scene;
+  };
+  for (const char* name : {scene_names::kBonusPickScene, scene_names::kBonus3PickScene,
+                           scene_names::kBonus5PickScene, scene_names::kBonus4PickScene,
+                           scene_names::kBonus6PickScene, scene_names::kBonus10PickScene,
+                           scene_names::kBonus11PickScene, scene_names::kBonus12PickScene}) {
+    registry->set<>(name, [=] { return madeOnce(name); });
+  }
+  std::vector<int> levels;
+  registry->set<int, int, int>(scene_names::kBonus2Scene, [&](int l1, int l2, int l3) {
+    levels = {l1, l2, l3};
+    return madeOnce(scene_names::kBonus2Scene);
+  });
+
+  struct Case {
+    int room;
+    std::string scene;  // empty: none
+    std::string roomId;
+  };
+  // Room 10 is a downloaded room whose pack these tests do not install; its machine is made from
+  // the same template as rooms 11 and 12.
+  const std::vector<Case> cases = {
+      {1, "BonusPickScene", "from-reply"}, {2, "BonusPickScene", "from-reply"},
+      {3, "BonusPickScene", "from-reply"}, {4, "Bonus2Scene", "4"},
+      {5, "Bonus3PickScene", "5"},         {6, "", ""},
+      {7, "Bonus5PickScene", "7"},         {8, "Bonus4PickScene", "8"},
+      {9, "Bonus6PickScene", "9"},         {11, "Bonus11PickScene", "11"},
+      {12, "Bonus12PickScene", "12"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("room " + std::to_string(c.room));
+    pushes.clear();
+    SlotScene* s = open(c.room);
+    ASSERT_TRUE(s);
+    BonusManager::sharedBonusManager()->gameRoomId = "from-reply";
+    // The post-spin chain as a bonus reply leaves it: input blocked, the bonus pending.
+    s->EnableInput(false);
+    s->bonusPending = true;
+    s->postSpinEffects3(0);
+    until([&] { return !pushes.empty(); }, 12);
+    if (c.scene.empty()) {
+      EXPECT_TRUE(pushes.empty());
+    } else {
+      ASSERT_EQ(pushes.size(), 1u);
+      EXPECT_EQ(pushes[0].name, c.scene);
+      EXPECT_EQ(pushes[0].roomId, c.roomId);
+    }
+    ASSERT_TRUE(until([&] { return session->shown() == s && resting(s); }, 3))
+        << eng::test::dumpTree(s);
+    EXPECT_FALSE(s->bonusPending);
+    EXPECT_FALSE(s->getChildByTag(SlotScene::kBonusTransitionTag));
+  }
+  EXPECT_EQ(levels, (std::vector<int>{1, 1, 1}));
+}
+
+// A bonus whose game cannot be made ends as failed: the machine takes the next spin.
+TEST_F(SlotSceneTest, ABonusWhoseSceneCannotBeMadeLeavesTheMachinePlayable) {
+  SceneRegistry::sharedSceneRegistry()->remove(scene_names::kBonus12PickScene);
+  SlotScene* s = open(12);
+  ASSERT_TRUE(s);
+  session->script("bonus.g12", 12);
+  spin(s);
+  ASSERT_TRUE(s->bonusPending);
+  ASSERT_TRUE(until([&] { return s->getChildByTag(SlotScene::kBonusTransitionTag) != nullptr; }));
+  ASSERT_TRUE(until([&] { return !s->getChildByTag(SlotScene::kBonusTransitionTag); }, 10));
+  EXPECT_EQ(session->shown(), s);
+  EXPECT_TRUE(resting(s)) << eng::test::dumpTree(s);
+  EXPECT_EQ(BonusManager::sharedBonusManager()->bonusResult, "0");
+  const size_t spins = session->bodies("slot.spin").size();
+  spinToRest(s);
+  EXPECT_EQ(session->bodies("slot.spin").size(), spins + 1);
 }
 
 TEST_F(SlotSceneTest, AnEventReplyStopsTheSpinPushesTheEventAndLogsItsWinOnReturn) {
