@@ -418,6 +418,17 @@ TEST_F(LobbyOffersTest, OfferPayoutRefreshesTheBalanceAfterTwoSeconds) {
   EXPECT_FALSE(lobby->getChildByTag(CCSlotBase::kCoinsRewardedTag));
 }
 
+TEST_F(LobbyOffersTest, OfferRefreshIsDroppedWhenTheLobbyLeavesFirst) {
+  enter();
+  XP_SsaAdFinishedCallback(1);
+  eng::Director::shared()->replaceScene(eng::Scene::create());
+  h().advance(3);
+  settle();
+  const Json::Value log = server->controlGet("requests?since=0");
+  for (const Json::Value& request : log["requests"])
+    EXPECT_NE(request["path"].asString(), "account.info.php");
+}
+
 // ---- ranking
 
 TEST_F(LobbyOffersTest, RankingOpensOnItsReplyAndNotWithoutPlayers) {
