@@ -14,7 +14,9 @@
 #include "base/Containers.h"
 #include "base/Geometry.h"
 #include "scene/Node.h"
+#include "slot/LineLayer.h"
 #include "slot/SlotTypes.h"
+#include "slot/SymColumn.h"
 
 namespace eng {
 class ColorLayer;
@@ -22,9 +24,7 @@ class Layer;
 class Sprite;
 }  // namespace eng
 class AccountManager;
-class LineLayer;
 class Sym;
-class SymColumn;
 
 class SymManager : public eng::Node {
  public:
