@@ -6,7 +6,9 @@
 #include "bonus/Bonus6PickScene.h"
 #include "bonus/BonusPickScene.h"
 #include "bonus/BonusScene.h"
+#include "bonus/MegaBonusPopup.h"
 #include "bonus/PickAndWinPopup.h"
+#include "bonus/ScratchPopup.h"
 #include "foundation/SceneRegistry.h"
 
 void registerBonusScenes() {
@@ -25,5 +27,15 @@ void registerBonusScenes() {
       scene_names::kPickAndWinPopup,
       [](eng::Node* parent, eng::Color4B color, int priority) -> eng::Node* {
         return PickAndWinPopup::create(parent, color, priority);
+      });
+  registry->fill<eng::Node*, eng::Color4B, int>(
+      scene_names::kMegaBonusPopup,
+      [](eng::Node* parent, eng::Color4B color, int priority) -> eng::Node* {
+        return MegaBonusPopup::create(parent, color, priority);
+      });
+  registry->fill<eng::Node*, eng::Color4B, int>(
+      scene_names::kScratchPopup,
+      [](eng::Node* parent, eng::Color4B color, int priority) -> eng::Node* {
+        return ScratchPopup::create(parent, color, priority);
       });
 }

@@ -34,6 +34,13 @@ inline constexpr const char* kAvatarFigure = "AvatarFigure";
 // event's four numbers (new level, bonus, daily bonus, unlocked room).
 inline constexpr const char* kPickAndWinPopup = "PickAndWinPopup";
 inline constexpr const char* kLevelUpPopup = "LevelUpPopup";
+// The daily rewards' popups, opened by the lobby: (parent, colour, touch priority). The mega bonus
+// and the scratch card belong to the bonus games' entries, the collect and count-down popups to the
+// lobby's.
+inline constexpr const char* kMegaBonusPopup = "MegaBonusPopup";
+inline constexpr const char* kScratchPopup = "ScratchPopup";
+inline constexpr const char* kDailyBonusCollectPopup = "DailyBonusCollectPopup";
+inline constexpr const char* kDailyBonusPopup = "DailyBonusPopup";
 // The bonus of games 1 to 3: the envelope pick (no arguments), which hands over to the three
 // wheels (blue, red and yellow pointer counts).
 inline constexpr const char* kBonusPickScene = "BonusPickScene";
