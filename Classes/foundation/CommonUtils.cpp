@@ -89,6 +89,12 @@ std::string CommonUtils::formatNumberWithComma(int64_t number) {
   return formatNumberWithComma(std::to_string(number));
 }
 
+std::string CommonUtils::formatTimeLeft(int64_t seconds) {
+  return eng::formatString("%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                           static_cast<long long>(seconds / 60 % 60),
+                           static_cast<long long>(seconds % 60));
+}
+
 void CommonUtils::drawRollingLight(eng::Node* parent, int index, eng::Point position, float scale,
                                    float interval, uint8_t dimOpacity) {
   if (!parent) return;

@@ -31,6 +31,9 @@ class CommonUtils {
   // counted. "" gives "".
   static std::string formatNumberWithComma(const std::string& text);
   static std::string formatNumberWithComma(int64_t number);
+  // A count-down as "%02d:%02d:%02d" hours, minutes and seconds; the hours are not wrapped at a
+  // day. Meant for a time left above 0.
+  static std::string formatTimeLeft(int64_t seconds);
 
   // Draws `node` into a picture of `size` (points) in which the middle of the 1280x720 design area,
   // moved by `offset`, lands in the middle; a node with a content size is first scaled to fit it.

@@ -5,6 +5,8 @@
 #include "foundation/SceneRegistry.h"
 #include "lobby/Avatar.h"
 #include "lobby/BuyCoinsPopup.h"
+#include "lobby/DailyBonusCollectPopup.h"
+#include "lobby/DailyBonusPopup.h"
 #include "lobby/EditAvatarPopup.h"
 #include "lobby/EditProfilePopup.h"
 #include "lobby/FreeCoinsPopup.h"
@@ -79,4 +81,6 @@ void registerLobbyScenes() {
   fillPopup<EditAvatarPopup>(registry, scene_names::kEditAvatarPopup);
   fillPopup<FriendsPopup>(registry, scene_names::kFriendsPopup);
   fillPopup<FreeCoinsPopup>(registry, scene_names::kFreeCoinsPopup);
+  fillPopup<DailyBonusCollectPopup>(registry, scene_names::kDailyBonusCollectPopup);
+  fillPopup<DailyBonusPopup>(registry, scene_names::kDailyBonusPopup);
 }

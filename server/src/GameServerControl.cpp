@@ -156,6 +156,16 @@ HttpReply GameServer::controlSet(const Json::Value& in, const Params&) {
   pl.exp = std::clamp(pl.exp, Catalogue::expBegin(pl.level), Catalogue::expBegin(pl.level + 1) - 1);
   if (in.isMember("name")) pl.name = jsonStr(in, "name");
   if (in.isMember("country")) pl.country = jsonStr(in, "country");
+  // A daily bonus or lotto due now, without moving the clock (and so without passing any other
+  // deadline); "dailyStep" picks the step that collect pays.
+  if (in["dailyDue"].asBool()) {
+    pl.dailyNextTime = now();
+    pl.dailyLastReply.clear();
+  }
+  if (in.isMember("dailyStep"))
+    pl.dailyNextStep =
+        static_cast<int>(std::clamp<std::int64_t>(jsonInt(in, "dailyStep", 1), 1, 5));
+  if (in["lottoDue"].asBool()) pl.lottoNextTime = now();
   store_.savePlayer(pl);
   return done();
 }

@@ -100,6 +100,26 @@ TEST_F(ServerTasks, DailyBonusStepsThroughFiveAndCachesAResend) {
             num(mega.r()["balance"]) + num(withFriends.r()["dailyBonus"]["collectCredit"]) + 350);
 }
 
+TEST_F(ServerTasks, TheControlMakesABonusAndALottoDueNow) {
+  ASSERT_TRUE(call("daily.bonus.collect.php").ok());
+  ASSERT_TRUE(call("daily.lotto.collect.php").ok());
+  const std::int64_t before = server.controlGet("health")["now"].asInt64();
+  Json::Value set;
+  set["instId"] = "T1";
+  set["dailyDue"] = true;
+  set["dailyStep"] = 5;
+  set["lottoDue"] = true;
+  ASSERT_TRUE(server.control("set", set)["ok"].asBool());
+  EXPECT_EQ(server.controlGet("health")["now"].asInt64(), before);  // the clock stays
+  EXPECT_EQ(server.login("T1").r()["dailyBonus"]["nextCollectTimeLeft"], "0");
+  token = server.login("T1").r()["token"].asString();
+  Reply mega = call("daily.bonus.collect.php");  // due at once, not the cached first collect
+  ASSERT_TRUE(mega.ok()) << mega.body;
+  EXPECT_EQ(mega.r()["dailyBonus"]["collectStep"], "5");
+  EXPECT_EQ(mega.r()["megaBonus"]["giftPick"].size(), 3u);
+  EXPECT_TRUE(call("daily.lotto.collect.php").ok());
+}
+
 TEST_F(ServerTasks, LottoRewardsAndRefusal) {
   Reply r = call("daily.lotto.collect.php");
   ASSERT_TRUE(r.ok()) << r.body;

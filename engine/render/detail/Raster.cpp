@@ -255,6 +255,7 @@ void Raster::drawQuad(const TexturedQuad& q) {
     row_.resize(static_cast<size_t>(n) * 4);
     sampleSpan(reinterpret_cast<uint32_t*>(row_.data()), texels, src.width(), sp.u, sp.v, w.du,
                w.dv, n, w.texMinX, w.texMaxX, w.texMinY, w.texMaxY);
+    if (plainRow(q.blend, c, d, n)) continue;
     for (int k = 0; k < n; ++k, d += 4) {
       const uint8_t* p = row_.data() + k * 4;
       const uint32_t s4[4] = {div255(p[0] * uint32_t{c.r}), div255(p[1] * uint32_t{c.g}),
@@ -262,6 +263,27 @@ void Raster::drawQuad(const TexturedQuad& q) {
       blendPixel(d, s4, q.blend, mask_);
     }
   }
+}
+
+// The two blends of a masked picture (a render texture's copy, and a picture shown through the
+// destination's alpha) on an untinted, unmasked row of sampled texels in row_: the bytes
+// blendPixel gives, without its per-channel factor switch. False for anything else.
+bool Raster::plainRow(BlendFunc blend, Color4B tint, uint8_t* d, int n) const {
+  if (!(mask_ == ColorMask::all()) || tint.r != 255 || tint.g != 255 || tint.b != 255 ||
+      tint.a != 255) {
+    return false;
+  }
+  const uint8_t* p = row_.data();
+  if (blend == BlendFunc::copy()) {
+    std::copy(p, p + static_cast<size_t>(n) * 4, d);
+    return true;
+  }
+  if (!(blend == BlendFunc{BlendFactor::DstAlpha, BlendFactor::Zero})) return false;
+  for (int k = 0; k < n; ++k, p += 4, d += 4) {
+    const uint32_t a = d[3];
+    for (int ch = 0; ch < 4; ++ch) d[ch] = static_cast<uint8_t>(div255(p[ch] * a));
+  }
+  return true;
 }
 
 // Normal or additive rows. A quad stretched upright (a particle, a scaled sprite) samples the same

@@ -49,6 +49,7 @@ class Raster {
  private:
   bool drawQuadFast(const TexturedQuad& q, Image& dst, const Image& src);
   void blendRows(const TexturedQuad& q, QuadWalk& w, const Image& src, Image& dst);
+  bool plainRow(BlendFunc blend, Color4B tint, uint8_t* d, int n) const;
   void findRuns(int32_t u, int32_t du, int n, int minX, int maxX);
   void spreadRow(SpanBlend mode, const uint32_t* row, int minX, int maxX, int n, Color4B tint);
   void fillSpan(uint8_t* row, int x0, int x1, Color4B color, BlendFunc blend);

@@ -166,6 +166,47 @@ TEST_F(RasterTest, AlphaOnlyWriteChangesNothingButAlpha) {
   EXPECT_EQ(target->pixelAt(1, 2), (Color4B{10, 20, 30, 0}));
 }
 
+TEST_F(RasterTest, CopyAndDestinationAlphaFollowTheBlendEquation) {
+  // The masked-picture blends: (one, zero) copies texels, alpha too; (destination alpha, zero)
+  // scales every channel by the destination's alpha. Partly transparent texels over partly
+  // transparent pixels, untinted and tinted.
+  RefPtr<Image> texels(Image::createBlank(4, 1));
+  const Color4B src[4] = {
+      {200, 100, 50, 255}, {10, 250, 128, 0}, {255, 255, 255, 77}, {1, 2, 3, 200}};
+  for (int x = 0; x < 4; ++x) texels->setPixel(x, 0, src[x]);
+  RefPtr<Texture2D> texture(Texture2D::createWithImage(texels.get()));
+  const uint8_t dstAlpha[4] = {255, 0, 128, 33};
+  auto div255 = [](int v) { return static_cast<uint8_t>(((v + 128) * 257) >> 16); };
+  struct Case {
+    const char* name;
+    BlendFunc blend;
+    uint8_t tint;
+  } cases[] = {{"copy", BlendFunc::copy(), 255},
+               {"dst alpha", {BlendFactor::DstAlpha, BlendFactor::Zero}, 255},
+               {"dst alpha tinted", {BlendFactor::DstAlpha, BlendFactor::Zero}, 128}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefPtr<Image> target(Image::createBlank(4, 1));
+    for (int x = 0; x < 4; ++x) target->setPixel(x, 0, {9, 9, 9, dstAlpha[x]});
+    Sprite* sprite = Sprite::createWithTexture(texture.get());
+    sprite->setAnchorPoint({0, 0});
+    sprite->setBlendFunc(c.blend);
+    sprite->setColor({c.tint, c.tint, c.tint});
+    CpuRenderer r;
+    r.setTarget(target.get());
+    r.drawQuad(sprite->makeQuad(AffineTransform::identity()));
+    for (int x = 0; x < 4; ++x) {
+      SCOPED_TRACE(x);
+      const uint8_t s4[4] = {div255(src[x].r * c.tint), div255(src[x].g * c.tint),
+                             div255(src[x].b * c.tint), src[x].a};
+      uint8_t e[4];
+      for (int ch = 0; ch < 4; ++ch)
+        e[ch] = c.blend == BlendFunc::copy() ? s4[ch] : div255(s4[ch] * dstAlpha[x]);
+      EXPECT_EQ(target->pixelAt(x, 0), (Color4B{e[0], e[1], e[2], e[3]}));
+    }
+  }
+}
+
 TEST_F(RasterTest, ColorLayerAndSolidShapes) {
   ColorLayer* layer = ColorLayer::create({0, 0, 255, 255}, 30, 20);
   layer->setPosition({100, 100});
