@@ -2,6 +2,7 @@
 
 #include <json/writer.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "input/MenuItemImage.h"
 #include "lobby/Avatar.h"
 #include "lobby/LobbyPopups.h"
+#include "lobby/PromotionPopup.h"
 #include "lobby/TickerCtrl.h"
 #include "player/AccountManager.h"
 #include "player/DailyBonusManager.h"
@@ -286,15 +288,7 @@ void LobbyScene::addObservers() {
   const auto own = [this, center](const char* name, void (LobbyScene::*handler)(eng::Ref*)) {
     center->addObserver(this, eng::notifySelector(handler), name);
   };
-  // What the daily bonus, the lotto, the shop and the offers do on these is theirs to add; until
-  // then the lobby hears them and stays as it is.
-  // What the daily bonus and the lotto do on these is theirs to add; until then the lobby hears
-  // them and stays as it is.
-  const auto later = [this, center](const char* name) {
-    center->addObserver(
-        this, [name](eng::Ref*) { eng::log("LobbyScene - %s: nothing to do yet", name); }, name);
-  };
-  later("collect_daily_bonus");
+  own("collect_daily_bonus", &LobbyScene::onNotifyCollectDailyBonus);
   own("update_balance_ui", &LobbyScene::onNotifyUpdateBalanceUI);
   own("buy_coins", &LobbyScene::onNotifyBuyCoins);
   own("purchase_success", &LobbyScene::onNotifyPurchaseSuccess);
@@ -303,10 +297,10 @@ void LobbyScene::addObservers() {
   own("ssa_offer_init", &LobbyScene::onNotifySsaOfferInit);
   own("ssa_offer_complete", &LobbyScene::onNotifySsaOfferCompleted);
   own("update_name_ui", &LobbyScene::onNotifyUpdateNameUI);
-  later("mega_bonus_completed");
-  later("daily_lotto_completed");
+  own("mega_bonus_completed", &LobbyScene::onNotifyMegaBonusCompleted);
+  own("daily_lotto_completed", &LobbyScene::onNotifyDailyLottoCompleted);
   own("update_avatar_ui", &LobbyScene::onNotifyUpdateAvatarUI);
-  later("daily_bonus_coin_emission");
+  own("daily_bonus_coin_emission", &LobbyScene::onNotifyShowCoinEmission);
   own("rewarded_video_completed", &LobbyScene::onNotifyRewardedVideoCompleted);
   own("rewarded_video_failed", &LobbyScene::onNotifyRewardedVideoFailed);
   own("watch_rewarded_video", &LobbyScene::onNotifyWatchRewardedVideo);
@@ -325,10 +319,34 @@ std::string LobbyScene::loginCompletedJson(const std::string& instId, bool crash
 }
 
 void LobbyScene::showPendingEvents() {
-  while (EventObject* event = accountManager->popEvent()) {
-    MessagePopup::sharedMessagePopup()->showErrorMessagePopup(this, event->info);
+  const int count = accountManager->getEventCount();
+  for (int i = 0; i < count; ++i) {
+    EventObject* event = accountManager->popEvent();
+    if (!event) break;
+    int level = 0, coins = 0, daily = 0, room = 0;
+    char rest = 0;
+    const bool levelUp =
+        event->type == "levelUp" && std::sscanf(event->info.c_str(), "%d %d %d %d %c", &level,
+                                                &coins, &daily, &room, &rest) == 4;
+    eng::Node* popup = levelUp
+                           ? SceneRegistry::sharedSceneRegistry()
+                                 ->make<eng::Node*, eng::Color4B, int, int, int, int, int>(
+                                     scene_names::kLevelUpPopup, this, eng::Color4B{0, 0, 0, 255},
+                                     -100, level, coins, daily, room)
+                           : nullptr;
+    if (popup) {
+      addChild(popup, 10);
+    } else {
+      MessagePopup::sharedMessagePopup()->showErrorMessagePopup(this, event->info);
+    }
     event->release();
   }
+}
+
+void LobbyScene::showPromotionPopup() {
+  if (auto* popup =
+          dynamic_cast<PromotionPopup*>(lobby_popups::open(this, lobby_popups::kPromotion)))
+    popup->setBuyTarget(this, eng::menuSelector(&LobbyScene::menuClickCallback));
 }
 
 void LobbyScene::addTicker() {
@@ -345,7 +363,7 @@ void LobbyScene::showEnteringPopups() {
   if (fromRoom && RateUsManager::sharedRateUsManager()->shouldShowRateUsPopup()) {
     lobby_popups::open(this, lobby_popups::kRateUs);
   } else if (accountManager->promotionReady) {
-    lobby_popups::open(this, lobby_popups::kPromotion);
+    showPromotionPopup();
   }
 }
 
@@ -382,8 +400,7 @@ void LobbyScene::dailyBonusCounter(float) {
   if (bonusSecondsLeft > 0) {
     const int left = bonusSecondsLeft;
     if (bonusCounterLabel) {
-      bonusCounterLabel->setString(
-          eng::formatString("%02d:%02d:%02d", left / 3600, left / 60 % 60, left % 60));
+      bonusCounterLabel->setString(CommonUtils::formatTimeLeft(left));
       if (!bonusCounterLabel->isVisible()) {
         bonusCounterLabel->setVisible(true);
         if (counting) counting->setVisible(true);
@@ -653,12 +670,14 @@ void LobbyScene::menuClickCallback(eng::Ref* sender) {
     case kFreeCoinsTag:
       gotoFreeGift();
       break;
+    case kCollectTag:
+      collectDailyBonus();
+      break;
+    case kDailyLottoTag:
+      getDailyLottoInfo();
+      break;
     case kFriendsTag:
       showFriendsPopup();
-      break;
-    case kCollectTag:
-    case kDailyLottoTag:
-      eng::log("LobbyScene - button %d: not available yet", tag);
       break;
     default:
       break;

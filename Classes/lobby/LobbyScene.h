@@ -57,6 +57,8 @@ class LobbyScene : public eng::Layer, public CCSlotBase {
   static constexpr int kCoinShopTag = 1007;
   static constexpr int kCollectPopupTag = 1010;
   static constexpr int kPromotionPopupTag = 1011;
+  static constexpr int kMegaBonusTag = 1012;
+  static constexpr int kCoinShowerTag = 10025;
   static constexpr int kTickerZOrder = 9;
   static constexpr int kCrossPromotionTag = 1013;
   static constexpr const char* kPurchaseFailText = "Purchase fail.\nPlease contact support.";
@@ -98,7 +100,27 @@ class LobbyScene : public eng::Layer, public CCSlotBase {
   void dailyLottoCounter(float elapsed);
   void applyDailyLotto();
   void showEditProfilePopup();
+  // Every pending account event, newest first (so the oldest ends on top): a level-up as the
+  // level-up popup with its four numbers, any other as a message popup with its text.
   void showPendingEvents();
+  void showPromotionPopup();
+
+  // The daily bonus: the collect button's request, the reply, the popup chain and the coin shower.
+  // After a failed collect the button stays disabled until the lobby is entered again.
+  void collectDailyBonus();
+  void onNotifyCollectDailyBonus(eng::Ref* object);
+  void onCollectDailyBonusCompleted(int status, CCServerTask* task);
+  void showMegaBonusGift();
+  void showDailyBonusCollectPopup();
+  void onNotifyMegaBonusCompleted(eng::Ref* object);
+  void onNotifyShowCoinEmission(eng::Ref* object);
+  void showCoinsEmission();
+  void showCoinsEmissionComplete();
+  // The daily lotto: its request, the reply, the scratch card and the reward it unlocks.
+  void getDailyLottoInfo();
+  void onGetDailyLottoInfoCompleted(int status, CCServerTask* task);
+  void showDailyLotto();
+  void onNotifyDailyLottoCompleted(eng::Ref* object);
   // The text handed to the host once the lobby is up; free texts stay valid JSON whatever they
   // hold.
   static std::string loginCompletedJson(const std::string& instId, bool crashReport,
@@ -183,6 +205,8 @@ class LobbyScene : public eng::Layer, public CCSlotBase {
   eng::MenuItem* addTopButton(const char* normal, const char* pressed, eng::Point position,
                               int tag);
   void fitNameLabel();
+  void sendDailyTask(const char* name, const char* path,
+                     void (LobbyScene::*handler)(int, CCServerTask*));
   void paintLock(int roomId, eng::MenuItem* item, bool downloading);
   void putProgressBar(eng::MenuItem* item, int percent);
   void setArrow(int tag, bool shown);

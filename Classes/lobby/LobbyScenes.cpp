@@ -14,6 +14,7 @@
 #include "lobby/GameRoomUnlockPopup.h"
 #include "lobby/LevelUpPopup.h"
 #include "lobby/LobbyScene.h"
+#include "lobby/PromotionPopup.h"
 #include "lobby/RankingPopup.h"
 #include "lobby/RateUsPopup.h"
 #include "lobby/SettingsPopup.h"
@@ -83,4 +84,5 @@ void registerLobbyScenes() {
   fillPopup<FreeCoinsPopup>(registry, scene_names::kFreeCoinsPopup);
   fillPopup<DailyBonusCollectPopup>(registry, scene_names::kDailyBonusCollectPopup);
   fillPopup<DailyBonusPopup>(registry, scene_names::kDailyBonusPopup);
+  fillPopup<PromotionPopup>(registry, scene_names::kPromotionPopup);
 }

@@ -24,6 +24,9 @@
 #include "PackFixtures.h"
 #include "RecordingHost.h"
 #include "app/AppDelegate.h"
+#include "bonus/MegaBonusPopup.h"
+#include "bonus/ScratchPopup.h"
+#include "bonus/WheelObject.h"
 #include "foundation/CCFileUtilsEx.h"
 #include "foundation/CCLayerEx.h"
 #include "foundation/HostCallbacks.h"
@@ -32,9 +35,11 @@
 #include "input/MenuItem.h"
 #include "lobby/Avatar.h"
 #include "lobby/BuyCoinsPopup.h"
+#include "lobby/DailyBonusCollectPopup.h"
 #include "lobby/EditAvatarPopup.h"
 #include "lobby/EditProfilePopup.h"
 #include "lobby/LobbyScene.h"
+#include "lobby/PromotionPopup.h"
 #include "lobby/RankingPopup.h"
 #include "lobby/SettingsPopup.h"
 #include "lobby/SharePopup.h"
@@ -147,6 +152,17 @@ class Journey : public eng::test::EngineTest {
     ASSERT_TRUE(node) << "no node with tag " << tag;
     h().tapNode(node);
   }
+  // The promotion picture the title fetched opens over the lobby on every entry; its close button
+  // leaves it. A screen of it is saved under `name` unless that is empty.
+  void closePromotion(LobbyScene* lobby, const std::string& name) {
+    auto* promotion =
+        dynamic_cast<PromotionPopup*>(lobby->getChildByTag(LobbyScene::kPromotionPopupTag));
+    if (!promotion) return;
+    if (!name.empty()) screen(name);
+    tapTag(promotion->getMenu(), CCLayerEx::kCloseButtonTag);
+    h().stepFrames(2);
+    EXPECT_FALSE(lobby->getChildByTag(LobbyScene::kPromotionPopupTag));
+  }
 
   std::shared_ptr<marq::test::RecordingHost> host;
   std::unique_ptr<eng::test::ChildProcess> server;
@@ -177,6 +193,7 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
   ASSERT_TRUE(waitUntil([] { return shown<LobbyScene>() != nullptr; }));
   h().stepFrames(8);
   LobbyScene* lobby = shown<LobbyScene>();
+  closePromotion(lobby, "lobby-promotion");
   screen("lobby");
   for (int room : {1, 2, 3}) EXPECT_TRUE(findByTag(lobby->pageMenu, 1000 + room)) << room;
   EXPECT_TRUE(hasText(lobby, "Station " + AccountManager::sharedAccountManager()->stationId));
@@ -262,6 +279,7 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
   tapTag(shown<SlotScene>(), SlotScene::kBackTag);
   ASSERT_TRUE(waitUntil([] { return shown<LobbyScene>() != nullptr; }));
   h().stepFrames(4);
+  closePromotion(shown<LobbyScene>(), "");
   for (int page = 1; page < 4; ++page)
     tapTag(shown<LobbyScene>()->topMenu, LobbyScene::kLeftArrowTag);
   tapTag(shown<LobbyScene>()->pageMenu, 1000 + 1);
@@ -345,6 +363,7 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
   tapTag(slot->topMenu, SlotScene::kBackTag);
   ASSERT_TRUE(waitUntil([] { return shown<LobbyScene>() != nullptr; }));
   h().stepFrames(8);
+  closePromotion(shown<LobbyScene>(), "");
   screen("lobby-again");
 
   // Ranking: the lobby's "ranking" reply opens the balance tab; the arrows lead through the level
@@ -433,6 +452,79 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
   screen("title-again");
 
   // Every picture the screens so far asked for exists.
+  for (const std::string& line : logs->lines()) {
+    EXPECT_EQ(line.find("Image: cannot open"), std::string::npos) << line;
+    EXPECT_EQ(line.find("no sprite frame"), std::string::npos) << line;
+  }
+}
+
+TEST_F(Journey, TheDailyBonusThroughTheMegaBonusWheelThenTheLotto) {
+  appRendererInit(1280, 720);
+  ASSERT_TRUE(waitUntil([] {
+    StartScene* start = shown<StartScene>();
+    return start && start->playButton && start->playButton->isVisible();
+  }));
+  h().tapNode(shown<StartScene>()->playButton);
+  ASSERT_TRUE(waitUntil([] { return shown<LobbyScene>() != nullptr; }));
+  h().stepFrames(8);
+  LobbyScene* lobby = shown<LobbyScene>();
+  closePromotion(lobby, "");
+  // A new player's bonus is due at once; this collect pays the mega bonus and its wheel.
+  Json::Value set;
+  set["instId"] = kInstId;
+  set["dailyStep"] = 5;
+  control("set", set);
+  Json::Value wheel;
+  wheel["instId"] = kInstId;
+  wheel["task"] = "daily.bonus.collect";
+  wheel["scenario"] = "daily.step5-wheel";
+  wheel["params"]["wheelPick"] = 100;
+  control("script", wheel);
+  screen("daily-lobby-collect");
+  tapTag(lobby->topMenu, LobbyScene::kCollectTag);
+  ASSERT_TRUE(waitUntil([] { return shown<MegaBonusPopup>() != nullptr; }));
+  MegaBonusPopup* mega = shown<MegaBonusPopup>();
+  h().stepFrames(2);
+  screen("daily-mega-bags");
+  tapTag(mega->getMenu(), MegaBonusPopup::kFirstBagTag + 1);
+  ASSERT_TRUE(waitUntil([mega] { return mega->getWheel() != nullptr; }, 64 * 8));
+  WheelObject* disc = mega->getWheel();
+  h().stepFrames(30);
+  screen("daily-mega-wheel-spinning");
+  tapTag(mega->getStopMenu(), MegaBonusPopup::kStopTag);
+  ASSERT_TRUE(waitUntil([disc] { return disc->getState() == WheelState::Finished; }));
+  EXPECT_EQ(disc->getSectors()[disc->getTargetIndex()]->value, 100);
+  h().stepFrames(8);
+  screen("daily-mega-wheel-banner");
+  ASSERT_TRUE(waitUntil([] { return shown<DailyBonusCollectPopup>() != nullptr; }, 64 * 4));
+  h().advance(11);
+  screen("daily-collect-lines");
+  ASSERT_TRUE(waitUntil([] { return !shown<DailyBonusCollectPopup>(); }, 64 * 6));
+  h().advance(1);
+  screen("daily-coin-shower");
+  h().advance(1.5f);
+  EXPECT_EQ(lobby->balanceText, AccountManager::sharedAccountManager()->balance);
+
+  // The lotto: its card scratched to all nine checkpoints by touches.
+  tapTag(lobby->topMenu, LobbyScene::kDailyLottoTag);
+  ASSERT_TRUE(waitUntil([] { return shown<ScratchPopup>() != nullptr; }));
+  ScratchPopup* card = shown<ScratchPopup>();
+  h().stepFrames(2);
+  screen("daily-lotto-card");
+  const eng::Point origin = card->getCardOrigin();
+  const std::vector<eng::Point> points = card->getCheckpoints();
+  h().touchDown(0, origin + points[0]);
+  for (size_t i = 0; i < points.size(); ++i) {
+    h().touchMove(0, origin + points[i]);
+    if (i == 4) screen("daily-lotto-half-scratched");
+  }
+  h().touchUp(0, origin + points.back());
+  EXPECT_TRUE(card->isScratchCompleted());
+  h().advance(1.6f);
+  screen("daily-lotto-reward");
+  ASSERT_TRUE(waitUntil([] { return !shown<ScratchPopup>(); }, 64 * 6));
+  h().stepFrames(2);
+  screen("daily-lobby-after");
   for (const std::string& line : logs->lines()) {
     EXPECT_EQ(line.find("Image: cannot open"), std::string::npos) << line;
     EXPECT_EQ(line.find("no sprite frame"), std::string::npos) << line;
