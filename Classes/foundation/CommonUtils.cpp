@@ -95,6 +95,22 @@ std::string CommonUtils::formatTimeLeft(int64_t seconds) {
                            static_cast<long long>(seconds % 60));
 }
 
+void CommonUtils::setCoinParticleLook(eng::ParticleSystem* coins) {
+  if (!coins) return;
+  coins->setStartSpin(0);
+  coins->setStartSpinVar(0);
+  coins->setEndSpin(0);
+  coins->setEndSpinVar(2000);
+  coins->setStartSize(30);
+  coins->setStartSizeVar(0);
+  coins->setEndSize(eng::kParticleStartSizeEqualToEndSize);
+  coins->setStartColor({1, 1, 0, 1});
+  coins->setStartColorVar({0.1f, 0.1f, 0, 1});
+  coins->setEndColor({1, 1, 0, 0.2f});
+  coins->setEndColorVar({0, 0, 0, 0.2f});
+  coins->setBlendAdditive(false);
+}
+
 void CommonUtils::drawRollingLight(eng::Node* parent, int index, eng::Point position, float scale,
                                    float interval, uint8_t dimOpacity) {
   if (!parent) return;

@@ -34,6 +34,9 @@ class CommonUtils {
   // A count-down as "%02d:%02d:%02d" hours, minutes and seconds; the hours are not wrapped at a
   // day. Meant for a time left above 0.
   static std::string formatTimeLeft(int64_t seconds);
+  // The look of the game's falling coins on a particle system: yellow, fading to a fifth, 30
+  // points, spinning up to 2000 degrees by the end, not additive. The caller sets the rest.
+  static void setCoinParticleLook(eng::ParticleSystem* coins);
 
   // Draws `node` into a picture of `size` (points) in which the middle of the 1280x720 design area,
   // moved by `offset`, lands in the middle; a node with a content size is first scaled to fit it.

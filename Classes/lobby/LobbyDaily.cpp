@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/CommonUtils.h"
 #include "foundation/HostBridge.h"
 #include "foundation/JsonReader.h"
 #include "foundation/MessagePopup.h"
@@ -132,19 +133,8 @@ void LobbyScene::showCoinsEmission() {
   coins->setPosVar({10, 0});
   coins->setLife(5);
   coins->setLifeVar(1);
-  coins->setStartSpin(0);
-  coins->setStartSpinVar(0);
-  coins->setEndSpin(0);
-  coins->setEndSpinVar(2000);
-  coins->setStartSize(30);
-  coins->setStartSizeVar(0);
-  coins->setEndSize(eng::kParticleStartSizeEqualToEndSize);
-  coins->setStartColor({1, 1, 0, 1});
-  coins->setStartColorVar({0.1f, 0.1f, 0, 1});
-  coins->setEndColor({1, 1, 0, 0.2f});
-  coins->setEndColorVar({0, 0, 0, 0.2f});
+  CommonUtils::setCoinParticleLook(coins);
   coins->setEmissionRate(30.0f / 5);
-  coins->setBlendAdditive(false);
   coins->setScale(2.5f);
   coins->setTag(kCoinShowerTag);
   addChild(coins, kCoinShowerDepth);

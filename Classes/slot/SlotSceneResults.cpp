@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "foundation/CCLayerEx.h"
+#include "foundation/CommonUtils.h"
 #include "foundation/SimpleAudioEngineEx.h"
 #include "player/AccountManager.h"
 #include "player/ProgressiveJackpotManager.h"
@@ -214,17 +215,7 @@ void SlotScene::showBigWinSub1() {
   coins->setPosVar({20, 0});
   coins->setLife(3);
   coins->setLifeVar(1);
-  coins->setStartSpin(0);
-  coins->setStartSpinVar(0);
-  coins->setEndSpin(0);
-  coins->setEndSpinVar(2000);
-  coins->setStartSize(30);
-  coins->setStartSizeVar(0);
-  coins->setEndSize(eng::kParticleStartSizeEqualToEndSize);
-  coins->setStartColor({1, 1, 0, 1});
-  coins->setStartColorVar({0.1f, 0.1f, 0, 1});
-  coins->setEndColor({1, 1, 0, 0.2f});
-  coins->setEndColorVar({0, 0, 0, 0.2f});
+  CommonUtils::setCoinParticleLook(coins);
   coins->setEmissionRate(50.0f / 3);
   coins->setBlendAdditive(false);
   overlay->addChild(coins, 9);

@@ -469,6 +469,13 @@ TEST_F(Journey, TheDailyBonusThroughTheMegaBonusWheelThenTheLotto) {
   h().stepFrames(8);
   LobbyScene* lobby = shown<LobbyScene>();
   closePromotion(lobby, "");
+  // A new player names itself first: the lobby opened the profile editor.
+  if (auto* profile = findFirstOfType<EditProfilePopup>(lobby)) {
+    ASSERT_TRUE(eng::test::typeInto(h(), profile->nameBox, "Daily Dee"));
+    ASSERT_TRUE(eng::test::pressReturn(h()));
+    tapTag(profile, EditProfilePopup::kConfirmTag);
+    ASSERT_TRUE(waitUntil([lobby] { return !findFirstOfType<EditProfilePopup>(lobby); }));
+  }
   // A new player's bonus is due at once; this collect pays the mega bonus and its wheel.
   Json::Value set;
   set["instId"] = kInstId;

@@ -11,6 +11,7 @@
 #include "Harness.h"
 #include "RecordingHost.h"
 #include "ServerFixture.h"
+#include "Settle.h"
 #include "bonus/BonusScenes.h"
 #include "bonus/MegaBonusPopup.h"
 #include "bonus/ScratchPopup.h"
@@ -25,7 +26,6 @@
 #include "lobby/LobbyScene.h"
 #include "lobby/LobbyScenes.h"
 #include "lobby/PromotionPopup.h"
-#include "net/HttpClient.h"
 #include "player/AccountManager.h"
 #include "player/DailyBonusManager.h"
 #include "render/BitmapFontLabel.h"
@@ -63,6 +63,7 @@ class LobbyDailyTest : public eng::test::EngineTest {
     const marq::server::test::Reply reply = server->login("P1");
     ASSERT_TRUE(reply.ok());
     account->setAccountInfo(reply.r());
+    account->name = "Pat";  // named, so the lobby opens no profile editor over its buttons
     ASSERT_TRUE(account->setGameRoomInfo(reply.r()["gameRoom"]));
     DailyBonusManager::sharedDailyBonusManager()->setDailyBonusInfo(reply.r()["dailyBonus"]);
     DailyBonusManager::sharedDailyBonusManager()->setDailyLottoInfo(reply.r()["dailyLotto"]);
@@ -74,14 +75,7 @@ class LobbyDailyTest : public eng::test::EngineTest {
     h().stepFrame();
     return findFirstOfType<LobbyScene>(eng::Director::shared()->getRunningScene());
   }
-  void settle() {
-    eng::HttpClient* client = eng::HttpClient::shared();
-    for (int i = 0; i < 20 && client->pendingCount() > 0; ++i) {
-      ASSERT_TRUE(client->waitIdle());
-      h().stepFrame();
-    }
-    h().stepFrame();
-  }
+  void settle() { eng::test::settleRequests(h()); }
   static eng::MenuItem* button(LobbyScene* lobby, int tag) {
     return dynamic_cast<eng::MenuItem*>(lobby->topMenu->getChildByTag(tag));
   }
