@@ -253,8 +253,9 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
 
   // A room clicked: "game.info" fills the managers and the room's slot scene follows, once one is
   // registered; until then the lobby stays, its overlay gone.
+  // (The overlay is not checked right after the tap: a loopback reply may already have taken it
+  // down within the tap's own frames.)
   h().tapNode(item);
-  EXPECT_TRUE(CCSlotBase::isLoading(lobby));
   ASSERT_TRUE(waitUntil([] {
     LobbyScene* l = shown<LobbyScene>();
     return !l || !CCSlotBase::isLoading(l);
