@@ -36,6 +36,7 @@ class MegaBonusPopupTest : public eng::test::EngineTest {
   }
   void TearDown() override {
     eng::NotificationCenter::shared()->removeAllObservers(scene());
+    kept.clear();
     EngineTest::TearDown();
   }
 
@@ -52,6 +53,7 @@ class MegaBonusPopupTest : public eng::test::EngineTest {
             scene_names::kMegaBonusPopup, scene(), eng::Color4B{30, 30, 30, 255}, -100));
     EXPECT_NE(popup, nullptr);
     if (!popup) return nullptr;
+    kept.push_back(popup);
     popup->setTag(1012);
     popup->setContentSize(eng::Size{1280, 720});
     popup->setPosition(0, 0);
@@ -85,6 +87,7 @@ class MegaBonusPopupTest : public eng::test::EngineTest {
   eng::RecordingAudioBackend* audio = nullptr;
   std::vector<Post> posts;
   double picked = 0;
+  std::vector<eng::RefPtr<eng::Node>> kept;  // popups readable after they removed themselves
 };
 
 TEST_F(MegaBonusPopupTest, AnyBagOpensOnTheFirstPrizeAndTheCoinRoadEndsOnce) {

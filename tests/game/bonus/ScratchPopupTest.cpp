@@ -34,6 +34,7 @@ class ScratchPopupTest : public eng::test::EngineTest {
   }
   void TearDown() override {
     eng::NotificationCenter::shared()->removeAllObservers(scene());
+    kept.clear();
     EngineTest::TearDown();
   }
 
@@ -51,6 +52,7 @@ class ScratchPopupTest : public eng::test::EngineTest {
             scene_names::kScratchPopup, scene(), eng::Color4B{30, 30, 30, 200}, -100));
     EXPECT_NE(popup, nullptr);
     if (!popup) return nullptr;
+    kept.push_back(popup);
     scene()->addChild(popup, 10);
     h().stepFrame();
     return popup;
@@ -71,6 +73,7 @@ class ScratchPopupTest : public eng::test::EngineTest {
   };
   eng::RecordingAudioBackend* audio = nullptr;
   std::vector<Post> posts;
+  std::vector<eng::RefPtr<eng::Node>> kept;  // popups readable after they removed themselves
 };
 
 TEST_F(ScratchPopupTest, RubbingTheNineCheckpointsRevealsTheRewardAndEndsOnce) {

@@ -37,6 +37,7 @@ class DailyBonusPopupsTest : public eng::test::EngineTest {
   void TearDown() override {
     eng::NotificationCenter::shared()->removeAllObservers(scene());
     eng::DeviceClock::setForTests(0);
+    kept.clear();
     EngineTest::TearDown();
   }
   template <class T>
@@ -48,6 +49,7 @@ class DailyBonusPopupsTest : public eng::test::EngineTest {
     if (!popup) return nullptr;
     popup->setContentSize(size);
     popup->setPosition(0, 0);
+    kept.push_back(popup);
     popup->setTag(1010);
     scene()->addChild(popup, 10);
     entered = eng::EngineClock::now();
@@ -69,6 +71,7 @@ class DailyBonusPopupsTest : public eng::test::EngineTest {
   eng::RecordingAudioBackend* audio = nullptr;
   std::vector<std::pair<std::string, double>> heard;
   double entered = 0;
+  std::vector<eng::RefPtr<eng::Node>> kept;  // popups readable after they removed themselves
 };
 
 TEST(CountdownText, HoursAreNotWrappedAtADay) {

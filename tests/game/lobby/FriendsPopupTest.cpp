@@ -159,6 +159,7 @@ TEST_F(FriendsPopupTest, FreeCoinsFramesItsPictureAndCloses) {
   EXPECT_NEAR(picture->getContentSize().width * picture->getScaleX(), 755, 0.01);
   EXPECT_NEAR(picture->getContentSize().height * picture->getScaleY(), 355, 0.01);
   EXPECT_EQ(picture->getPosition(), eng::Point(400, 200));
+  eng::RefPtr<CCLayerEx> kept(popup);  // readable after its close freed it
   ASSERT_TRUE(eng::test::clickMenuItemByTag(h(), popup, CCLayerEx::kCloseButtonTag));
   EXPECT_FALSE(popup->getParent());
 }

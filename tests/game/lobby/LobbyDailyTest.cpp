@@ -138,6 +138,7 @@ TEST_F(LobbyDailyTest, ACollectAtEachStepRunsItsChainToTheNewBalance) {
 
     auto* mega = dynamic_cast<MegaBonusPopup*>(lobby->getChildByTag(LobbyScene::kMegaBonusTag));
     EXPECT_EQ(mega != nullptr, c.mega);
+    eng::RefPtr<eng::Node> keptMega(mega);  // readable after it removed itself
     if (mega) {
       h().tapNode(mega->getMenu()->getChildByTag(MegaBonusPopup::kFirstBagTag + 2));
       if (c.wheel) {
@@ -152,6 +153,7 @@ TEST_F(LobbyDailyTest, ACollectAtEachStepRunsItsChainToTheNewBalance) {
     auto* show =
         dynamic_cast<DailyBonusCollectPopup*>(lobby->getChildByTag(LobbyScene::kCollectPopupTag));
     ASSERT_NE(show, nullptr);
+    eng::RefPtr<eng::Node> keptShow(show);
     ASSERT_TRUE(h().runUntil([&] { return show->getParent() == nullptr; }, 15));
     EXPECT_FALSE(lobby->collectPending);
     ASSERT_NE(lobby->getChildByTag(LobbyScene::kCoinShowerTag), nullptr);
@@ -208,6 +210,7 @@ TEST_F(LobbyDailyTest, TheLottoIsScratchedByTouchesAndItsRoomUnlocks) {
   EXPECT_EQ(notifications(2), 1);
   auto* card = findFirstOfType<ScratchPopup>(lobby);
   ASSERT_NE(card, nullptr);
+  eng::RefPtr<eng::Node> keptCard(card);  // readable after it removed itself
   h().advance(1.1f);
   EXPECT_FALSE(lotto->isVisible());  // hidden again while the next lotto counts down
   const eng::Point origin = card->getCardOrigin();
