@@ -119,7 +119,7 @@ class BonusSceneFrame : public eng::Layer, public CCSlotBase {
 
   // The result panel (tag 21001, 1100 x 600 centred, touch priority -100, scale 0.1), added at
   // `zOrder`: hidden for `hiddenFor` seconds, then it grows to 1 in 0.3 s, `grown` runs, and 5 s
-  // later showResultCompleted; the rank badge follows the spec's delay.
+  // later showResultCompleted; the rank badge follows the scene's own delay.
   CCLayerEx* makeResultPanel(int zOrder);
   void startResultPanel(CCLayerEx* panel, float hiddenFor, std::function<void()> grown);
   void takeBonusSnapshot();
