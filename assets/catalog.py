@@ -36,7 +36,7 @@ FLAGS = {
     "in": dict(stripes=[(255, 153, 51), (255, 255, 255), (19, 136, 8)], disc=(0, 0, 128)),
     "mx": dict(stripes=[(0, 104, 71), (255, 255, 255), (206, 17, 38)], vertical=True),
 }
-SCRATCH_VALUES = [10, 20, 25, 50, 100]
+SCRATCH_VALUES = [10, 25, 50, 100]
 
 FONTS = [
     # name, family, line height, outline, fill gradient (top, bottom)

@@ -495,7 +495,7 @@ HttpReply GameServer::lottoCollect(Player& p) {
   if (kind.empty()) {
     std::uint64_t roll = rng.below(10);
     kind = roll < 4 ? "unlock" : roll < 7 ? "exp" : "win";
-    value = kind == "unlock" ? "" : rng.pick(std::vector<std::string>{"10", "20", "50"});
+    value = kind == "unlock" ? "" : rng.pick(std::vector<std::string>{"10", "25", "50"});
   }
   if (kind == "unlock" && (value.empty() || value == "0")) {
     std::vector<std::string> locked;

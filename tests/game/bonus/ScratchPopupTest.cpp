@@ -77,7 +77,7 @@ class ScratchPopupTest : public eng::test::EngineTest {
 };
 
 TEST_F(ScratchPopupTest, RubbingTheNineCheckpointsRevealsTheRewardAndEndsOnce) {
-  const std::pair<std::string, std::string> rewards[] = {{"unlock", "all"}, {"exp", "20"}};
+  const std::pair<std::string, std::string> rewards[] = {{"unlock", "all"}, {"exp", "25"}};
   for (const auto& [type, value] : rewards) {
     SCOPED_TRACE(type);
     posts.clear();
@@ -153,7 +153,7 @@ TEST_F(ScratchPopupTest, OnlyRewardValuesInTheirFormBecomePictures) {
   const Case cases[] = {
       {"unlock", "all", {"scratchcard/unlock-all.png", "scratchcard/unlock.png"}},
       {"unlock", "5", {"game5/game5.png@0.85", "scratchcard/unlock.png"}},
-      {"exp", "20", {"scratchcard/exp.png", "scratchcard/add20.png", "scratchcard/booster.png"}},
+      {"exp", "25", {"scratchcard/exp.png", "scratchcard/add25.png", "scratchcard/booster.png"}},
       {"win", "50", {"scratchcard/win.png", "scratchcard/add50.png", "scratchcard/booster.png"}},
       {"unlock", "../5", {}},
       {"unlock", "5a", {}},
