@@ -1,175 +1,9 @@
-// The journey: the whole application, headless, against the real local game server run as a child
-// process on a free port, with the real HTTP client and download workers. One script of steps from
-// the title screen on; each step saves a picture of the screen under <build>/journey/ for a person
-// to look at, and asserts on what the screen holds (tags, texts), never on pixels. Later screens
-// are appended as steps at the end of the script.
-#include <gtest/gtest.h>
-#include <httplib.h>
-#include <json/json.h>
+// The journey: one script of steps from the title screen on, through the lobby, the rooms and
+// their features, the lobby's popups and back to the title.
+#include "Journey.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "ChildProcess.h"
-#include "Harness.h"
-#include "InputHarness.h"
-#include "PackFixtures.h"
-#include "RecordingHost.h"
-#include "app/AppDelegate.h"
-#include "bonus/MegaBonusPopup.h"
-#include "bonus/ScratchPopup.h"
-#include "bonus/WheelObject.h"
-#include "foundation/CCFileUtilsEx.h"
-#include "foundation/CCLayerEx.h"
-#include "foundation/HostCallbacks.h"
-#include "foundation/SceneRegistry.h"
-#include "foundation/ServerManager.h"
-#include "input/MenuItem.h"
-#include "lobby/Avatar.h"
-#include "lobby/BuyCoinsPopup.h"
-#include "lobby/DailyBonusCollectPopup.h"
-#include "lobby/EditAvatarPopup.h"
-#include "lobby/EditProfilePopup.h"
-#include "lobby/LobbyScene.h"
-#include "lobby/PromotionPopup.h"
-#include "lobby/RankingPopup.h"
-#include "lobby/SettingsPopup.h"
-#include "lobby/SharePopup.h"
-#include "lobby/TickerCtrl.h"
-#include "player/AccountManager.h"
-#include "player/AvatarManager.h"
-#include "player/CCSlotBase.h"
-#include "player/PayTableManager.h"
-#include "player/StartScene.h"
-#include "render/BitmapFontLabel.h"
-#include "render/Screenshot.h"
-#include "slot/SlotScene.h"
-
+namespace marq::journey {
 namespace {
-
-namespace fs = std::filesystem;
-using eng::test::findAllOfType;
-using eng::test::findByTag;
-using eng::test::findFirstOfType;
-
-constexpr const char* kInstId = "journey-1";
-constexpr const char* kAppInfo =
-    R"({"platform":"android","appVer":"1.2.0","device":"Tab 7","indMode":"0","indGameRoomId":"0",)"
-    R"("gameLogoId":"0","userEmail":""})";
-constexpr int kPackRoom = 10;
-
-class Journey : public eng::test::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    startServer();
-    eng::FileUtils::shared()->setResourceRoot(MARQ_ASSET_DIR);
-    setConfigServerPrefix(serverUrl());
-    host = marq::test::RecordingHost::install();
-    host->installationId = kInstId;
-    host->appInfo = kAppInfo;
-    fs::create_directories(MARQ_JOURNEY_DIR);
-  }
-  void TearDown() override {
-    setConfigServerPrefix("");
-    EngineTest::TearDown();
-    server.reset();
-    eng::test::removeTree(dir);
-  }
-
-  void startServer() {
-    dir = eng::test::makeTempDir("marq-journey");
-    eng::test::GameServerChild child =
-        eng::test::startGameServer(MARQ_SERVER_EXE, dir + "server", MARQ_ASSET_DIR);
-    server = std::move(child.process);
-    port = child.port;
-    ASSERT_GT(port, 0);
-  }
-  std::string serverUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port) + "/marquetto/v54a2/core/";
-  }
-  Json::Value control(const std::string& path, const Json::Value& body) {
-    httplib::Client client("127.0.0.1", port);
-    auto reply =
-        client.Post("/control/" + path, Json::writeString(Json::StreamWriterBuilder(), body),
-                    "application/json");
-    Json::Value out;
-    if (reply) std::istringstream(reply->body) >> out;
-    return out;
-  }
-  // The task names the server received, in order.
-  std::vector<std::string> tasksReceived() {
-    httplib::Client client("127.0.0.1", port);
-    auto reply = client.Get("/control/requests?since=0");
-    std::vector<std::string> tasks;
-    Json::Value root;
-    if (!reply) return tasks;
-    std::istringstream(reply->body) >> root;
-    for (const Json::Value& r : root["requests"]) tasks.push_back(r["task"].asString());
-    return tasks;
-  }
-
-  // ---- the script's small helpers
-
-  // Names the step in failure messages and saves the screen as <build>/journey/NN-name.png.
-  void screen(const std::string& name) {
-    ++screenNumber;
-    char file[16];
-    std::snprintf(file, sizeof file, "%02d-", screenNumber);
-    const std::string path = std::string(MARQ_JOURNEY_DIR) + "/" + file + name + ".png";
-    EXPECT_TRUE(eng::saveScreenshot(path)) << path;
-  }
-  // Frames until `done` holds, at most `maxFrames`; network replies and download workers run
-  // meanwhile on their own threads.
-  bool waitUntil(const std::function<bool()>& done, int maxFrames = 64 * 30) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (done()) return true;
-      h().stepFrame();
-      if (i % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-  }
-  static eng::Scene* running() { return eng::Director::shared()->getRunningScene(); }
-  template <class T>
-  static T* shown() {
-    return findFirstOfType<T>(running());
-  }
-  static bool hasText(eng::Node* root, const std::string& text) {
-    for (auto* label : findAllOfType<eng::BitmapFontLabel>(root))
-      if (label->getString() == text) return true;
-    return false;
-  }
-  void tapTag(eng::Node* root, int tag) {
-    eng::Node* node = findByTag(root, tag);
-    ASSERT_TRUE(node) << "no node with tag " << tag;
-    h().tapNode(node);
-  }
-  // The promotion picture the title fetched opens over the lobby on every entry; its close button
-  // leaves it. A screen of it is saved under `name` unless that is empty.
-  void closePromotion(LobbyScene* lobby, const std::string& name) {
-    auto* promotion =
-        dynamic_cast<PromotionPopup*>(lobby->getChildByTag(LobbyScene::kPromotionPopupTag));
-    if (!promotion) return;
-    if (!name.empty()) screen(name);
-    tapTag(promotion->getMenu(), CCLayerEx::kCloseButtonTag);
-    h().stepFrames(2);
-    EXPECT_FALSE(lobby->getChildByTag(LobbyScene::kPromotionPopupTag));
-  }
-
-  std::shared_ptr<marq::test::RecordingHost> host;
-  std::unique_ptr<eng::test::ChildProcess> server;
-  std::string dir;
-  int port = 0;
-  int screenNumber = 0;
-};
 
 TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
   // The server makes room 10 this player's featured room, so its level lets the player in.
@@ -290,15 +124,6 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
   screen("room-1");
 
   // Ten spins: plain ones, a forced big win, a pick-and-win and a free-games award played out.
-  const auto forceSpin = [&](const char* scenario, Json::Value params) {
-    Json::Value body;
-    body["instId"] = kInstId;
-    body["task"] = "slot.spin";
-    body["room"] = 1;
-    body["scenario"] = scenario;
-    body["params"] = params;
-    control("script", body);
-  };
   const auto resting = [](SlotScene* s) {
     return (s->spinState == SlotScene::kIdle || s->spinState == SlotScene::kCountDone) &&
            !s->getChildByTag(SlotScene::kInputBlockerTag) &&
@@ -315,7 +140,7 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
     if (scenario == "pnw") {
       for (const char* prize : {"100", "50", "20"}) params["prizes"].append(prize);
     }
-    if (!scenario.empty()) forceSpin(scenario.c_str(), params);
+    if (!scenario.empty()) forceSpin(1, scenario, params);
     tapTag(slot->topMenu, SlotScene::kSpinTag);
     ASSERT_EQ(slot->spinState, SlotScene::kSpinning);
     if (scenario == "spin.bigwin-1") {
@@ -540,3 +365,4 @@ TEST_F(Journey, TheDailyBonusThroughTheMegaBonusWheelThenTheLotto) {
 }
 
 }  // namespace
+}  // namespace marq::journey
