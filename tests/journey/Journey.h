@@ -179,6 +179,19 @@ class Journey : public eng::test::EngineTest {
     control("script", body);
   }
 
+  // ---- rooms, and the longer stretches in their own files
+
+  // From the lobby on any page: the room's page, its pack installed when it ships as one, a click,
+  // and its slot scene shown (null, with a failure, when it does not open).
+  SlotScene* enterRoom(int room);
+  // The slot scene's back button, then the lobby with its promotion closed.
+  LobbyScene* backToLobby(SlotScene* slot);
+  // The machine waits for the player: no spin, count, blocker or free-games panel.
+  static bool resting(SlotScene* slot);
+  // The player's balance on the server.
+  int64_t serverBalance();
+  void visitTheTwelveMachines();  // JourneyMachines.cpp
+
   std::shared_ptr<marq::test::RecordingHost> host;
   std::unique_ptr<eng::test::ChildProcess> server;
   std::string dir;

@@ -124,11 +124,6 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
   screen("room-1");
 
   // Ten spins: plain ones, a forced big win, a pick-and-win and a free-games award played out.
-  const auto resting = [](SlotScene* s) {
-    return (s->spinState == SlotScene::kIdle || s->spinState == SlotScene::kCountDone) &&
-           !s->getChildByTag(SlotScene::kInputBlockerTag) &&
-           !s->getChildByTag(SlotScene::kFreeGamesPanelTag);
-  };
   const std::vector<const char*> plan = {"", "spin.bigwin-1", "", "pnw", "", "fg.new", "", "", "",
                                          ""};
   for (size_t i = 0; i < plan.size(); ++i) {
@@ -191,6 +186,7 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
   h().stepFrames(8);
   closePromotion(shown<LobbyScene>(), "");
   screen("lobby-again");
+  visitTheTwelveMachines();  // from the lobby back to it, as the stretches below
 
   // Ranking: the lobby's "ranking" reply opens the balance tab; the arrows lead through the level
   // tab to room 1's list, which the popup asks for itself.
