@@ -296,12 +296,19 @@ bool ServerManager::responseToFile(eng::HttpResponse* response, const std::strin
     showWriteFailMessage(path);
     return false;
   }
+  bool whole = true;
   if (response) {
     const std::vector<char>& data = response->getResponseData();
-    if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
+    if (!data.empty()) whole = std::fwrite(data.data(), 1, data.size(), f) == data.size();
   }
-  std::fclose(f);
-  return true;
+  // A full disk may only show when the buffered rest is flushed on close.
+  whole = std::fclose(f) == 0 && whole;
+  if (!whole) {
+    eng::log("%s - cut short on write", path.c_str());
+    std::remove(path.c_str());
+    showWriteFailMessage(path);
+  }
+  return whole;
 }
 
 void ServerManager::mySleep(long nanoseconds) {

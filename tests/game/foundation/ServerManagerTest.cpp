@@ -12,6 +12,7 @@
 #include "Harness.h"
 #include "InputHarness.h"
 #include "LoopbackServer.h"
+#include "WriteFault.h"
 #include "foundation/CCLayerEx.h"
 #include "foundation/CommonUtils.h"
 #include "foundation/ServerManager.h"
@@ -219,6 +220,23 @@ TEST_F(ServerManagerTest, Mode2WritesTheWholeBodyToTheFileAndStillCallsTheHandle
   EXPECT_EQ(eng::messageBoxHistory(),
             (std::vector<eng::MessageBoxRecord>{
                 {h().writableDir() + "no-such-folder/sales.jpg", "Error Write Fail"}}));
+
+  // A disk that fills up part way: no partial file is left, the message shows, the handler runs.
+  eng::clearMessageBoxHistory();
+  {
+    eng::test::WriteFault diskFull("/sales.jpg", 4);
+    CCServerTask* cut = sender->task("promotion.get", "promotion.get.php");
+    cut->responseMode = 2;
+    cut->filePath = "sales.jpg";
+    sm->addServerTask(cut);
+    settle();
+    EXPECT_EQ(diskFull.filesCut(), 1);
+  }
+  EXPECT_EQ(sender->got.size(), 3u);
+  EXPECT_FALSE(std::ifstream(h().writableDir() + "sales.jpg").good());
+  EXPECT_EQ(
+      eng::messageBoxHistory(),
+      (std::vector<eng::MessageBoxRecord>{{h().writableDir() + "sales.jpg", "Error Write Fail"}}));
 }
 
 TEST_F(ServerManagerTest, TwoReplayTasksInARowGetTheRecordedRepliesInRecordedOrderInsideTheCall) {
