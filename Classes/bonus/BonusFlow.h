@@ -23,6 +23,7 @@ class BitmapFontLabel;
 namespace bonusflow {
 
 inline constexpr const char* kCompleteTask = "bonus.complete";
+inline constexpr const char* kGameInfoTask = "bonus.game.info";
 inline constexpr const char* kDataErrorText =
     "There is a problem with server data. Please try again.\nIf situation continues, please "
     "contact system support";

@@ -11,12 +11,12 @@
 #include "net/CurlTransport.h"
 #include "player/AccountManager.h"
 #include "player/BonusManager.h"
+#include "player/ScatterManager.h"
 #include "render/BitmapFontLabel.h"
 #include "render/Sprite.h"
 
 namespace {
 
-constexpr eng::Size kResultPanelSize{1100, 600};
 constexpr float kResultPanelStartScale = 0.1f;
 
 }  // namespace
@@ -94,6 +94,17 @@ void BonusSceneFrame::sendReplayTask(const char* taskName, const char* script,
   ServerManager::sharedServerManager()->addServerTask(task);
 }
 
+void BonusSceneFrame::sendGameInfo(ServerTaskHandler handler) {
+  CCServerTask* task = CCServerTask::create();
+  task->setTarget(this, handler);
+  task->params = "instId=" + eng::percentEncode(eng::KeyValueStore::shared()->getString("instId"));
+  task->taskName = bonusflow::kGameInfoTask;
+  task->urlPath = "__bonus.game.info.php";
+  task->responseMode = 1;
+  task->isReplay = true;
+  ServerManager::sharedServerManager()->addServerTask(task);
+}
+
 bool BonusSceneFrame::readPickReply(const CCServerTask* task, const char* taskName,
                                     Json::Value& response) {
   Json::Value reply;
@@ -166,13 +177,12 @@ std::string BonusSceneFrame::formatted(const char* pattern, long long value) {
   return text;
 }
 
-CCLayerEx* BonusSceneFrame::makeResultPanel(int zOrder) {
+CCLayerEx* BonusSceneFrame::makeResultPanel(int zOrder, eng::Size size) {
   CCLayerEx* panel = CCLayerEx::create(this, eng::Color4B{80, 80, 80, 230}, kResultPanelPriority);
   if (!panel) return nullptr;
   const eng::Size win = eng::Director::shared()->getWinSize();
-  panel->setContentSize(kResultPanelSize);
-  panel->setPosition((win.width - kResultPanelSize.width) / 2,
-                     (win.height - kResultPanelSize.height) / 2);
+  panel->setContentSize(size);
+  panel->setPosition((win.width - size.width) / 2, (win.height - size.height) / 2);
   panel->setTag(kResultPanelTag);
   panel->setScale(kResultPanelStartScale);
   addChild(panel, zOrder);
@@ -234,9 +244,19 @@ void BonusSceneFrame::onCompleteBonus(int status, CCServerTask* task) {
   returnToGame(true);
 }
 
+bool BonusSceneFrame::saveFreeGames(const Json::Value& scatter) {
+  freeGamesSaved = ScatterManager::sharedScatterManager()->saveScatterInfo(scatter);
+  if (!freeGamesSaved)
+    eng::log("%s - the free-games session was refused; the bonus returns as failed",
+             spec.className);
+  return freeGamesSaved;
+}
+
 void BonusSceneFrame::returnToGame(bool won) {
   if (returned) return;  // a late failure after the return would pop the slot scene too
   returned = true;
+  // "bonus" 2 starts the free games of whatever session the slot scene finds.
+  if (won && spec.handOverWhenWon == 2 && !freeGamesSaved) won = false;
   bonusflow::handBack(won, totalWin, true, spec.handOverWhenWon);
 }
 

@@ -8,7 +8,8 @@
 //
 // Rules it keeps for every scene: a "critical_error" for one of the scene's own task names (the
 // data-error popup's way back, an empty replay stack, the connection-error popup's Cancel) returns
-// the bonus as failed; the return happens once; counted amounts are 64-bit. Owns only its children;
+// the bonus as failed; the return happens once; a "bonus" 2 hand-over happens only with the
+// free-games session this bonus stored; counted amounts are 64-bit. Owns only its children;
 // writes the next action, the bonus result and (on completion) the balance. Engine thread only.
 #pragma once
 
@@ -95,6 +96,9 @@ class BonusSceneFrame : public eng::Layer, public CCSlotBase {
   // inside this call.
   void sendReplayTask(const char* taskName, const char* script, const std::string& params,
                       ServerTaskHandler handler);
+  // "bonus.game.info" with the installation id, replay-flagged and answered by `handler` inside
+  // this call. It has no retry policy: no resend and no popup context.
+  void sendGameInfo(ServerTaskHandler handler);
   // The pick reply's envelope. True with `response` set when it parses with "status" "1". A status
   // other than "1" logs "error" and frees the board (pickBusy 0); a reply that does not parse shows
   // the data-error popup for `taskName`, whose way back returns the bonus as failed.
@@ -117,16 +121,20 @@ class BonusSceneFrame : public eng::Layer, public CCSlotBase {
   static std::vector<eng::FiniteTimeAction*> closingSteps();
   static std::string formatted(const char* pattern, long long value);
 
-  // The result panel (tag 21001, 1100 x 600 centred, touch priority -100, scale 0.1), added at
-  // `zOrder`: hidden for `hiddenFor` seconds, then it grows to 1 in 0.3 s, `grown` runs, and 5 s
-  // later showResultCompleted; the rank badge follows the scene's own delay.
-  CCLayerEx* makeResultPanel(int zOrder);
+  // The result panel (tag 21001, 1100 x 600 unless told otherwise, centred, touch priority -100,
+  // scale 0.1), added at `zOrder`: hidden for `hiddenFor` seconds, then it grows to 1 in 0.3 s,
+  // `grown` runs, and 5 s later showResultCompleted; the rank badge follows the scene's own delay.
+  CCLayerEx* makeResultPanel(int zOrder, eng::Size size = {1100, 600});
   void startResultPanel(CCLayerEx* panel, float hiddenFor, std::function<void()> grown);
   void takeBonusSnapshot();
   void onShowBonusRank(float dt);
   void showResultCompleted();
   void sendCompleteBonus();
   void onCompleteBonus(int status, CCServerTask* task);
+  // Stores the free-games session that a bonus handing over "bonus" 2 won. False (logged) when the
+  // session manager refuses it: the slot scene would otherwise start free games from whatever
+  // session it held before, so such a bonus returns as failed instead.
+  bool saveFreeGames(const Json::Value& scatter);
   void returnToGame(bool won);
   void onNotifyCriticalError(eng::Ref* object);
 
@@ -145,6 +153,7 @@ class BonusSceneFrame : public eng::Layer, public CCSlotBase {
   int64_t winStep = 0;
   std::string totalWin;
   std::string bonusRank;
+  bool freeGamesSaved = false;
 
  protected:
   explicit BonusSceneFrame(const BonusFrameSpec& frame) : spec(frame) {}

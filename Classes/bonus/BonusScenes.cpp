@@ -1,5 +1,7 @@
 #include "bonus/BonusScenes.h"
 
+#include "bonus/Bonus10PickScene.h"
+#include "bonus/Bonus12PickScene.h"
 #include "bonus/Bonus2Scene.h"
 #include "bonus/Bonus3PickScene.h"
 #include "bonus/Bonus5PickScene.h"
@@ -23,6 +25,8 @@ void registerBonusScenes() {
   registry->fill<>(scene_names::kBonus3PickScene, [] { return Bonus3PickScene::create(); });
   registry->fill<>(scene_names::kBonus5PickScene, [] { return Bonus5PickScene::create(); });
   registry->fill<>(scene_names::kBonus6PickScene, [] { return Bonus6PickScene::create(); });
+  registry->fill<>(scene_names::kBonus10PickScene, [] { return Bonus10PickScene::create(); });
+  registry->fill<>(scene_names::kBonus12PickScene, [] { return Bonus12PickScene::create(); });
   registry->fill<eng::Node*, eng::Color4B, int>(
       scene_names::kPickAndWinPopup,
       [](eng::Node* parent, eng::Color4B color, int priority) -> eng::Node* {

@@ -22,7 +22,10 @@ void BonusServerTest::SetUp() {
       {"gameRoomId":"4","minLevel":"1","minBet":"5","maxBet":"2000","lines":"20","mode":"5x3"},
       {"gameRoomId":"5","minLevel":"1","minBet":"5","maxBet":"2000","lines":"20","mode":"5x3"},
       {"gameRoomId":"7","minLevel":"1","minBet":"10","maxBet":"2000","lines":"25","mode":"5x3","res":"int"},
-      {"gameRoomId":"9","minLevel":"1","minBet":"10","maxBet":"5000","lines":"25","mode":"5x3","res":"int"}])",
+      {"gameRoomId":"9","minLevel":"1","minBet":"10","maxBet":"5000","lines":"25","mode":"5x3","res":"int"},
+      {"gameRoomId":"10","minLevel":"1","minBet":"10","maxBet":"5000","lines":"25","mode":"5x3","res":"int"},
+      {"gameRoomId":"11","minLevel":"1","minBet":"20","maxBet":"5000","lines":"25","mode":"5x3","res":"int"},
+      {"gameRoomId":"12","minLevel":"1","minBet":"20","maxBet":"5000","lines":"25","mode":"5x3","res":"int"}])",
                                 rooms));
   account->setGameRoomInfo(rooms);
   account->setCurrGameRoom(1);
@@ -33,9 +36,8 @@ void BonusServerTest::SetUp() {
   setConfigServerPrefix("http://127.0.0.1:" + std::to_string(server->port()) +
                         marq::server::kBasePath);
   ServerManager::sharedServerManager()->init();
-  token = server->login("P1").r()["token"].asString();
   eng::KeyValueStore::shared()->markVolatile("token");
-  eng::KeyValueStore::shared()->setString("token", token);
+  playAs("P1");
   registerBonusScenes();
 }
 
@@ -45,9 +47,15 @@ void BonusServerTest::TearDown() {
   server.reset();
 }
 
+void BonusServerTest::playAs(const std::string& instId) {
+  playerId = instId;
+  token = server->login(playerId).r()["token"].asString();
+  eng::KeyValueStore::shared()->setString("token", token);
+}
+
 std::vector<Json::Value> BonusServerTest::winBonus(int room, const Json::Value& params,
                                                    int64_t bet) {
-  server->script("P1", "slot.spin", room, "bonus.g" + std::to_string(room), params);
+  server->script(playerId, "slot.spin", room, "bonus.g" + std::to_string(room), params);
   auto reply = server->spin(room, token, bet, server->game().catalogue().room(room).lines);
   EXPECT_TRUE(reply.ok()) << reply.body;
   const Json::Value& bonus = reply.r()["spinResult"]["special"]["bonus"];
@@ -91,8 +99,8 @@ void BonusServerTest::expectHandOver(int next, const std::string& result) {
 }
 
 void BonusServerTest::expectServerBalance() {
-  const Json::Value player = server->controlGet("player?instId=P1");
-  EXPECT_EQ(account->balance, std::to_string(player["balance"].asInt64()));
+  const Json::Value state = server->controlGet("player?instId=" + playerId);
+  EXPECT_EQ(account->balance, std::to_string(state["balance"].asInt64()));
 }
 
 bool BonusServerTest::played(const std::string& file) const {

@@ -1,4 +1,4 @@
-// The fixture of the bonus scene tests: the harness, rooms 1, 4, 5, 7 and 9 in the account, a
+// The fixture of the bonus scene tests: the harness, rooms 1, 4, 5, 7 and 9 to 12 in the account, a
 // recording audio backend and the in-process local game server (reading the wheel layouts the game
 // ships) with player "P1" logged in; the bonus scenes registered as the application registers them.
 #pragma once
@@ -23,6 +23,8 @@ class BonusServerTest : public eng::test::EngineTest {
   void SetUp() override;
   void TearDown() override;
 
+  // Logs `instId` in (a new player when new) and plays as it from now on.
+  void playAs(const std::string& instId);
   // A spin of `room` at `bet` per line that wins its bonus with the scenario's parameters, stored
   // as the slot scene stores it, with the room number written as the room's slot scene writes it.
   // Returns the recorded replies, decoded.
@@ -47,6 +49,7 @@ class BonusServerTest : public eng::test::EngineTest {
   std::unique_ptr<marq::server::test::LocalServer> server;
   AccountManager* account = nullptr;
   eng::RecordingAudioBackend* audio = nullptr;
+  std::string playerId;
   std::string token;
 };
 
