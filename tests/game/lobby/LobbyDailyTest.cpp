@@ -125,8 +125,8 @@ TEST_F(LobbyDailyTest, ACollectAtEachStepRunsItsChainToTheNewBalance) {
     ASSERT_NE(lobby, nullptr);
     eng::MenuItem* collect = button(lobby, LobbyScene::kCollectTag);
     ASSERT_TRUE(collect && collect->isVisible() && collect->isEnabled());
+    // The overlay is not checked right after the tap: the loopback reply may already be in.
     h().tapNode(collect);
-    EXPECT_TRUE(CCSlotBase::isLoading(lobby));
     EXPECT_FALSE(collect->isEnabled());
     settle();
     EXPECT_FALSE(CCSlotBase::isLoading(lobby));

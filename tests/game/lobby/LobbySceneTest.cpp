@@ -431,7 +431,6 @@ TEST_F(LobbyServerTest, ReplyReachesTheManagersBeforeTheRoomEnters) {
   ScatterManager::sharedScatterManager()->clear();
   LobbyScene* lobby = enter();
   h().tapNode(lobby->pageMenu->getChildByTag(LobbyScene::kRoomTagBase + 1));
-  EXPECT_TRUE(CCSlotBase::isLoading(lobby));
   settle();
   ASSERT_TRUE(seen.entered);
   EXPECT_EQ(seen.gamesLeft, 6);

@@ -560,7 +560,8 @@ TEST_F(StartSceneTest, ThePromotionIsReadyOnlyForAWholePictureWithStatus200) {
 }
 
 // The server's picture carries bytes after its end marker, and the disk takes only the picture
-// itself: the file decodes, but it is not what arrived, so it is no promotion.
+// itself: what reached the disk would decode, but it is not what arrived, so it is no promotion
+// and is not left behind.
 TEST_F(StartSceneTest, APromotionPictureCutShortOnDiskIsNotReady) {
   TempDir assets;
   eng::RefPtr<eng::Image> banner(eng::Image::createBlank(120, 68));
@@ -588,10 +589,7 @@ TEST_F(StartSceneTest, APromotionPictureCutShortOnDiskIsNotReady) {
   EXPECT_FALSE(account->promotionReady);
   const std::vector<uint8_t> left =
       eng::FileUtils::shared()->getFileData(h().writableDir() + "sales.jpg");
-  ASSERT_EQ(left.size(), jpeg.size());
-  eng::RefPtr<eng::Image> picture(eng::Image::create());
-  EXPECT_TRUE(picture->initWithData(left.data(), left.size(), "sales.jpg"))
-      << "the cut file still decodes";
+  EXPECT_TRUE(left.empty()) << "a file cut short is not left behind";
 }
 
 TEST_F(StartSceneTest, TheExitButtonEndsTheSoundAndTheDirectorAndPrivacyOpensItsPage) {
