@@ -1,5 +1,6 @@
 #include "bonus/BonusScenes.h"
 
+#include "bonus/BigEvent1Scene.h"
 #include "bonus/Bonus10PickScene.h"
 #include "bonus/Bonus12PickScene.h"
 #include "bonus/Bonus2Scene.h"
@@ -27,6 +28,7 @@ void registerBonusScenes() {
   registry->fill<>(scene_names::kBonus6PickScene, [] { return Bonus6PickScene::create(); });
   registry->fill<>(scene_names::kBonus10PickScene, [] { return Bonus10PickScene::create(); });
   registry->fill<>(scene_names::kBonus12PickScene, [] { return Bonus12PickScene::create(); });
+  registry->fill<>(scene_names::kBigEvent1Scene, [] { return BigEvent1Scene::scene(); });
   registry->fill<eng::Node*, eng::Color4B, int>(
       scene_names::kPickAndWinPopup,
       [](eng::Node* parent, eng::Color4B color, int priority) -> eng::Node* {

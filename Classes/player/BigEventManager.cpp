@@ -44,6 +44,11 @@ bool BigEventManager::setBigEventInfo(const Json::Value& bigEvent, int64_t times
   bigEventToken = JsonReader::text(bigEvent, "bigEventToken");
   tmRegisterComplete = JsonReader::int64(bigEvent, "tmRegisterComplete");
   myPick = 0;
+  // The result belongs to the event it came with: the slot scene logs this event's win from
+  // totalWin, so a lost or failed event must not show the previous one's.
+  answer = nWinner = winPay = 0;
+  totalWin.clear();
+  answerSeq.clear();
   resultStored = false;
   registerTimeLeft = reply::secondsUntil(tmRegisterComplete, timestamp);
   return true;

@@ -18,7 +18,8 @@ class BigEventManager : public eng::Ref {
   // Created on first use and never freed; a test reset puts it back to its creation values.
   static BigEventManager* sharedBigEventManager();
 
-  // A new event from a spin reply's "bigEvent", with that reply's server "timestamp". False,
+  // A new event from a spin reply's "bigEvent", with that reply's server "timestamp"; the previous
+  // event's pick and result are cleared (its totalWin is never logged again). False,
   // changing nothing, when the object is empty, has no "bigEventId" or "tmRegisterComplete", or the
   // timestamp is missing (0 or less): the scene could never tell when registration closes.
   [[nodiscard]] bool setBigEventInfo(const Json::Value& bigEvent, int64_t timestamp);

@@ -254,8 +254,4 @@ void registerSlotScenes() {
   registry->fill<>(scene_names::kBonusPickScene, [] {
     return static_cast<eng::Node*>(HandOverStandIn::scene(scene_names::kBonusPickScene, "bonus"));
   });
-  registry->fill<>(scene_names::kBigEvent1Scene, [] {
-    return static_cast<eng::Node*>(
-        HandOverStandIn::scene(scene_names::kBigEvent1Scene, "bigevent"));
-  });
 }

@@ -223,6 +223,7 @@ class GameServer {
   void savePlayer(const Player& p) { store_.savePlayer(p); }
   BigEvent* eventFor(const Params& params, bool needToken);
   void decideEventInfo(BigEvent& e, Rng& rng);
+  static void forceBadResult(BigEvent& e);
 
   ServerOptions options_;
   std::unique_ptr<Catalogue> catalogue_;

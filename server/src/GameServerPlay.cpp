@@ -668,7 +668,7 @@ void GameServer::decideEventInfo(BigEvent& e, Rng& rng) {
                   : rng.pick(choices);
   e.nPlayer = static_cast<int>(jsonInt(e.script, "nPlayer", rng.range(10, 60)));
   e.coinPool = e.bet * e.nPlayer * 2;
-  e.tmPick = std::max(now(), e.tmRegister) + 15;
+  e.tmPick = std::max(now(), e.tmRegister) + jsonInt(e.script, "pickSeconds", 15);
 }
 
 HttpReply GameServer::eventInfo(const Params& params) {
@@ -699,6 +699,14 @@ HttpReply GameServer::eventPick(const Params& params) {
   e->pick = static_cast<int>(p);
   store_.saveEvent(*e);
   return ok(Json::Value(Json::objectValue), true, t);
+}
+
+// A test's broken result, sent as scripted: "rawAnswer" (any number, also one of no key) and
+// "answerSeq" (any text) replace what was drawn; the pay stays as drawn.
+void GameServer::forceBadResult(BigEvent& e) {
+  if (e.script.isMember("rawAnswer"))
+    e.answer = static_cast<int>(jsonInt(e.script, "rawAnswer", 0));
+  if (e.script["answerSeq"].isString()) e.answerSeq = e.script["answerSeq"].asString();
 }
 
 HttpReply GameServer::eventResult(const Params& params) {
@@ -736,6 +744,7 @@ HttpReply GameServer::eventResult(const Params& params) {
     e->winPay = e->coinPool / e->nWinner;
     e->totalWin = right ? e->winPay * e->bet : 0;
     e->decided = true;
+    forceBadResult(*e);
   }
   if (!e->paid) {
     p.balance = addCoins(p.balance, e->totalWin);

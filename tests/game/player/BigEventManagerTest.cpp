@@ -201,6 +201,10 @@ TEST_F(BigEventManagerTest, ResultNamingKeysTheEventDoesNotShowIsNotStored) {
   const Json::Value spin = reply(kEventSpin);
   ASSERT_TRUE(m()->setBigEventInfo(response(spin, "bigEvent"), timestamp(spin)));
   EXPECT_FALSE(m()->hasResult());
+  // Nor can the slot scene log the old event's win for it.
+  EXPECT_EQ(m()->totalWin, "");
+  EXPECT_EQ(m()->answerSeq, "");
+  EXPECT_EQ(m()->answer, 0);
 }
 
 TEST_F(BigEventManagerTest, RequestParameterCarriesOnlyTheEncodedEventId) {
