@@ -1,8 +1,8 @@
 #include "actions/ActionManager.h"
 
-#include <algorithm>
-
 #include "actions/Action.h"
+#include "base/ObjectPool.h"
+#include "base/SpareBuffer.h"
 #include "scene/Node.h"
 
 namespace eng {
@@ -13,47 +13,96 @@ struct Busy {
   ~Busy() { --n_; }
   int& n_;
 };
+
+struct ActionSlot {
+  Action* action = nullptr;  // null marks a removed slot until compaction
+  uint64_t frame = 0;        // the frame it was added in: it first steps in the next one
+};
+
+// The actions of one target, in the order they were run: most targets run one or two, and those
+// sit inline.
+class ActionSlots {
+ public:
+  size_t size() const { return size_; }
+  ActionSlot& operator[](size_t i) { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  const ActionSlot& operator[](size_t i) const {
+    return i < kInline ? inline_[i] : more_[i - kInline];
+  }
+  void push_back(const ActionSlot& slot) {
+    if (size_ < kInline) {
+      inline_[size_] = slot;
+    } else {
+      more_.push_back(slot);
+    }
+    ++size_;
+  }
+  bool holds(const Action* action) const {
+    for (size_t i = 0; i < size_; ++i) {
+      if ((*this)[i].action == action) return true;
+    }
+    return false;
+  }
+  void dropRemoved() {
+    size_t kept = 0;
+    for (size_t i = 0; i < size_; ++i) {
+      const ActionSlot slot = (*this)[i];
+      if (slot.action) (*this)[kept++] = slot;
+    }
+    size_ = kept;
+    more_.resize(kept > kInline ? kept - kInline : 0);
+  }
+
+ private:
+  static constexpr size_t kInline = 2;
+  ActionSlot inline_[kInline];
+  std::vector<ActionSlot> more_;
+  size_t size_ = 0;
+};
+
 }  // namespace
 
 struct ActionManager::Entry {
-  struct Slot {
-    Action* action = nullptr;  // null marks a removed slot until compaction
-    uint64_t frame = 0;        // the frame it was added in: it first steps in the next one
-  };
+  using Slot = ActionSlot;
   Node* target = nullptr;
-  std::vector<Slot> actions;
+  ActionSlots actions;
   bool paused = false;
   bool dirty = false;  // listed in `dirtyEntries_`
-  bool dead = false;   // out of the index, its target released; erased at the next sweep
   size_t live = 0;
+  size_t position = 0;  // its place in `entries_`
 };
 
-ActionManager::ActionManager() = default;
+// Storage of the entries, in blocks: a scene of many thousands of nodes with actions makes and
+// frees one per node.
+struct ActionManager::Pool {
+  ObjectPool<Entry> entries;
+};
+
+ActionManager::ActionManager() : pool_(std::make_unique<Pool>()) {}
 
 ActionManager::~ActionManager() { removeAllActions(); }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
   if (!action || !target) return;
-  auto it = index_.find(target);
-  Entry* entry;
-  if (it == index_.end()) {
-    auto e = std::make_unique<Entry>();
-    e->target = target;
-    e->paused = paused;
+  Entry* entry = find(target);
+  if (!entry) {
+    entry = pool_->entries.make();
+    entry->target = target;
+    entry->paused = paused;
     target->retain();
-    entry = e.get();
+    entry->position = entries_.size();
     index_[target] = entry;
-    entries_.push_back(std::move(e));
-  } else {
-    entry = it->second;
+    entries_.push_back(entry);
   }
-  const bool running = std::any_of(entry->actions.begin(), entry->actions.end(),
-                                   [action](const Entry::Slot& s) { return s.action == action; });
-  if (running) return;
+  if (entry->actions.holds(action)) return;
   action->retain();
   entry->actions.push_back({action, frame_});
   ++entry->live;
   action->startWithTarget(target);
+}
+
+ActionManager::Entry* ActionManager::find(const Node* target) const {
+  Entry* const* e = index_.find(target);
+  return e ? *e : nullptr;
 }
 
 void ActionManager::stopAndDrop(Entry& entry, size_t i) {
@@ -72,11 +121,11 @@ void ActionManager::stopAndDrop(Entry& entry, size_t i) {
 void ActionManager::removeAction(Action* action) {
   if (!action) return;
   Node* target = action->getOriginalTarget();
-  auto it = index_.find(target);
-  if (it == index_.end()) return;
+  Entry* found = find(target);
+  if (!found) return;
   {
     Busy busy(busy_);
-    Entry& e = *it->second;
+    Entry& e = *found;
     for (size_t i = 0; i < e.actions.size(); ++i) {
       if (e.actions[i].action == action) {
         stopAndDrop(e, i);
@@ -88,11 +137,11 @@ void ActionManager::removeAction(Action* action) {
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
-  auto it = index_.find(target);
-  if (it == index_.end()) return;
+  Entry* found = find(target);
+  if (!found) return;
   {
     Busy busy(busy_);
-    Entry& e = *it->second;
+    Entry& e = *found;
     for (size_t i = 0; i < e.actions.size(); ++i) {
       if (e.actions[i].action && e.actions[i].action->getTag() == tag) {
         stopAndDrop(e, i);
@@ -104,11 +153,11 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
-  auto it = index_.find(target);
-  if (it == index_.end()) return;
+  Entry* found = find(target);
+  if (!found) return;
   {
     Busy busy(busy_);
-    Entry& e = *it->second;
+    Entry& e = *found;
     for (size_t i = 0; i < e.actions.size(); ++i) {
       if (e.actions[i].action) stopAndDrop(e, i);
     }
@@ -120,6 +169,7 @@ void ActionManager::removeAllActions() {
   {
     Busy busy(busy_);
     for (size_t k = 0; k < entries_.size(); ++k) {
+      if (!entries_[k]) continue;
       Entry& e = *entries_[k];
       for (size_t i = 0; i < e.actions.size(); ++i) {
         if (e.actions[i].action) stopAndDrop(e, i);
@@ -130,27 +180,26 @@ void ActionManager::removeAllActions() {
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
-  auto it = index_.find(target);
-  if (it == index_.end()) return nullptr;
-  for (const Entry::Slot& s : it->second->actions) {
-    if (s.action && s.action->getTag() == tag) return s.action;
+  const Entry* e = find(target);
+  if (!e) return nullptr;
+  for (size_t i = 0; i < e->actions.size(); ++i) {
+    Action* a = e->actions[i].action;
+    if (a && a->getTag() == tag) return a;
   }
   return nullptr;
 }
 
 unsigned ActionManager::numberOfRunningActionsInTarget(const Node* target) const {
-  auto it = index_.find(target);
-  return it == index_.end() ? 0 : static_cast<unsigned>(it->second->live);
+  const Entry* e = find(target);
+  return e ? static_cast<unsigned>(e->live) : 0;
 }
 
 void ActionManager::pauseTarget(Node* target) {
-  auto it = index_.find(target);
-  if (it != index_.end()) it->second->paused = true;
+  if (Entry* e = find(target)) e->paused = true;
 }
 
 void ActionManager::resumeTarget(Node* target) {
-  auto it = index_.find(target);
-  if (it != index_.end()) it->second->paused = false;
+  if (Entry* e = find(target)) e->paused = false;
 }
 
 void ActionManager::update(float dt) {
@@ -158,8 +207,8 @@ void ActionManager::update(float dt) {
     Busy busy(busy_);
     const size_t entryCount = entries_.size();
     for (size_t k = 0; k < entryCount; ++k) {
-      Entry* e = entries_[k].get();
-      if (e->paused || e->live == 0) continue;
+      Entry* e = entries_[k];
+      if (!e || e->paused || e->live == 0) continue;
       const size_t actionCount = e->actions.size();
       for (size_t i = 0; i < actionCount; ++i) {
         const Entry::Slot slot = e->actions[i];
@@ -178,36 +227,46 @@ void ActionManager::update(float dt) {
 void ActionManager::compact() {
   // Only the outermost call compacts: an inner one would free entries the outer loops still walk.
   if (busy_ > 0 || dirtyEntries_.empty()) return;
-  std::vector<Entry*> dirty;
+  // Buffers kept between calls: a scene's exit compacts once per node.
+  std::vector<Entry*> dirty = takeSpare(spareEntries_);
   dirty.swap(dirtyEntries_);
-  std::vector<Node*> releasedTargets;
+  std::vector<Node*> releasedTargets = takeSpare(spareTargets_);
   for (Entry* e : dirty) {
     e->dirty = false;
-    auto& slots = e->actions;
-    slots.erase(std::remove_if(slots.begin(), slots.end(),
-                               [](const Entry::Slot& s) { return s.action == nullptr; }),
-                slots.end());
+    e->actions.dropRemoved();
     if (e->live > 0) continue;
     index_.erase(e->target);
-    e->dead = true;
-    ++deadEntries_;
     releasedTargets.push_back(e->target);
+    // Freed while its memory is still at hand; its place stays empty until a sweep.
+    entries_[e->position] = nullptr;
+    pool_->entries.destroy(e);
+    ++deadEntries_;
   }
+  dirty.clear();
+  giveBackSpare(spareEntries_, dirty);
   sweepDeadEntries(false);
-  std::vector<Action*> actions;
+  std::vector<Action*> actions = takeSpare(spareActions_);
   actions.swap(pendingRelease_);
   // Releasing may destroy nodes whose clean-up comes back here; the lists are consistent by now.
   for (Action* a : actions) a->release();
   for (Node* n : releasedTargets) n->release();
+  actions.clear();
+  releasedTargets.clear();
+  giveBackSpare(spareActions_, actions);
+  giveBackSpare(spareTargets_, releasedTargets);
 }
 
 void ActionManager::sweepDeadEntries(bool force) {
   if (busy_ > 0 || deadEntries_ == 0) return;
-  // Dead entries cost the walk little, so they go in batches: linear over many removals.
+  // Empty places cost the walk little, so they go in batches: linear over many removals.
   if (!force && (deadEntries_ < 32 || deadEntries_ * 2 < entries_.size())) return;
-  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                [](const std::unique_ptr<Entry>& e) { return e->dead; }),
-                 entries_.end());
+  size_t kept = 0;
+  for (Entry* e : entries_) {
+    if (!e) continue;
+    e->position = kept;
+    entries_[kept++] = e;
+  }
+  entries_.resize(kept);
   deadEntries_ = 0;
 }
 

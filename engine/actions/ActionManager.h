@@ -7,8 +7,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
+
+#include "base/PointerMap.h"
 
 namespace eng {
 
@@ -39,14 +40,21 @@ class ActionManager {
 
  private:
   struct Entry;
+  struct Pool;
+  Entry* find(const Node* target) const;
   void stopAndDrop(Entry& entry, size_t i);
   void compact();
   void sweepDeadEntries(bool force);
 
-  std::vector<std::unique_ptr<Entry>> entries_;  // walked by index; dead entries until a sweep
-  std::unordered_map<const Node*, Entry*> index_;
+  std::unique_ptr<Pool> pool_;   // owns every entry
+  std::vector<Entry*> entries_;  // walked by index; empty places until a sweep
+  PointerMap<Entry*> index_;
   std::vector<Entry*> dirtyEntries_;  // entries with removed slots, compacted outside walks
   std::vector<Action*> pendingRelease_;
+  // Empty buffers compaction reuses.
+  std::vector<Entry*> spareEntries_;
+  std::vector<Node*> spareTargets_;
+  std::vector<Action*> spareActions_;
   uint64_t frame_ = 0;
   size_t deadEntries_ = 0;
   int busy_ = 0;

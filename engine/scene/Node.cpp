@@ -242,7 +242,9 @@ void Node::onExit() {
   for (auto& child : children) {
     if (child->parent_ == this && child->onStage_) child->onExit();
   }
-  pauseSchedulerAndActions();
+  // Off stage, whatever is scheduled later starts paused anyway: no pause mark is needed.
+  scheduler()->pauseEntries(this);
+  actions()->pauseTarget(this);
   onStage_ = false;
 }
 

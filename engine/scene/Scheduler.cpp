@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "base/ObjectPool.h"
+#include "base/SpareBuffer.h"
+
 namespace eng {
 
 namespace {
@@ -12,8 +15,25 @@ namespace {
 bool reached(double elapsed, double due) { return elapsed >= due - std::max(1e-6, due * 1e-6); }
 
 template <class Entry>
-bool byPriority(const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) {
+bool byPriority(const Entry* a, const Entry* b) {
   return a->priority < b->priority;
+}
+
+// Closes the gaps in `list` left by entries already freed (empty places) and moves the entries
+// still to be freed (tombstones) to the end of `dead`, keeping the order of the rest.
+template <class Entry>
+void moveTombstones(std::vector<Entry*>& list, std::vector<Entry*>& dead) {
+  size_t kept = 0;
+  for (Entry* e : list) {
+    if (!e) continue;
+    if (e->removed) {
+      dead.push_back(e);
+      continue;
+    }
+    if constexpr (requires { e->position; }) e->position = kept;
+    list[kept++] = e;
+  }
+  list.resize(kept);
 }
 
 }  // namespace
@@ -35,6 +55,8 @@ struct Scheduler::Timer {
   float delay = 0;
   unsigned repeat = 0;
   unsigned executed = 0;
+  size_t position = 0;            // its place in `timers_`
+  Timer* nextOfTarget = nullptr;  // the target's next timer, in registration order
   double elapsed = 0;
   bool useDelay = false;
   bool paused = false;
@@ -45,7 +67,8 @@ struct Scheduler::Timer {
 // What one target has scheduled, and its pause mark (entries made while it is set start paused).
 struct Scheduler::TargetRecord {
   UpdateEntry* update = nullptr;
-  std::vector<Timer*> timers;  // live timers, registration order
+  Timer* firstTimer = nullptr;  // live timers, registration order, through `nextOfTarget`
+  Timer* lastTimer = nullptr;
   bool paused = false;
 };
 
@@ -90,31 +113,37 @@ class Scheduler::Graveyard {
   std::vector<Ref*> moreReleases_;
 };
 
-Scheduler::Scheduler() = default;
+// Storage of the entries, in blocks: one timer per node is common, and a scene of many thousands of
+// nodes makes and frees them all at once.
+struct Scheduler::Pools {
+  ObjectPool<Timer> timers;
+  ObjectPool<UpdateEntry> updates;
+};
+
+Scheduler::Scheduler() : pools_(std::make_unique<Pools>()) {}
 
 Scheduler::~Scheduler() { unscheduleEverything(); }
 
-Scheduler::TargetRecord* Scheduler::record(const Ref* target) {
-  auto it = targets_.find(target);
-  return it == targets_.end() ? nullptr : &it->second;
-}
+Scheduler::TargetRecord* Scheduler::record(const Ref* target) { return targets_.find(target); }
 
 const Scheduler::TargetRecord* Scheduler::record(const Ref* target) const {
-  auto it = targets_.find(target);
-  return it == targets_.end() ? nullptr : &it->second;
+  return targets_.find(target);
 }
 
 void Scheduler::dropRecordIfEmpty(const Ref* target) {
-  auto it = targets_.find(target);
-  if (it == targets_.end()) return;
-  const TargetRecord& r = it->second;
-  if (!r.update && r.timers.empty() && !r.paused) targets_.erase(it);
+  const TargetRecord* r = record(target);
+  if (r && !r->update && !r->firstTimer && !r->paused) targets_.erase(target);
 }
 
 void Scheduler::retire(Timer* timer, Graveyard& graveyard) {
-  timer->removed = true;
   ++deadTimers_;
   graveyard.bury(timer->target, timer->fn);
+  if (ticking_) {
+    timer->removed = true;  // the walk may be inside its callback: a tombstone until the sweep
+  } else {
+    timers_[timer->position] = nullptr;  // freed while its memory is at hand; an empty place
+    pools_->timers.destroy(timer);
+  }
 }
 
 void Scheduler::retire(UpdateEntry* entry, Graveyard& graveyard) {
@@ -133,14 +162,14 @@ void Scheduler::scheduleUpdate(Ref* target, int priority, bool paused,
     resort_ = true;
     return;
   }
-  auto entry = std::make_unique<UpdateEntry>();
+  UpdateEntry* entry = pools_->updates.make();
   target->retain();
   entry->target = target;
   entry->priority = priority;
   entry->paused = paused || r.paused;
   entry->fn = std::move(fn);
-  r.update = entry.get();
-  pendingUpdates_.push_back(std::move(entry));
+  r.update = entry;
+  pendingUpdates_.push_back(entry);
 }
 
 void Scheduler::unscheduleUpdate(Ref* target) {
@@ -159,19 +188,28 @@ Scheduler::Timer* Scheduler::findTimer(const Ref* target, ScheduleHandler handle
                                        const std::string& key) const {
   const TargetRecord* r = record(target);
   if (!r) return nullptr;
-  for (Timer* t : r->timers) {
+  for (Timer* t = r->firstTimer; t; t = t->nextOfTarget) {
     if (handler ? t->handler == handler : (!t->handler && t->key == key)) return t;
   }
   return nullptr;
 }
 
-void Scheduler::addTimer(std::unique_ptr<Timer> timer) {
-  TargetRecord& r = targets_[timer->target];
-  timer->target->retain();
-  timer->useDelay = timer->delay > 0;
-  timer->paused = timer->paused || r.paused;
-  r.timers.push_back(timer.get());
-  timers_.push_back(std::move(timer));
+Scheduler::Timer* Scheduler::addTimer(Ref* target, float interval, unsigned repeat, float delay,
+                                      bool paused) {
+  TargetRecord& r = targets_[target];
+  Timer* t = pools_->timers.make();
+  target->retain();
+  t->target = target;
+  t->interval = interval;
+  t->repeat = repeat;
+  t->delay = delay;
+  t->useDelay = delay > 0;
+  t->paused = paused || r.paused;
+  (r.lastTimer ? r.lastTimer->nextOfTarget : r.firstTimer) = t;
+  r.lastTimer = t;
+  t->position = timers_.size();
+  timers_.push_back(t);
+  return t;
 }
 
 void Scheduler::schedule(Ref* target, ScheduleHandler handler, float interval, unsigned repeat,
@@ -181,14 +219,7 @@ void Scheduler::schedule(Ref* target, ScheduleHandler handler, float interval, u
     existing->interval = interval;
     return;
   }
-  auto t = std::make_unique<Timer>();
-  t->target = target;
-  t->handler = handler;
-  t->interval = interval;
-  t->repeat = repeat;
-  t->delay = delay;
-  t->paused = paused;
-  addTimer(std::move(t));
+  addTimer(target, interval, repeat, delay, paused)->handler = handler;
 }
 
 void Scheduler::schedule(Ref* target, const std::string& key, std::function<void(float)> fn,
@@ -198,15 +229,17 @@ void Scheduler::schedule(Ref* target, const std::string& key, std::function<void
     existing->interval = interval;
     return;
   }
-  auto t = std::make_unique<Timer>();
-  t->target = target;
+  Timer* t = addTimer(target, interval, repeat, delay, paused);
   t->key = key;
   t->fn = std::move(fn);
-  t->interval = interval;
-  t->repeat = repeat;
-  t->delay = delay;
-  t->paused = paused;
-  addTimer(std::move(t));
+}
+
+void Scheduler::unlink(TargetRecord& r, Timer* timer) {
+  Timer* before = nullptr;
+  for (Timer* t = r.firstTimer; t != timer; t = t->nextOfTarget) before = t;
+  (before ? before->nextOfTarget : r.firstTimer) = timer->nextOfTarget;
+  if (r.lastTimer == timer) r.lastTimer = before;
+  timer->nextOfTarget = nullptr;
 }
 
 void Scheduler::removeTimer(Timer* timer) {
@@ -214,8 +247,7 @@ void Scheduler::removeTimer(Timer* timer) {
   {
     Graveyard graveyard(*this);
     Ref* target = timer->target;
-    auto& timers = record(target)->timers;
-    timers.erase(std::find(timers.begin(), timers.end(), timer));
+    unlink(*record(target), timer);
     retire(timer, graveyard);
     dropRecordIfEmpty(target);
   }
@@ -241,11 +273,15 @@ bool Scheduler::isScheduled(const Ref* target, const std::string& key) const {
 void Scheduler::unscheduleAll(Ref* target) {
   {
     Graveyard graveyard(*this);
-    auto it = targets_.find(target);
-    if (it == targets_.end()) return;
-    for (Timer* t : it->second.timers) retire(t, graveyard);
-    if (it->second.update) retire(it->second.update, graveyard);
-    targets_.erase(it);  // the pause mark goes with the entries
+    TargetRecord* r = record(target);
+    if (!r) return;
+    for (Timer* t = r->firstTimer; t;) {
+      Timer* next = t->nextOfTarget;
+      retire(t, graveyard);
+      t = next;
+    }
+    if (r->update) retire(r->update, graveyard);
+    targets_.erase(target);  // the pause mark goes with the entries
   }
   sweep(false);
 }
@@ -253,12 +289,12 @@ void Scheduler::unscheduleAll(Ref* target) {
 void Scheduler::unscheduleEverything() {
   {
     Graveyard graveyard(*this);
-    for (auto& t : timers_) {
-      if (!t->removed) retire(t.get(), graveyard);
+    for (Timer* t : timers_) {
+      if (t && !t->removed) retire(t, graveyard);
     }
     for (auto* list : {&updates_, &pendingUpdates_}) {
-      for (auto& e : *list) {
-        if (!e->removed) retire(e.get(), graveyard);
+      for (UpdateEntry* e : *list) {
+        if (!e->removed) retire(e, graveyard);
       }
     }
     targets_.clear();
@@ -269,12 +305,16 @@ void Scheduler::unscheduleEverything() {
 void Scheduler::setPaused(Ref* target, bool paused) {
   TargetRecord& r = targets_[target];
   r.paused = paused;
-  for (Timer* t : r.timers) t->paused = paused;
+  for (Timer* t = r.firstTimer; t; t = t->nextOfTarget) t->paused = paused;
   if (r.update) r.update->paused = paused;
   if (!paused) dropRecordIfEmpty(target);
 }
 
 void Scheduler::pauseTarget(Ref* target) { setPaused(target, true); }
+
+void Scheduler::pauseEntries(Ref* target) {
+  if (record(target)) setPaused(target, true);
+}
 
 void Scheduler::resumeTarget(Ref* target) {
   if (record(target)) setPaused(target, false);
@@ -305,7 +345,7 @@ void Scheduler::mergePendingUpdates() {
   if (pendingUpdates_.empty()) return;
   std::stable_sort(pendingUpdates_.begin(), pendingUpdates_.end(), byPriority<UpdateEntry>);
   const auto oldCount = static_cast<std::ptrdiff_t>(updates_.size());
-  for (auto& e : pendingUpdates_) updates_.push_back(std::move(e));
+  for (UpdateEntry* e : pendingUpdates_) updates_.push_back(e);
   pendingUpdates_.clear();
   // Stable: among equal priorities the earlier registration stays first.
   std::inplace_merge(updates_.begin(), updates_.begin() + oldCount, updates_.end(),
@@ -317,7 +357,7 @@ void Scheduler::runUpdates(float dt) {
   // entries (they wait in `pendingUpdates_` for the next frame) or retire entries (tombstones).
   const size_t count = updates_.size();
   for (size_t i = 0; i < count; ++i) {
-    UpdateEntry* e = updates_[i].get();
+    UpdateEntry* e = updates_[i];
     if (e->removed || e->paused) continue;
     RefPtr<Ref> keep(e->target);
     e->fn(dt);
@@ -328,8 +368,8 @@ void Scheduler::runTimers(float dt) {
   // The bound is taken once: a timer scheduled by a callback first fires in the next frame.
   const size_t count = timers_.size();
   for (size_t i = 0; i < count; ++i) {
-    Timer* t = timers_[i].get();
-    if (t->removed || t->paused) continue;
+    Timer* t = timers_[i];
+    if (!t || t->removed || t->paused) continue;
     t->elapsed += dt;
     if (!reached(t->elapsed, t->useDelay ? t->delay : t->interval)) continue;
     // Each call receives the time since the previous one: the count restarts at 0.
@@ -354,25 +394,27 @@ void Scheduler::sweep(bool force) {
                      (deadUpdates_ > 32 && deadUpdates_ * 2 > updates_.size());
   if (!force && !worth) return;
   // Tombstones leave the lists first and die after: a callback's destructor may come back here.
-  std::vector<std::unique_ptr<Timer>> deadTimers;
-  std::vector<std::unique_ptr<UpdateEntry>> deadUpdates;
-  auto collect = [](auto& list, auto& dead) {
-    auto it = std::stable_partition(list.begin(), list.end(), [](auto& e) { return !e->removed; });
-    for (auto d = it; d != list.end(); ++d) dead.push_back(std::move(*d));
-    list.erase(it, list.end());
-  };
-  if (deadTimers_ > 0) collect(timers_, deadTimers);
+  // One pass each, order kept, into buffers kept from the last sweep: a scene's exit sweeps
+  // lists of many thousands, and fresh buffers of that size cost more than the walk.
+  std::vector<Timer*> deadTimers = takeSpare(spareDeadTimers_);
+  std::vector<UpdateEntry*> deadUpdates = takeSpare(spareDeadUpdates_);
+  if (deadTimers_ > 0) moveTombstones(timers_, deadTimers);
   if (deadUpdates_ > 0) {
-    collect(updates_, deadUpdates);
-    collect(pendingUpdates_, deadUpdates);
+    moveTombstones(updates_, deadUpdates);
+    moveTombstones(pendingUpdates_, deadUpdates);
   }
   deadTimers_ = 0;
   deadUpdates_ = 0;
   std::vector<Ref*> releases;
   releases.swap(deferredReleases_);
+  for (Timer* t : deadTimers) pools_->timers.destroy(t);
+  for (UpdateEntry* e : deadUpdates) pools_->updates.destroy(e);
   deadTimers.clear();
   deadUpdates.clear();
   for (Ref* r : releases) r->release();
+  releases.clear();
+  giveBackSpare(spareDeadTimers_, deadTimers);
+  giveBackSpare(spareDeadUpdates_, deadUpdates);
 }
 
 }  // namespace eng

@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "base/PointerMap.h"
 #include "base/Ref.h"
 
 namespace eng {
@@ -41,7 +41,10 @@ class Scheduler {
   void unscheduleAll(Ref* target);  // timers and the update
   void unscheduleEverything();
 
-  void pauseTarget(Ref* target);
+  void pauseTarget(Ref* target);  // entries made while it stays paused start paused
+  // Pauses what the target has scheduled, leaving no mark when it has nothing: for a node leaving
+  // the stage, whose later entries start paused by themselves.
+  void pauseEntries(Ref* target);
   void resumeTarget(Ref* target);
   bool isTargetPaused(const Ref* target) const;
 
@@ -56,11 +59,13 @@ class Scheduler {
   struct Timer;
   struct TargetRecord;
   class Graveyard;
+  struct Pools;
   TargetRecord* record(const Ref* target);
   const TargetRecord* record(const Ref* target) const;
   void dropRecordIfEmpty(const Ref* target);
   Timer* findTimer(const Ref* target, ScheduleHandler handler, const std::string& key) const;
-  void addTimer(std::unique_ptr<Timer> timer);
+  Timer* addTimer(Ref* target, float interval, unsigned repeat, float delay, bool paused);
+  static void unlink(TargetRecord& r, Timer* timer);
   void removeTimer(Timer* timer);  // null: nothing
   void retire(Timer* timer, Graveyard& graveyard);
   void retire(UpdateEntry* entry, Graveyard& graveyard);
@@ -70,12 +75,17 @@ class Scheduler {
   void mergePendingUpdates();
   void sweep(bool force);
 
-  // Walked by index; removed entries stay as tombstones until a sweep outside the walk.
-  std::vector<std::unique_ptr<UpdateEntry>> updates_;
-  std::vector<std::unique_ptr<UpdateEntry>> pendingUpdates_;  // join `updates_` at the next frame
-  std::vector<std::unique_ptr<Timer>> timers_;
-  std::unordered_map<const Ref*, TargetRecord> targets_;
+  // Walked by index. Entries retired outside a walk are freed at once (an empty place); those
+  // retired during one stay as tombstones. A sweep outside the walk closes both.
+  std::unique_ptr<Pools> pools_;  // owns every entry below
+  std::vector<UpdateEntry*> updates_;
+  std::vector<UpdateEntry*> pendingUpdates_;  // join `updates_` at the next frame
+  std::vector<Timer*> timers_;
+  PointerMap<TargetRecord> targets_;
   std::vector<Ref*> deferredReleases_;  // targets retired during a walk
+  // Empty buffers the sweep reuses.
+  std::vector<Timer*> spareDeadTimers_;
+  std::vector<UpdateEntry*> spareDeadUpdates_;
   size_t deadUpdates_ = 0;
   size_t deadTimers_ = 0;
   float timeScale_ = 1;
