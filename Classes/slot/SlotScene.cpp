@@ -332,11 +332,7 @@ void SlotScene::showPayTable() {
 
 void SlotScene::formatPayTableLayout(HelpPopup* popup) {
   const PayTableManager* table = PayTableManager::sharedPayTableManager();
-  if (!table->desc1.empty()) {
-    popup->drawGoldenFrame2({50, 570}, {330, 250}, {0, 1}, 120);
-    popup->createSymBlock2(9, "W", 1.2f, {70, 550}, "", 0.6f);
-    popup->addText2(table->desc1, {70, 410}, 0.6f);
-  }
+  drawPayTableWildBox(popup);
   if (!table->desc2.empty()) {
     popup->drawGoldenFrame2({400, 570}, {380, 250}, {0, 1}, 120);
     popup->createSymBlock2(11, "S", 1, {420, 550}, "Free Spins", 0.75f);
@@ -348,21 +344,32 @@ void SlotScene::formatPayTableLayout(HelpPopup* popup) {
     popup->addText2(table->desc3, {820, 420}, 0.6f);
   }
   popup->drawGoldenFrame2({50, 25}, {1133, 285}, {0, 0}, 120);
-  const float d = static_cast<float>((1133 - 100 - 40) / 5);
-  float upper = 240;
-  float lower = 130;
+  drawPayTableRows(popup, '9', static_cast<float>((1133 - 100 - 40) / 5), 240, 130, 290);
+}
+
+void SlotScene::drawPayTableWildBox(HelpPopup* popup) {
+  const PayTableManager* table = PayTableManager::sharedPayTableManager();
+  if (table->desc1.empty()) return;
+  popup->drawGoldenFrame2({50, 570}, {330, 250}, {0, 1}, 120);
+  popup->createSymBlock2(9, "W", 1.2f, {70, 550}, "", 0.6f);
+  popup->addText2(table->desc1, {70, 410}, 0.6f);
+}
+
+void SlotScene::drawPayTableRows(HelpPopup* popup, char upperFirst, float step, float upper,
+                                 float lower, float descriptionY) {
+  const PayTableManager* table = PayTableManager::sharedPayTableManager();
   if (!table->desc4.empty()) {
-    popup->addText(table->desc4, {70, 290}, 0.6f);
-    upper = 210;
-    lower = 100;
+    popup->addText(table->desc4, {70, descriptionY}, 0.6f);
+    upper -= 30;
+    lower -= 30;
   }
-  for (int k = 0; k < 5; ++k) {
-    popup->createSymBlock(8 - k, std::string(1, static_cast<char>('9' - k)), 0.75f,
-                          {70 + static_cast<float>(k) * d, upper}, "", 0.75f);
+  for (char symbol = upperFirst; symbol >= '5'; --symbol) {
+    const float x = 70 + static_cast<float>(upperFirst - symbol) * step;
+    popup->createSymBlock(symbol - '1', std::string(1, symbol), 0.75f, {x, upper}, "", 0.75f);
   }
-  for (int k = 0; k < 4; ++k) {
-    popup->createSymBlock(3 - k, std::string(1, static_cast<char>('4' - k)), 0.75f,
-                          {70 + static_cast<float>(k) * d, lower}, "", 0.75f);
+  for (char symbol = '4'; symbol >= '1'; --symbol) {
+    const float x = 70 + static_cast<float>('4' - symbol) * step;
+    popup->createSymBlock(symbol - '1', std::string(1, symbol), 0.75f, {x, lower}, "", 0.75f);
   }
 }
 

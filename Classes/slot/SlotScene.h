@@ -100,6 +100,13 @@ class SlotScene : public eng::Layer, public CCSlotBase {
   virtual void showTransitionPickAndWin(float dt);
   virtual void applySettings(const GameRoomObject* room);
 
+  // Pay-table pieces the layouts share: the wild box when description 1 has a text, and the symbol
+  // rows at the foot (symbols `upperFirst` down to "5" above, "4" to "1" below, `step` apart from x
+  // 70, both rows 30 lower to make room for description 4, written at `descriptionY`).
+  static void drawPayTableWildBox(HelpPopup* popup);
+  static void drawPayTableRows(HelpPopup* popup, char upperFirst, float step, float upper,
+                               float lower, float descriptionY);
+
   // Set-up, bet and hand-over.
   void changeBet();
   void showPayTable();
@@ -178,6 +185,22 @@ class SlotScene : public eng::Layer, public CCSlotBase {
 
   // Free-games mode: games left, or the last game just played.
   static bool inFreeGames();
+
+  // Pieces the machines build their transitions and wild animations from.
+  // The bonus transition layer (tag 1000, z-order 10): it swallows every touch until gotoBonus
+  // removes it. Null when it cannot be made.
+  CCLayerEx* addBonusTransitionLayer(eng::Color4B color, eng::Size size, eng::Point at);
+  // An empty node with a centred anchor in the middle of `layer`, at z-order 2 and `scale`: what
+  // travels together in a transition.
+  static eng::Node* addTransitionHolder(eng::Node* layer, float scale);
+  // The virtual gotoBonus once, `delay` seconds on.
+  void scheduleGotoBonus(float delay);
+  // The columns marked '1' in wildColumns turn wild; the pre-spin step ends 3 s on.
+  void turnColumnsWild();
+  // The layer the wild animations draw on (the scene itself when it is missing).
+  eng::Node* wildEffectsLayer();
+  // The centre of the wild symbol `sym` of reel `column` in design coordinates.
+  eng::Point wildCellCentre(int column, const eng::Node* sym) const;
 
   // Fields.
   int32_t spinState = kIdle;

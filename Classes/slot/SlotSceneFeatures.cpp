@@ -492,8 +492,7 @@ void SlotScene::addFlowerHolder(eng::Node* holder, float imageScale, const char*
 
 void SlotScene::showWildColumnAnimation() {
   SimpleAudioEngineEx::sharedEngine()->playEffect("sfx/metro.mp3");
-  eng::Node* layer = getChildByTag(kWildEffectsTag);
-  if (!layer) layer = this;
+  eng::Node* layer = wildEffectsLayer();
   eng::Node* holder = eng::Node::create();
   holder->setAnchorPoint(eng::Point(0.5f, 0.5f));
   addFlowerHolder(holder, 1.2f, "wildcolumn_image_text.png", {0, -50}, 1);
@@ -502,19 +501,31 @@ void SlotScene::showWildColumnAnimation() {
   holder->setScale(0.9f);
   layer->addChild(holder, 2);
   holder->runAction(eng::MoveTo::create(2, {-600, y}));
+  turnColumnsWild();
+}
+
+void SlotScene::turnColumnsWild() {
   for (int c = 0; c < 5; ++c)
     symManager->setWildColumn(c, static_cast<size_t>(c) < wildColumns.size() &&
                                      wildColumns[static_cast<size_t>(c)] == '1');
   schedulePreSpinEffectsComplete(3);
 }
 
-void SlotScene::showWildSymbolAnimation() {
-  auto* layer = dynamic_cast<eng::ColorLayer*>(getChildByTag(kWildEffectsTag));
-  eng::Node* parent = layer ? static_cast<eng::Node*>(layer) : this;
-  if (layer) layer->setOpacity(80);
+eng::Node* SlotScene::wildEffectsLayer() {
+  eng::Node* layer = getChildByTag(kWildEffectsTag);
+  return layer ? layer : this;
+}
+
+eng::Point SlotScene::wildCellCentre(int column, const eng::Node* sym) const {
   const eng::Point areaOrigin((1280 - reelAreaSize.width) / 2, (720 - reelAreaSize.height) / 2);
   const eng::Point halfCell(static_cast<float>(static_cast<int>(symManager->cellWidth) / 2),
                             static_cast<float>(static_cast<int>(symManager->cellHeight) / 2));
+  return symManager->getColumnPos(column) + sym->getPosition() + areaOrigin + halfCell;
+}
+
+void SlotScene::showWildSymbolAnimation() {
+  eng::Node* parent = wildEffectsLayer();
+  if (parent != this) parent->setOpacity(80);
   eng::FiniteTimeAction* previous = nullptr;
   const size_t n = wildCells->count();
   for (size_t i = 0; i < n; ++i) {
@@ -532,8 +543,7 @@ void SlotScene::showWildSymbolAnimation() {
     galaxy->setStartColor({1, 0.1f, 0.1f, 1});
     galaxy->setEndColor({1, 0.1f, 0.1f, 1});
     parent->addChild(galaxy, 11);
-    const eng::Point target =
-        symManager->getColumnPos(b % 5) + sym->getPosition() + areaOrigin + halfCell;
+    const eng::Point target = wildCellCentre(b % 5, sym);
     std::vector<eng::FiniteTimeAction*> steps{
         eng::DelayTime::create(1), eng::CallFunc::create([this] { playWildSymSound(); }),
         eng::TargetedAction::create(galaxy, eng::MoveTo::create(1, target)),
@@ -560,23 +570,39 @@ void SlotScene::showExpandableWildAnimation() {
 
 void SlotScene::showTransitionBonus(float /*dt*/) {
   if (!bonusPending) return;
-  CCLayerEx* layer = CCLayerEx::create(this, eng::Color4B{80, 80, 80, 0}, -100);
-  if (layer) {
-    layer->setTag(kBonusTransitionTag);
-    addChild(layer, 10);
+  if (CCLayerEx* layer = addBonusTransitionLayer({80, 80, 80, 0}, winSize, {0, 0})) {
     SimpleAudioEngineEx::sharedEngine()->playEffect("sfx/bonus.mp3");
-    eng::Node* holder = eng::Node::create();
-    holder->setAnchorPoint(eng::Point(0.5f, 0.5f));
-    const eng::Size size = layer->getContentSize();
-    holder->setPosition(size.width / 2, size.height / 2);
-    holder->setScale(0.3f);
+    eng::Node* holder = addTransitionHolder(layer, 0.3f);
     addFlowerHolder(holder, 1.5f, "bonus_image_text.png", {0, -20}, 1.6f);
-    layer->addChild(holder, 2);
     holder->runAction(eng::ScaleTo::create(1, 0.9f));
   }
-  scheduleOnce([this](float dt) { gotoBonus(dt); }, kGotoBonusKey, 6);
+  scheduleGotoBonus(6);
   bonusPending = false;
   jackpotReached = false;
+}
+
+CCLayerEx* SlotScene::addBonusTransitionLayer(eng::Color4B color, eng::Size size, eng::Point at) {
+  CCLayerEx* layer = CCLayerEx::create(this, color, -100);
+  if (!layer) return nullptr;
+  layer->setContentSize(size);
+  layer->setPosition(at);
+  layer->setTag(kBonusTransitionTag);
+  addChild(layer, 10);
+  return layer;
+}
+
+eng::Node* SlotScene::addTransitionHolder(eng::Node* layer, float scale) {
+  eng::Node* holder = eng::Node::create();
+  holder->setAnchorPoint(eng::Point(0.5f, 0.5f));
+  const eng::Size size = layer->getContentSize();
+  holder->setPosition(size.width / 2, size.height / 2);
+  holder->setScale(scale);
+  layer->addChild(holder, 2);
+  return holder;
+}
+
+void SlotScene::scheduleGotoBonus(float delay) {
+  scheduleOnce([this](float dt) { gotoBonus(dt); }, kGotoBonusKey, delay);
 }
 
 void SlotScene::gotoBonus(float /*dt*/) {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Harness.h"
+#include "InputHarness.h"
 #include "ServerFixture.h"
+#include "SlotSceneFixture.h"
 #include "SlotSession.h"
 #include "foundation/CCLayerEx.h"
 #include "foundation/CCProgressBar.h"
@@ -38,96 +40,7 @@
 namespace {
 
 using eng::test::findByTag;
-
-class SlotSceneTest : public eng::test::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    session = std::make_unique<slottest::SlotSession>(h(), MARQ_TEST_ASSET_DIR);
-    ASSERT_TRUE(session->login());
-    account = AccountManager::sharedAccountManager();
-    registerSlotScenes();
-    SceneRegistry* registry = SceneRegistry::sharedSceneRegistry();
-    registry->set<>(scene_names::kLobbyScene, [this] {
-      ++lobbies;
-      return eng::Scene::create();
-    });
-    observer = eng::Node::create();
-    eng::NotificationCenter::shared()->addObserver(
-        observer.get(), [this](eng::Ref*) { settledAt.push_back(clock); }, "column_settled");
-  }
-  void TearDown() override {
-    eng::NotificationCenter::shared()->removeAllObservers(observer.get());
-    session.reset();
-    EngineTest::TearDown();
-  }
-
-  SlotScene* open(int room) {
-    SlotScene* s = session->open(room);
-    EXPECT_TRUE(s) << "room " << room;
-    return s;
-  }
-  void step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) {
-      h().stepFrame();
-      clock += eng::test::Harness::kFrame;
-    }
-  }
-  // Frames until `done`, at most `seconds`.
-  bool until(const std::function<bool()>& done, float seconds = 30) {
-    for (float t = 0; t < seconds; t += eng::test::Harness::kFrame) {
-      if (done()) return true;
-      step();
-    }
-    return done();
-  }
-  void press(SlotScene* s, int tag) {
-    auto* item = dynamic_cast<eng::MenuItem*>(findByTag(s, tag));
-    ASSERT_TRUE(item) << "no button " << tag;
-    s->menuClickCallback(item);
-  }
-  // Spin, wait for the reply and its handling.
-  void spin(SlotScene* s) {
-    press(s, SlotScene::kSpinTag);
-    session->settle();
-    clock += eng::test::Harness::kFrame;
-  }
-  // Spin and play on until the scene is idle again with the input free.
-  void spinToRest(SlotScene* s, float seconds = 40) {
-    spin(s);
-    EXPECT_TRUE(until([&] { return resting(s); }, seconds)) << eng::test::dumpTree(s);
-  }
-  static bool resting(SlotScene* s) {
-    return (s->spinState == SlotScene::kIdle || s->spinState == SlotScene::kCountDone) &&
-           !s->getChildByTag(SlotScene::kInputBlockerTag);
-  }
-  static std::string winText(SlotScene* s) { return s->winLabel ? s->winLabel->getString() : ""; }
-  std::string lastSpinBody() {
-    const std::vector<std::string> all = session->bodies("slot.spin");
-    return all.empty() ? "" : all.back();
-  }
-  // A registry stand-in for a scene the slot scene pushes: counts and records its hand-over.
-  void standInFor(const char* name, const char* action, int value, int* pushed) {
-    SceneRegistry::sharedSceneRegistry()->set<>(name, [=] {
-      ++*pushed;
-      eng::Scene* scene = eng::Scene::create();
-      scene->scheduleOnce(
-          [action, value](float) {
-            AccountManager::sharedAccountManager()->requestNextAction(action, value);
-            eng::Director::shared()->popScene();
-          },
-          "standIn.pop", 0.5f);
-      return scene;
-    });
-  }
-
-  std::unique_ptr<slottest::SlotSession> session;
-  AccountManager* account = nullptr;
-  int lobbies = 0;
-  float clock = 0;
-  std::vector<float> settledAt;
-  eng::RefPtr<eng::Node> observer;
-};
+using slottest::SlotSceneTest;
 
 TEST_F(SlotSceneTest, RoomsBuildWithTheirReelHeightsLimitsAndBetSteps) {
   struct Case {
@@ -433,35 +346,15 @@ TEST_F(SlotSceneTest, WildEffectsRunBeforeTheStopInTheirOrderAndTime) {
     ASSERT_TRUE(s);
     session->script(c.scenario, 1);
     spin(s);
-    const float replyAt = clock;
     ASSERT_TRUE(s->getChildByTag(SlotScene::kWildEffectsTag));
     // The wild cells appear hidden when the effect starts and show one by one.
-    std::vector<Sym*> hidden;
-    std::vector<std::pair<float, float>> reveals;  // (seconds after the reply, cell height)
-    ASSERT_TRUE(until(
-        [&] {
-          if (hidden.empty() && clock - replyAt > 3.05f) {
-            for (Sym* sym : eng::test::findAllOfType<Sym>(s->symManager)) {
-              if (!sym->isVisible() && sym->getZOrder() == SymColumn::kZWild) hidden.push_back(sym);
-            }
-          }
-          for (Sym*& sym : hidden) {
-            if (sym && sym->isVisible()) {
-              reveals.push_back({clock - replyAt, sym->getPosition().y});
-              sym = nullptr;
-            }
-          }
-          return s->symManager->isScheduled("SymManager.settle");
-        },
-        20));
+    WildWatch watch;
+    ASSERT_TRUE(watchWildEffects(s, watch, 20));
     if (s->hasWildSymbols && std::string(c.scenario) == "spin.wild-symbols") {
-      // Cells 2, 7 and 12 (rows 0, 1, 2 of reel 2) are served from the last: one every 2 s.
-      ASSERT_EQ(reveals.size(), 3u);
-      for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(reveals[i].first, 5 + 2.0f * i, 0.05f);
-      EXPECT_LT(reveals[0].second, reveals[1].second);
-      EXPECT_LT(reveals[1].second, reveals[2].second);
+      // Cells 2, 7 and 12 are served from the last: one every 2 s.
+      expectRevealedFromTheLast(watch, 5, 2);
     }
-    EXPECT_NEAR(clock - replyAt, c.stopAfter, 0.05f);
+    EXPECT_NEAR(watch.stopAt, c.stopAfter, 0.05f);
     EXPECT_FALSE(s->getChildByTag(SlotScene::kWildEffectsTag));
     if (s->hasWildColumns) {
       EXPECT_EQ(s->wildColumns, "01010");
@@ -579,17 +472,20 @@ TEST_F(SlotSceneTest, EachMachineOpensWithItsOwnSettings) {
   }
 }
 
-// Each machine asks the registry for its own bonus game, after the room number went into the bonus
-// session where the room has a game of its own; room 6 has none and lets an awarded one go.
-TEST_F(SlotSceneTest, EachMachinePushesItsOwnBonusWithItsRoomWrittenFirst) {
+// Each machine asks the registry for its own bonus game at its own time after the post-spin step
+// (3 s to the transition, then the transition's own length), on its own transition layer, after the
+// room number went into the bonus session where the room has a game of its own; room 6 has none
+// and lets an awarded one go. Taps during a transition reach nothing under it.
+TEST_F(SlotSceneTest, EachMachinePushesItsOwnBonusAtItsTimeWithItsRoomWrittenFirst) {
   struct Push {
     std::string name;
     std::string roomId;  // the bonus session's room when the scene was made
+    float at;
   };
   std::vector<Push> pushes;
   SceneRegistry* registry = SceneRegistry::sharedSceneRegistry();
-  auto madeOnce = [&pushes](const std::string& name) {
-    pushes.push_back({name, BonusManager::sharedBonusManager()->gameRoomId});
+  auto madeOnce = [this, &pushes](const std::string& name) {
+    pushes.push_back({name, BonusManager::sharedBonusManager()->gameRoomId, clock});
     eng::Scene* scene = eng::Scene::create();
     scene->scheduleOnce(
         [](float) {
@@ -611,30 +507,60 @@ TEST_F(SlotSceneTest, EachMachinePushesItsOwnBonusWithItsRoomWrittenFirst) {
     return madeOnce(scene_names::kBonus2Scene);
   });
 
+  struct Layer {
+    eng::Color4B color;
+    bool band;  // the window's width x 400 at y 160, else the whole window
+  };
+  const Layer clear{{80, 80, 80, 0}, false}, band{{80, 80, 80, 180}, true},
+      black{{0, 0, 0, 0}, false};
   struct Case {
     int room;
     std::string scene;  // empty: none
     std::string roomId;
+    float after;  // seconds from the post-spin step to the push
+    Layer layer;
   };
-  // Room 10 is a downloaded room whose pack these tests do not install; its machine is made from
-  // the same template as rooms 11 and 12.
   const std::vector<Case> cases = {
-      {1, "BonusPickScene", "from-reply"}, {2, "BonusPickScene", "from-reply"},
-      {3, "BonusPickScene", "from-reply"}, {4, "Bonus2Scene", "4"},
-      {5, "Bonus3PickScene", "5"},         {6, "", ""},
-      {7, "Bonus5PickScene", "7"},         {8, "Bonus4PickScene", "8"},
-      {9, "Bonus6PickScene", "9"},         {11, "Bonus11PickScene", "11"},
-      {12, "Bonus12PickScene", "12"}};
+      {1, "BonusPickScene", "from-reply", 9, clear}, {2, "BonusPickScene", "from-reply", 9, clear},
+      {3, "BonusPickScene", "from-reply", 9, clear}, {4, "Bonus2Scene", "4", 9, clear},
+      {5, "Bonus3PickScene", "5", 9, band},          {6, "", "", 0, clear},
+      {7, "Bonus5PickScene", "7", 9, band},          {8, "Bonus4PickScene", "8", 9, band},
+      {9, "Bonus6PickScene", "9", 7, clear},         {10, "Bonus10PickScene", "10", 7, clear},
+      {11, "Bonus11PickScene", "11", 8.65f, black},  {12, "Bonus12PickScene", "12", 8.65f, black}};
   for (const Case& c : cases) {
     SCOPED_TRACE("room " + std::to_string(c.room));
     pushes.clear();
-    SlotScene* s = open(c.room);
+    SlotScene* s = openMachine(c.room);
     ASSERT_TRUE(s);
     BonusManager::sharedBonusManager()->gameRoomId = "from-reply";
+    const size_t spins = session->bodies("slot.spin").size();
     // The post-spin chain as a bonus reply leaves it: input blocked, the bonus pending.
     s->EnableInput(false);
     s->bonusPending = true;
     s->postSpinEffects3(0);
+    const float start = clock;
+    if (!c.scene.empty()) {
+      ASSERT_TRUE(
+          until([&] { return s->getChildByTag(SlotScene::kBonusTransitionTag) != nullptr; }, 4));
+      EXPECT_NEAR(clock - start, 3, 0.05f);
+      auto* layer = dynamic_cast<CCLayerEx*>(s->getChildByTag(SlotScene::kBonusTransitionTag));
+      ASSERT_TRUE(layer);
+      EXPECT_EQ(layer->getColor(),
+                (eng::Color3B{c.layer.color.r, c.layer.color.g, c.layer.color.b}));
+      EXPECT_EQ(layer->getOpacity(), c.layer.color.a);
+      EXPECT_EQ(layer->getZOrder(), 10);
+      EXPECT_EQ(layer->getTouchPriority(), -100);
+      EXPECT_EQ(layer->getContentSize(),
+                (eng::Size{s->winSize.width, c.layer.band ? 400 : s->winSize.height}));
+      EXPECT_EQ(layer->getPosition(), (eng::Point{0, c.layer.band ? 160.0f : 0}));
+      EXPECT_FALSE(s->bonusPending);
+      // The spin button under the layer does not answer (the spin's own blocker taken away).
+      s->removeChildByTag(SlotScene::kInputBlockerTag);
+      step(32);
+      EXPECT_TRUE(eng::test::clickMenuItemByTag(h(), s, SlotScene::kSpinTag));
+      step();
+      EXPECT_EQ(s->spinState, SlotScene::kIdle);
+    }
     until([&] { return !pushes.empty(); }, 12);
     if (c.scene.empty()) {
       EXPECT_TRUE(pushes.empty());
@@ -642,11 +568,14 @@ TEST_F(SlotSceneTest, EachMachinePushesItsOwnBonusWithItsRoomWrittenFirst) {
       ASSERT_EQ(pushes.size(), 1u);
       EXPECT_EQ(pushes[0].name, c.scene);
       EXPECT_EQ(pushes[0].roomId, c.roomId);
+      EXPECT_NEAR(pushes[0].at - start, c.after, 0.05f);
     }
     ASSERT_TRUE(until([&] { return session->shown() == s && resting(s); }, 3))
         << eng::test::dumpTree(s);
     EXPECT_FALSE(s->bonusPending);
     EXPECT_FALSE(s->getChildByTag(SlotScene::kBonusTransitionTag));
+    session->settle();
+    EXPECT_EQ(session->bodies("slot.spin").size(), spins);
   }
   EXPECT_EQ(levels, (std::vector<int>{1, 1, 1}));
 }
