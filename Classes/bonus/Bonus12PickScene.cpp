@@ -4,10 +4,7 @@
 #include <cstdlib>
 
 #include "bonus/BonusFlow.h"
-#include "foundation/CCLayerEx.h"
-#include "foundation/CCRunningLabelBMFont.h"
 #include "foundation/JsonReader.h"
-#include "foundation/SimpleAudioEngineEx.h"
 #include "player/AccountManager.h"
 #include "player/ScatterManager.h"
 #include "render/BitmapFontLabel.h"
@@ -24,7 +21,6 @@ const BonusFrameSpec kFrame{"Bonus12PickScene",
                             2};
 
 constexpr float kRowStep = 50;
-constexpr float kSummaryStep = 65;
 
 // One decimal integer at `at` (leading blanks and a sign allowed, out-of-range values clamped);
 // `at` moves past it. 0 when there is none.
@@ -137,78 +133,14 @@ void Bonus12PickScene::readGameEnd(const Json::Value& pickResult) {
 }
 
 void Bonus12PickScene::parseBonusResult(const Json::Value& bonusResult) {
-  ScatterManager* scatter = ScatterManager::sharedScatterManager();
-  scatter->gamesRewarded = JsonReader::integer(bonusResult, "spin");
-  scatter->gamesExCredit = JsonReader::int64(bonusResult, "credit");
-  scatter->gamesExColumn = JsonReader::integer(bonusResult, "column");
-  scatter->gamesExSymbol = JsonReader::integer(bonusResult, "symbol");
-  scatter->gamesExMulti = JsonReader::integer(bonusResult, "multi");
+  applyBonusResult(bonusResult, true);
 }
 
 void Bonus12PickScene::showResult() {
-  if (!freeGamesSaved) {
-    // Nothing was won that could be played: no summary of a session held from before.
-    returnToGame(false);
-    return;
-  }
-  if (CCLayerEx* dimmer = CCLayerEx::create(this, eng::Color4B{0, 0, 0, 200}, -10)) {
-    dimmer->setPosition(0, 0);
-    addChild(dimmer, kResultDepth);
-  }
-  eng::Sprite* frame = eng::Sprite::create(account->getCurrGameRoomImagePath("popup_frame.png"));
-  if (frame) {
-    frame->setPosition(640, 360);
-    frame->setScale(1, 0.1f);
-    addChild(frame, kResultDepth);
-  }
-  CCLayerEx* cover = CCLayerEx::create(this, eng::Color4B{0, 0, 0, 0}, -100);
-  if (cover) {
-    cover->setPosition(0, 0);
-    addChild(cover, kCoverDepth);
-  }
-  if (frame) {
-    if (eng::Sprite* title =
-            eng::Sprite::create(account->getCurrGameRoomImagePath("bonus_text_result_title.png"))) {
-      title->setPosition(391, 400);
-      frame->addChild(title);
-    }
-    const ScatterManager* scatter = ScatterManager::sharedScatterManager();
-    float height = 400;
-    const struct {
-      const char* caption;
-      int64_t value;
-      bool shown;
-    } rows[] = {{"Free Spins", scatter->gamesRewarded, scatter->gamesRewarded >= 0},
-                {"Wild Symbol", scatter->gamesExSymbol, scatter->gamesExSymbol > 0},
-                {"Winnings", scatter->gamesExMulti, scatter->gamesExMulti > 1}};
-    for (const auto& row : rows) {
-      if (!row.shown) continue;
-      height -= kSummaryStep;
-      addSummaryRow(frame, row.caption, row.value, height);
-    }
-  }
-  eng::FiniteTimeAction* fadeCover =
-      cover ? static_cast<eng::FiniteTimeAction*>(
-                  eng::TargetedAction::create(cover, eng::FadeTo::create(kSummaryFade, 255)))
-            : eng::DelayTime::create(kSummaryFade);
-  runAction(eng::Sequence::createWith(
-      eng::DelayTime::create(kSummaryGrow + kSummaryHold),
-      eng::Spawn::createWith(CCFadeMusic::create(kSummaryFade, 0, true), fadeCover),
-      eng::CallFunc::create([this] { showResultCompleted(); })));
-  if (frame) frame->runAction(eng::ScaleTo::create(kSummaryGrow, 1));
-}
-
-void Bonus12PickScene::addSummaryRow(eng::Node* frame, const char* caption, int64_t value,
-                                     float height) {
-  if (eng::BitmapFontLabel* label = eng::BitmapFontLabel::create(caption, kFont)) {
-    label->setAnchorPoint(eng::Point{0, 0.5f});
-    label->setPosition(100, height);
-    frame->addChild(label);
-  }
-  if (CCRunningLabelBMFont* count = CCRunningLabelBMFont::create("", kFont, false, 0, value, 2)) {
-    count->setColor(eng::Color3B{255, 255, 0});
-    count->setPosition(650, height);
-    frame->addChild(count);
-    count->start();
-  }
+  const ScatterManager* scatter = ScatterManager::sharedScatterManager();
+  std::vector<SummaryRow> rows;
+  if (scatter->gamesRewarded >= 0) rows.push_back({"Free Spins", scatter->gamesRewarded});
+  if (scatter->gamesExSymbol > 0) rows.push_back({"Wild Symbol", scatter->gamesExSymbol});
+  if (scatter->gamesExMulti > 1) rows.push_back({"Winnings", scatter->gamesExMulti});
+  showFreeGamesSummary(rows);
 }

@@ -13,10 +13,6 @@
 class Bonus12PickScene : public GemBoardScene {
  public:
   static constexpr const char* kFont = "dalek_text_50.fnt";
-  static constexpr float kSummaryGrow = 0.5f;
-  static constexpr float kSummaryHold = 4;
-  static constexpr float kSummaryFade = 1;
-  static constexpr int kCoverDepth = 11;
 
   static eng::Scene* scene() { return sceneOf<Bonus12PickScene>(); }
   static Bonus12PickScene* create() { return createOf<Bonus12PickScene>(); }
@@ -41,7 +37,4 @@ class Bonus12PickScene : public GemBoardScene {
   void decorateLevel(int level, eng::Sprite* panel) override;
   void revealBox(eng::Node* box, eng::Sprite* symbol, int level, const std::string& value) override;
   void readGameEnd(const Json::Value& pickResult) override;
-
- private:
-  void addSummaryRow(eng::Node* frame, const char* caption, int64_t value, float height);
 };

@@ -340,16 +340,12 @@ void Bonus6PickScene::showSelectedBox(int n, const std::string& type, const std:
   }
   pickSound = type == "-" ? "sfx/gameover.mp3" : "sfx/pickbox.mp3";
   const float labelScale = type == "-" ? 0.75f : finalLevel ? 2.4f : 1.4f;
-  const auto on = [](eng::Node* target, eng::FiniteTimeAction* action) -> eng::FiniteTimeAction* {
-    if (!target) return eng::DelayTime::create(action->getDuration());
-    return eng::TargetedAction::create(target, action);
-  };
   std::vector<eng::FiniteTimeAction*> steps = closingSteps();
-  steps.push_back(
-      on(prize, eng::Sequence::createWith(eng::Show::create(), eng::ScaleTo::create(0.5f, 1))));
-  steps.push_back(
-      on(prize && label ? label : nullptr,
-         eng::Sequence::createWith(eng::Show::create(), eng::ScaleTo::create(0.5f, labelScale))));
+  steps.push_back(onTarget(
+      prize, eng::Sequence::createWith(eng::Show::create(), eng::ScaleTo::create(0.5f, 1))));
+  steps.push_back(onTarget(
+      prize && label ? label : nullptr,
+      eng::Sequence::createWith(eng::Show::create(), eng::ScaleTo::create(0.5f, labelScale))));
   steps.push_back(eng::DelayTime::create(1));
   steps.push_back(eng::CallFunc::create([this] { showSelectedBoxSub(); }));
   (item ? item : static_cast<eng::Node*>(this))->runAction(eng::Sequence::create(std::move(steps)));

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "foundation/CCLayerEx.h"
+#include "foundation/CCRunningLabelBMFont.h"
 #include "foundation/JsonReader.h"
 #include "foundation/SimpleAudioEngineEx.h"
 #include "net/CurlTransport.h"
@@ -18,6 +19,14 @@
 namespace {
 
 constexpr float kResultPanelStartScale = 0.1f;
+constexpr const char* kSummaryFont = "dalek_text_50.fnt";
+constexpr float kSummaryStartScaleY = 0.1f;
+constexpr float kSummaryTop = 400;
+constexpr float kSummaryStep = 65;
+constexpr float kSummaryCount = 2;
+constexpr float kSummaryGrow = 0.5f;
+constexpr float kSummaryHold = 4;
+constexpr float kSummaryFade = 1;
 
 }  // namespace
 
@@ -130,14 +139,36 @@ void BonusSceneFrame::showDataError(const char* taskName) {
 bool BonusSceneFrame::readPickResult(const Json::Value& response, const std::string& types,
                                      const char* emptyValue, const char* taskName,
                                      PickResult& out) {
+  const auto known = [&types](const std::string& type) {
+    return type.size() == 1 && types.find(type[0]) != std::string::npos;
+  };
+  return readPickResultIf(response, known, emptyValue, taskName, out);
+}
+
+bool BonusSceneFrame::readPickResult(const Json::Value& response,
+                                     std::initializer_list<const char*> typeNames,
+                                     const char* emptyValue, const char* taskName,
+                                     PickResult& out) {
+  const auto known = [typeNames](const std::string& type) {
+    for (const char* name : typeNames)
+      if (type == name) return true;
+    return false;
+  };
+  return readPickResultIf(response, known, emptyValue, taskName, out);
+}
+
+bool BonusSceneFrame::readPickResultIf(const Json::Value& response,
+                                       const std::function<bool(const std::string&)>& knownType,
+                                       const char* emptyValue, const char* taskName,
+                                       PickResult& out) {
   const Json::Value& pick = JsonReader::member(response, "pickResult");
   out.type = JsonReader::text(pick, "type");
-  if (JsonReader::isEmpty(pick) || out.type.size() != 1 ||
-      types.find(out.type[0]) == std::string::npos) {
+  if (JsonReader::isEmpty(pick) || !knownType(out.type)) {
     eng::log("%s - pick result of type \"%s\" cannot be shown", spec.className, out.type.c_str());
     showDataError(taskName);
     return false;
   }
+  out.pick = &pick;
   out.value = JsonReader::text(pick, "value");
   if (out.value.empty()) out.value = emptyValue;
   out.total = JsonReader::text(pick, "total");
@@ -155,8 +186,8 @@ bool BonusSceneFrame::beginPick() {
   return true;
 }
 
-eng::Sprite* BonusSceneFrame::addBoardBackground() {
-  eng::Sprite* background = eng::Sprite::create(account->getCurrGameRoomImagePath("bonus-bg.jpg"));
+eng::Sprite* BonusSceneFrame::addBoardBackground(const char* file) {
+  eng::Sprite* background = eng::Sprite::create(account->getCurrGameRoomImagePath(file));
   if (!background) return nullptr;
   background->setAnchorPoint(eng::Point{0, 0});
   background->setPosition(0, 0);
@@ -175,6 +206,11 @@ std::string BonusSceneFrame::formatted(const char* pattern, long long value) {
   char text[64];
   std::snprintf(text, sizeof text, pattern, value);
   return text;
+}
+
+eng::FiniteTimeAction* BonusSceneFrame::onTarget(eng::Node* target, eng::FiniteTimeAction* action) {
+  if (!target) return eng::DelayTime::create(action->getDuration());
+  return eng::TargetedAction::create(target, action);
 }
 
 CCLayerEx* BonusSceneFrame::makeResultPanel(int zOrder, eng::Size size) {
@@ -252,10 +288,78 @@ bool BonusSceneFrame::saveFreeGames(const Json::Value& scatter) {
   return freeGamesSaved;
 }
 
+void BonusSceneFrame::applyBonusResult(const Json::Value& result, bool withSymbol) {
+  ScatterManager* scatter = ScatterManager::sharedScatterManager();
+  const auto take = [&result](const char* key, int32_t& field) {
+    if (JsonReader::has(result, key)) field = JsonReader::integer(result, key);
+  };
+  take("spin", scatter->gamesRewarded);
+  if (JsonReader::has(result, "credit"))
+    scatter->gamesExCredit = JsonReader::int64(result, "credit");
+  take("column", scatter->gamesExColumn);
+  take("multi", scatter->gamesExMulti);
+  if (withSymbol) take("symbol", scatter->gamesExSymbol);
+}
+
+void BonusSceneFrame::showFreeGamesSummary(const std::vector<SummaryRow>& rows) {
+  if (getChildByTag(kResultPanelTag) || hasReturned()) return;
+  if (!freeGamesSaved) {
+    // Nothing was won that could be played: no summary of a session held from before.
+    returnToGame(false);
+    return;
+  }
+  const eng::Size win = eng::Director::shared()->getWinSize();
+  if (CCLayerEx* dimmer = CCLayerEx::create(this, eng::Color4B{0, 0, 0, 200}, -10)) {
+    dimmer->setPosition(0, 0);
+    addChild(dimmer, 10);
+  }
+  eng::Sprite* frame = eng::Sprite::create(account->getCurrGameRoomImagePath("popup_frame.png"));
+  eng::Node* panel = frame ? static_cast<eng::Node*>(frame) : eng::Node::create();
+  panel->setPosition(win.width / 2, win.height / 2);
+  panel->setScale(1, kSummaryStartScaleY);
+  panel->setTag(kResultPanelTag);
+  addChild(panel, 10);
+  CCLayerEx* cover = CCLayerEx::create(this, eng::Color4B{0, 0, 0, 0}, kResultPanelPriority);
+  if (cover) {
+    cover->setPosition(0, 0);
+    addChild(cover, 11);
+  }
+  if (eng::Sprite* title =
+          eng::Sprite::create(account->getCurrGameRoomImagePath("bonus_text_result_title.png"))) {
+    title->setPosition(391, 400);
+    panel->addChild(title);
+  }
+  float y = kSummaryTop;
+  for (const SummaryRow& row : rows) {
+    y -= kSummaryStep;
+    if (eng::BitmapFontLabel* caption = eng::BitmapFontLabel::create(row.caption, kSummaryFont)) {
+      caption->setAnchorPoint(eng::Point{0, 0.5f});
+      caption->setPosition(100, y);
+      panel->addChild(caption);
+    }
+    if (CCRunningLabelBMFont* count =
+            CCRunningLabelBMFont::create("", kSummaryFont, false, 0, row.value, kSummaryCount)) {
+      count->setColor(eng::Color3B{255, 255, 0});
+      count->setPosition(650, y);
+      panel->addChild(count);
+      count->start();
+    }
+  }
+  // The cover's fade is the closing step's clock; without a cover the step still takes its time.
+  eng::FiniteTimeAction* darken =
+      cover ? static_cast<eng::FiniteTimeAction*>(
+                  eng::TargetedAction::create(cover, eng::FadeTo::create(kSummaryFade, 255)))
+            : eng::DelayTime::create(kSummaryFade);
+  panel->runAction(eng::Sequence::createWith(
+      eng::ScaleTo::create(kSummaryGrow, 1, 1), eng::DelayTime::create(kSummaryHold),
+      eng::Spawn::createWith(CCFadeMusic::create(kSummaryFade, 0, true), darken),
+      eng::CallFunc::create([this] { showResultCompleted(); })));
+}
+
 void BonusSceneFrame::returnToGame(bool won) {
   if (returned) return;  // a late failure after the return would pop the slot scene too
   returned = true;
-  // "bonus" 2 starts the free games of whatever session the slot scene finds.
+  // "bonus" 2 would start the free games of whatever session the slot scene finds.
   if (won && spec.handOverWhenWon == 2 && !freeGamesSaved) won = false;
   bonusflow::handBack(won, totalWin, true, spec.handOverWhenWon);
 }

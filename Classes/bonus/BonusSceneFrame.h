@@ -9,13 +9,15 @@
 // Rules it keeps for every scene: a "critical_error" for one of the scene's own task names (the
 // data-error popup's way back, an empty replay stack, the connection-error popup's Cancel) returns
 // the bonus as failed; the return happens once; a "bonus" 2 hand-over happens only with the
-// free-games session this bonus stored; counted amounts are 64-bit. Owns only its children;
-// writes the next action, the bonus result and (on completion) the balance. Engine thread only.
+// free-games session this bonus stored; counted amounts are 64-bit. Owns only its children; writes
+// the next action, the bonus result, the balance (on completion) and the free-games session (games
+// 11 and 12). Engine thread only.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,13 @@ struct PickResult {
   bool gameEnd = false;
   const Json::Value* answer = nullptr;  // inside the reply it was read from
   Json::ArrayIndex answers = 0;
+  const Json::Value* pick = nullptr;  // the "pickResult" object itself
+};
+
+// One row of the free-games summary: its caption and the value it counts up to.
+struct SummaryRow {
+  const char* caption;
+  int64_t value;
 };
 
 class BonusSceneFrame : public eng::Layer, public CCSlotBase {
@@ -109,17 +118,23 @@ class BonusSceneFrame : public eng::Layer, public CCSlotBase {
   // not stay locked). An empty value reads as `emptyValue`.
   bool readPickResult(const Json::Value& response, const std::string& types, const char* emptyValue,
                       const char* taskName, PickResult& out);
+  // The same for scenes whose types are words ("Spin", "Credit", ...).
+  bool readPickResult(const Json::Value& response, std::initializer_list<const char*> typeNames,
+                      const char* emptyValue, const char* taskName, PickResult& out);
 
   // A touch on the board: false while a pick is busy; else the pick becomes busy, a running
   // count-up ends at once and the click sounds.
   bool beginPick();
-  // The room's "bonus-bg.jpg" at (0, 0), anchor (0, 0), scaled to the window's width; null when
+  // The room's picture `file` at (0, 0), anchor (0, 0), scaled to the window's width; null when
   // the picture is missing (logged).
-  eng::Sprite* addBoardBackground();
+  eng::Sprite* addBoardBackground(const char* file = "bonus-bg.jpg");
   // How a picked item closes before its prize shows: grows by 1.1 in 0.2 s, shrinks to 0.01 in
   // 0.25 s, hides and waits 0.5 s.
   static std::vector<eng::FiniteTimeAction*> closingSteps();
   static std::string formatted(const char* pattern, long long value);
+  // `action` on `target`, or a wait of the same time when the target is missing, so that the
+  // steps after it keep their time.
+  static eng::FiniteTimeAction* onTarget(eng::Node* target, eng::FiniteTimeAction* action);
 
   // The result panel (tag 21001, 1100 x 600 unless told otherwise, centred, touch priority -100,
   // scale 0.1), added at `zOrder`: hidden for `hiddenFor` seconds, then it grows to 1 in 0.3 s,
@@ -135,6 +150,17 @@ class BonusSceneFrame : public eng::Layer, public CCSlotBase {
   // session manager refuses it: the slot scene would otherwise start free games from whatever
   // session it held before, so such a bonus returns as failed instead.
   bool saveFreeGames(const Json::Value& scatter);
+  // The ending reply's "bonusResult" over the values its "scatter" gave: "spin" (the games
+  // awarded; the games left stay), "credit", "column", "multi" and, with `withSymbol`, "symbol". A
+  // value the object leaves out keeps the stored one.
+  static void applyBonusResult(const Json::Value& result, bool withSymbol);
+  // The summary of the free games this bonus stored (games 11 and 12), tagged as the result panel:
+  // a dimmer (touch priority -10) and the room's "popup_frame.png" at (640, 360) grown from a tenth
+  // of its height in 0.5 s, its title and one counting row per entry of `rows` from y 335 down in
+  // steps of 65, a cover at -100 that takes every touch; after 4 s the music and the cover fade out
+  // to black in 1 s, then showResultCompleted. Shown once; a bonus whose session was refused
+  // returns as failed instead.
+  void showFreeGamesSummary(const std::vector<SummaryRow>& rows);
   void returnToGame(bool won);
   void onNotifyCriticalError(eng::Ref* object);
 
@@ -159,6 +185,9 @@ class BonusSceneFrame : public eng::Layer, public CCSlotBase {
   explicit BonusSceneFrame(const BonusFrameSpec& frame) : spec(frame) {}
   bool isOwnTask(const std::string& name) const;
   void showWin();
+  bool readPickResultIf(const Json::Value& response,
+                        const std::function<bool(const std::string&)>& knownType,
+                        const char* emptyValue, const char* taskName, PickResult& out);
 
  private:
   const BonusFrameSpec& spec;

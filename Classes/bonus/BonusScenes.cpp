@@ -2,6 +2,7 @@
 
 #include "bonus/BigEvent1Scene.h"
 #include "bonus/Bonus10PickScene.h"
+#include "bonus/Bonus11PickScene.h"
 #include "bonus/Bonus12PickScene.h"
 #include "bonus/Bonus2Scene.h"
 #include "bonus/Bonus3PickScene.h"
@@ -27,6 +28,7 @@ void registerBonusScenes() {
   registry->fill<>(scene_names::kBonus5PickScene, [] { return Bonus5PickScene::create(); });
   registry->fill<>(scene_names::kBonus6PickScene, [] { return Bonus6PickScene::create(); });
   registry->fill<>(scene_names::kBonus10PickScene, [] { return Bonus10PickScene::create(); });
+  registry->fill<>(scene_names::kBonus11PickScene, [] { return Bonus11PickScene::create(); });
   registry->fill<>(scene_names::kBonus12PickScene, [] { return Bonus12PickScene::create(); });
   registry->fill<>(scene_names::kBigEvent1Scene, [] { return BigEvent1Scene::scene(); });
   registry->fill<eng::Node*, eng::Color4B, int>(
