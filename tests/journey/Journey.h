@@ -191,6 +191,8 @@ class Journey : public eng::test::EngineTest {
   // The player's balance on the server.
   int64_t serverBalance();
   void visitTheTwelveMachines();  // JourneyMachines.cpp
+  void playTheBonusRounds();      // JourneyBonuses.cpp
+  friend struct BonusSteps;
 
   std::shared_ptr<marq::test::RecordingHost> host;
   std::unique_ptr<eng::test::ChildProcess> server;
