@@ -376,6 +376,7 @@ TEST_F(BigEventTest, CutTransfersAndBadRepliesEndTheEventThroughTheirPopups) {
     const int before = failures(c.task);
     BigEvent1Scene* s = open("event.win");
     ASSERT_TRUE(s);
+    eng::RefPtr<BigEvent1Scene> kept(s);  // read after the scene has left
     if (std::string(c.task) != BigEvent1Scene::kInfoTask) {
       ASSERT_TRUE(pickOpen(s));
       h().tapNode(s->keyNode(1));
