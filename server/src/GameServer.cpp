@@ -377,7 +377,7 @@ bool GameServer::applyFault(const std::string& task, const std::string& path,
 }
 
 void GameServer::recordRequest(const HttpRequest& request, const std::string& task,
-                               const HttpReply& reply) {
+                               const Params& decoded, const HttpReply& reply) {
   Json::Value entry;
   entry["seq"] = static_cast<Json::UInt64>(requestLogBase_ + requestLog_.size());
   entry["time"] = static_cast<Json::Int64>(now());
@@ -388,8 +388,11 @@ void GameServer::recordRequest(const HttpRequest& request, const std::string& ta
   entry["body"] = request.body.substr(0, kept);
   if (kept < request.body.size())
     entry["bodyBytes"] = static_cast<Json::UInt64>(request.body.size());
+  // The parameters of what is kept: those decoded already, unless the body was cut.
+  Params cut;
+  if (kept < request.body.size()) cut = parseForm(entry["body"].asString());
   Json::Value params(Json::objectValue);
-  for (const auto& [k, v] : parseForm(entry["body"].asString())) params[k] = v;
+  for (const auto& [k, v] : kept < request.body.size() ? cut : decoded) params[k] = v;
   entry["params"] = std::move(params);
   entry["status"] = reply.status;
   entry["fault"] = reply.fault;
@@ -459,7 +462,7 @@ HttpReply GameServer::handle(const HttpRequest& request) {
   if (after != nullptr) reply.who = std::to_string(after->stationId);
   std::string token = param(params, task.rfind("bigevent1.", 0) == 0 ? "t" : "token");
   reply.token = token.empty() ? "" : maskToken(token);
-  recordRequest(request, task, reply);
+  recordRequest(request, task, params, reply);
   return reply;
 }
 

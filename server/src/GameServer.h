@@ -130,7 +130,9 @@ class GameServer {
   std::optional<Script> takeScript(const std::string& instId, const std::string& task, int room);
   bool applyFault(const std::string& task, const std::string& path, const std::string& instId,
                   HttpReply& reply, bool& process);
-  void recordRequest(const HttpRequest& request, const std::string& task, const HttpReply& reply);
+  // `decoded`: the parameters of the whole body.
+  void recordRequest(const HttpRequest& request, const std::string& task, const Params& decoded,
+                     const HttpReply& reply);
 
   // Tasks.
   HttpReply login(const Params& params);

@@ -131,6 +131,15 @@ bool Store::exec(const char* sql) {
   return true;
 }
 
+bool Store::run(const char* sql) {
+  Statement s(prepared(sql));
+  if (s.stmt != nullptr && sqlite3_step(s.stmt) == SQLITE_DONE) return true;
+  std::string what = std::string(sql) + " failed: " + sqlite3_errmsg(db_);
+  std::fprintf(stderr, "store: %s\n", what.c_str());
+  noteFailure(what);
+  return false;
+}
+
 void Store::noteFailure(const std::string& what) {
   if (failure_.empty()) failure_ = what;
 }
@@ -142,19 +151,22 @@ void Store::begin() {
 
 bool Store::commit() {
   batching_ = false;
-  if (failure_.empty() && (sqlite3_get_autocommit(db_) != 0 || exec("COMMIT"))) return true;
+  if (failure_.empty() && (sqlite3_get_autocommit(db_) != 0 || run("COMMIT"))) return true;
   rollback();
   return false;
 }
 
 void Store::rollback() {
   batching_ = false;
-  if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (sqlite3_get_autocommit(db_) == 0) {
+    Statement s(prepared("ROLLBACK"));
+    if (s.stmt != nullptr) sqlite3_step(s.stmt);
+  }
 }
 
 bool Store::writing() {
   // The transaction starts with the first write, so a request that only reads takes no lock.
-  if (batching_ && sqlite3_get_autocommit(db_) != 0) return exec("BEGIN");
+  if (batching_ && sqlite3_get_autocommit(db_) != 0) return run("BEGIN");
   return true;
 }
 

@@ -57,7 +57,9 @@ class Store {
   void loadMessages(const std::function<void(TickerMessage&&)>& sink);
 
  private:
-  bool exec(const char* sql);
+  bool exec(const char* sql);  // set-up only: parses the text on every call
+  // BEGIN, COMMIT and the like, from the kept statements.
+  bool run(const char* sql);
   // The file is an SQLite database that passes its quick check.
   bool usable();
   void noteFailure(const std::string& what);
