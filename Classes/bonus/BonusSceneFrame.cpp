@@ -82,10 +82,13 @@ void BonusSceneFrame::showWin() {
   if (winLabel) winLabel->setString(bonusflow::decimal(shownWin) + " ");
 }
 
+std::string BonusSceneFrame::sessionParams() const {
+  return "token=" + eng::percentEncode(eng::KeyValueStore::shared()->getString("token")) +
+         "&bonusToken=" + eng::percentEncode(bonusToken) + "&gameId=" + eng::percentEncode(gameId);
+}
+
 std::string BonusSceneFrame::pickParams(int stage, int idx) const {
-  std::string params =
-      "token=" + eng::percentEncode(eng::KeyValueStore::shared()->getString("token")) +
-      "&bonusToken=" + eng::percentEncode(bonusToken) + "&gameId=" + eng::percentEncode(gameId);
+  std::string params = sessionParams();
   if (stage >= 0) params += "&stage=" + bonusflow::decimal(stage);
   return params + "&idx=" + bonusflow::decimal(idx);
 }
@@ -115,7 +118,8 @@ void BonusSceneFrame::sendGameInfo(ServerTaskHandler handler) {
 }
 
 bool BonusSceneFrame::readPickReply(const CCServerTask* task, const char* taskName,
-                                    Json::Value& response) {
+                                    Json::Value& response, bool* refused) {
+  if (refused) *refused = false;
   Json::Value reply;
   std::string errors;
   if (!task || !JsonReader::parse(task->responseText, reply, errors)) {
@@ -126,6 +130,7 @@ bool BonusSceneFrame::readPickReply(const CCServerTask* task, const char* taskNa
   if (JsonReader::text(reply, "status") != "1") {
     eng::log("%s - %s", spec.className, JsonReader::text(reply, "error").c_str());
     pickBusy = 0;
+    if (refused) *refused = true;
     return false;
   }
   response = JsonReader::member(reply, "response");

@@ -99,7 +99,9 @@ class BonusSceneFrame : public eng::Layer, public CCSlotBase {
   void countUpTo(int64_t t);
   void updateWin();  // ends a running count-up at once
 
-  // "token=..&bonusToken=..&gameId=..[&stage=..]&idx=.." of the session (stage below 0: none).
+  // "token=..&bonusToken=..&gameId=.." of the session.
+  std::string sessionParams() const;
+  // The session's parameters, then "[&stage=..]&idx=.." (stage below 0: none).
   std::string pickParams(int stage, int idx) const;
   // A replay-flagged task to "game<room>/<script>", one retry on this scene, answered by `handler`
   // inside this call.
@@ -110,8 +112,10 @@ class BonusSceneFrame : public eng::Layer, public CCSlotBase {
   void sendGameInfo(ServerTaskHandler handler);
   // The pick reply's envelope. True with `response` set when it parses with "status" "1". A status
   // other than "1" logs "error" and frees the board (pickBusy 0); a reply that does not parse shows
-  // the data-error popup for `taskName`, whose way back returns the bonus as failed.
-  bool readPickReply(const CCServerTask* task, const char* taskName, Json::Value& response);
+  // the data-error popup for `taskName`, whose way back returns the bonus as failed. `refused`,
+  // when given, tells the two failures apart (true: a status other than "1").
+  bool readPickReply(const CCServerTask* task, const char* taskName, Json::Value& response,
+                     bool* refused = nullptr);
   void showDataError(const char* taskName);
   // The "pickResult" of a status-"1" `response`: false after the data-error popup when it is empty
   // or its type is none of the characters of `types` (there is nothing to open, and the board must

@@ -6,6 +6,7 @@
 #include "bonus/Bonus12PickScene.h"
 #include "bonus/Bonus2Scene.h"
 #include "bonus/Bonus3PickScene.h"
+#include "bonus/Bonus4PickScene.h"
 #include "bonus/Bonus5PickScene.h"
 #include "bonus/Bonus6PickScene.h"
 #include "bonus/BonusPickScene.h"
@@ -25,6 +26,7 @@ void registerBonusScenes() {
     return Bonus2Scene::create(level1, level2, level3);
   });
   registry->fill<>(scene_names::kBonus3PickScene, [] { return Bonus3PickScene::create(); });
+  registry->fill<>(scene_names::kBonus4PickScene, [] { return Bonus4PickScene::create(); });
   registry->fill<>(scene_names::kBonus5PickScene, [] { return Bonus5PickScene::create(); });
   registry->fill<>(scene_names::kBonus6PickScene, [] { return Bonus6PickScene::create(); });
   registry->fill<>(scene_names::kBonus10PickScene, [] { return Bonus10PickScene::create(); });

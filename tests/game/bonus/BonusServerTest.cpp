@@ -22,6 +22,7 @@ void BonusServerTest::SetUp() {
       {"gameRoomId":"4","minLevel":"1","minBet":"5","maxBet":"2000","lines":"20","mode":"5x3"},
       {"gameRoomId":"5","minLevel":"1","minBet":"5","maxBet":"2000","lines":"20","mode":"5x3"},
       {"gameRoomId":"7","minLevel":"1","minBet":"10","maxBet":"2000","lines":"25","mode":"5x3","res":"int"},
+      {"gameRoomId":"8","minLevel":"1","minBet":"10","maxBet":"5000","lines":"25","mode":"5x3","res":"int"},
       {"gameRoomId":"9","minLevel":"1","minBet":"10","maxBet":"5000","lines":"25","mode":"5x3","res":"int"},
       {"gameRoomId":"10","minLevel":"1","minBet":"10","maxBet":"5000","lines":"25","mode":"5x3","res":"int"},
       {"gameRoomId":"11","minLevel":"1","minBet":"20","maxBet":"5000","lines":"25","mode":"5x3","res":"int"},

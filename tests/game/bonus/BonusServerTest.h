@@ -1,4 +1,4 @@
-// The fixture of the bonus scene tests: the harness, rooms 1, 4, 5, 7 and 9 to 12 in the account, a
+// The fixture of the bonus scene tests: the harness, rooms 1, 4, 5 and 7 to 12 in the account, a
 // recording audio backend and the in-process local game server (reading the wheel layouts the game
 // ships) with player "P1" logged in; the bonus scenes registered as the application registers them.
 #pragma once
