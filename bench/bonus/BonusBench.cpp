@@ -1,8 +1,9 @@
-// Frame cost of the pick bonus scenes of games 7 and 9 at their heaviest, update and CPU drawing
-// at 1280x720 with a fixed step of 1/60 s: game 9's final level (three burning items, the opened
-// treasure with its flowers, the dimmed board) and game 7's wheel popup turning over the rocking
-// gifts. Each benchmark plays its scene up to that moment from recorded replies and then times
-// two seconds of frames. Goal: under 8 ms a frame. Run: bench_bonus [--benchmark_filter=...]
+// Frame cost of the pick bonus scenes of games 7, 8 and 9 at their heaviest, update and CPU
+// drawing at 1280x720 with a fixed step of 1/60 s: game 9's final level (three burning items, the
+// opened treasure with its flowers, the dimmed board), game 7's wheel popup turning over the
+// rocking gifts, and game 8's jackpot wheel and its reveal. Each benchmark plays its scene up to
+// that moment from recorded replies and then times two seconds of frames. Goal: under 8 ms a frame.
+// Run: bench_bonus [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 
@@ -15,6 +16,7 @@
 
 #include "Harness.h"
 #include "SlotRoom.h"
+#include "bonus/Bonus4PickScene.h"
 #include "bonus/Bonus5PickScene.h"
 #include "bonus/Bonus6PickScene.h"
 #include "foundation/CommonUtils.h"
@@ -140,6 +142,70 @@ void BM_GiftPickWheelPopup(benchmark::State& state) {
   timeFrames(state, h, renderer);
 }
 BENCHMARK(BM_GiftPickWheelPopup)
+    ->Arg(1)
+    ->Arg(eng::CpuRenderer::kDefaultThreadLimit)
+    ->Iterations(kTimedFrames)
+    ->Unit(benchmark::kMillisecond);
+
+// Game 8's jackpot round at its heaviest: the wheel turning on its full-screen panel with the stop
+// button, over the 38 breathing boxes, the three stars and the swinging light cones.
+void BM_BoxPickJackpotWheel(benchmark::State& state) {
+  eng::test::Harness h;
+  startSession(8);
+  const auto box = [](const char* state8, const char* star, int total, int left) {
+    return std::string(R"({"status":"1","response":{"pickResult":{"state":")") + state8 +
+           R"(","type":"+","value":"100","pick":"0","star":")" + star + R"(","total":")" +
+           std::to_string(total) + R"(","giftLeft":")" + std::to_string(left) +
+           R"(","gameEnd":"0"}}})";
+  };
+  record(
+      {box("pick", "1", 100, 37), box("pick", "1", 200, 36), box("pickJackpot", "1", 300, 35),
+       R"({"status":"1","response":{"pickResult":{"state":"pick","giftLeft":"35","gameEnd":"0","value":"500","total":"5300"}}})"});
+  eng::Scene* bonus = Bonus4PickScene::scene();
+  eng::Director::shared()->pushScene(bonus);
+  h.stepFrame(kStep);
+  auto* s = eng::test::findFirstOfType<Bonus4PickScene>(bonus);
+  for (int i = 0; i < 3; ++i) {
+    s->menuClickCallback(s->box(i));
+    h.runUntil([s] { return s->pickBusy == 0; }, 10, kStep);
+  }
+  h.runUntil([s] { return s->getChildByTag(Bonus4PickScene::kStopPanelTag) != nullptr; }, 10,
+             kStep);
+  h.advance(0.5f, kStep);  // the wheel has its speed
+  eng::CpuRenderer renderer;
+  renderer.setThreadLimit(static_cast<int>(state.range(0)));
+  timeFrames(state, h, renderer);
+}
+BENCHMARK(BM_BoxPickJackpotWheel)
+    ->Arg(1)
+    ->Arg(eng::CpuRenderer::kDefaultThreadLimit)
+    ->Iterations(kTimedFrames)
+    ->Unit(benchmark::kMillisecond);
+
+// Game 8's ending: the closed boxes revealed a tenth of a second apart over the board, then the
+// result panel growing over it.
+void BM_BoxPickReveal(benchmark::State& state) {
+  eng::test::Harness h;
+  startSession(8);
+  std::string answer;
+  for (int k = 0; k < 38; ++k)
+    answer += std::string(k ? "," : "") + (k % 5 == 0   ? R"({"t":"x","v":"2","s":"0"})"
+                                           : k % 7 == 0 ? R"({"t":"-","v":"","s":"0"})"
+                                                        : R"({"t":"+","v":"250","s":"1"})");
+  record(
+      {R"({"status":"1","response":{"pickResult":{"state":"pick","type":"+","value":"100","pick":"0","star":"0","total":"100","giftLeft":"37","gameEnd":"1","answer":[)" +
+       answer + R"(]},"totalWin":"100","bonusRank":"2"}})"});
+  eng::Scene* bonus = Bonus4PickScene::scene();
+  eng::Director::shared()->pushScene(bonus);
+  h.stepFrame(kStep);
+  auto* s = eng::test::findFirstOfType<Bonus4PickScene>(bonus);
+  s->menuClickCallback(s->box(0));
+  h.advance(5.5f, kStep);  // the reveal is well on its way when the timing starts
+  eng::CpuRenderer renderer;
+  renderer.setThreadLimit(static_cast<int>(state.range(0)));
+  timeFrames(state, h, renderer);
+}
+BENCHMARK(BM_BoxPickReveal)
     ->Arg(1)
     ->Arg(eng::CpuRenderer::kDefaultThreadLimit)
     ->Iterations(kTimedFrames)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -623,6 +624,31 @@ TEST_F(BoxPickTest, AJackpotSpinInARoundUsesAPickAndAnEndingSpinLeadsToTheResult
     settle();
     expectHandOver(1, sessionTotal);
   }
+}
+
+// The client counts the board's total in 64 bits, but the server keeps every session of game 8
+// inside 32 bits: at the room's largest bet its whole total, and the jackpot wheel's largest value
+// times that bet, stay below 2,147,483,647.
+TEST_F(BoxPickTest, TheLargestBetKeepsEveryTotalInside32Bits) {
+  const auto& catalogue = server->game().catalogue();
+  const int64_t bet = catalogue.room(8).maxBet;
+  const auto& values = catalogue.wheel("jp_wheel").values;
+  ASSERT_FALSE(values.empty());
+  EXPECT_LT(*std::max_element(values.begin(), values.end()) * bet, int64_t{2147483647});
+  Json::Value params;
+  params["mult"] = true;
+  params["jackpot"] = true;
+  params["saved"] = true;
+  params["end"] = "all38";
+  const auto entries = BonusServerTest::winBonus(8, params, bet);
+  ASSERT_FALSE(entries.empty());
+  for (const Json::Value& entry : entries) {
+    const Json::Value& total = entry["response"]["pickResult"]["total"];
+    if (total.isString()) {
+      EXPECT_LT(std::stoll(total.asString()), int64_t{2147483647});
+    }
+  }
+  EXPECT_LT(std::stoll(entries.back()["response"]["totalWin"].asString()), int64_t{2147483647});
 }
 
 }  // namespace
