@@ -558,7 +558,8 @@ def room_extras(c):
     c.caption("game4/splash-logo.png", (600, 160), themes.title(4), theme=4)
     # game 5 (its bonus pictures are the literal game5/ names of the gift pick)
     c.plate("game5/bonus3_image.png", (800, 260), "WINTER BONUS", theme=5)
-    c.icon("game5/snowball-man.png", (200, 260), "figure", colour=(250, 250, 255), colour2=(220, 235, 255))
+    c.add("game5/snowball-man.png", "motif", (200, 260), shape="snowman", colour=(250, 250, 255),
+          colour2=(220, 40, 50))
     c.icon("game5/snowball-break.png", (160, 160), "star", colour=(230, 245, 255))
     c.icon("game5/snowball.png", (60, 60), "circle", colour=(240, 248, 255))
     for name in ("bonus3", "falling", "smash"):
@@ -570,8 +571,8 @@ def room_extras(c):
     # game 7
     g = "game7/"
     c.plate(g + "bonus3_image.png", (800, 260), "EASTER BONUS", theme=7)
-    c.icon(g + "bunny.png", (200, 260), "figure", colour=(250, 240, 250), colour2=(255, 180, 220))
-    c.icon(g + "bunny-egg.png", (80, 100), "balloon", colour=(255, 140, 200))
+    c.add(g + "bunny.png", "motif", (200, 260), shape="rabbit", colour=(250, 240, 250), colour2=(255, 150, 190))
+    c.add(g + "bunny-egg.png", "motif", (80, 100), shape="egg", colour=(255, 140, 200), colour2=(255, 255, 255))
     c.bg(g + "bonus-bg.jpg", (W, 960), "EGG HUNT", pattern="dots", theme=7, title_box=(340, 250, 940, 330),
          boxes=[((880, 960 - 384 - 40, 1090, 960 - 384 + 40), "")])
     for k, col in ((1, (255, 120, 200)), (2, (120, 200, 255)), (3, (255, 220, 80))):

@@ -9,6 +9,7 @@ import random
 
 from PIL import Image, ImageDraw, ImageFilter
 
+import motifs
 import textstyle
 import themes
 
@@ -201,13 +202,7 @@ def margin_box(size, frac=0.05):
     return mx, my, w - mx, h - my
 
 
-def star_points(cx, cy, r_out, r_in, n=5, rot=-90):
-    pts = []
-    for i in range(n * 2):
-        r = r_out if i % 2 == 0 else r_in
-        a = math.radians(rot + i * 180 / n)
-        pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
-    return pts
+star_points = motifs.star_points
 
 
 def rng(params):
@@ -617,34 +612,88 @@ def p_front(size, p):
     return img
 
 
+def symbol_tile(img, box, shape, top, bottom, border, width=3):
+    """A reel-face tile: rounded, cut-cornered (octagon) or a pale playing card, with a border."""
+    x0, y0, x1, y1 = box
+    if shape == "round":
+        rounded_panel(img, box, 16, top, bottom, border=border, width=width)
+        return
+    cut = 22 if shape == "octagon" else 10
+    pts = [(x0 + cut, y0), (x1 - cut, y0), (x1, y0 + cut), (x1, y1 - cut), (x1 - cut, y1), (x0 + cut, y1),
+           (x0, y1 - cut), (x0, y0 + cut)] if shape == "octagon" else None
+    mask = Image.new("L", img.size, 0)
+    md = ImageDraw.Draw(mask)
+    if pts:
+        md.polygon(pts, fill=255)
+    else:
+        md.rounded_rectangle(box, cut, fill=255)
+    grad = new(img.size)
+    grad.paste(vgrad((x1 - x0, y1 - y0), top, bottom), (x0, y0))
+    img.paste(grad, (0, 0), mask)
+    d = draw(img)
+    if pts:
+        d.polygon(pts, outline=border + (255,), width=width)
+    else:
+        d.rounded_rectangle(box, cut, outline=border + (255,), width=width)
+
+
 def p_symbol(size, p):
-    """A reel face: rounded tile in the room's colours, a big code character and the symbol's name."""
+    """A reel face in the room's own look: its tile, the symbol's drawn motif and its name below; the wild,
+    scatter and bonus faces in the room's colours with their word."""
     t = p.get("theme", "app")
+    room = t if t in themes.SYMBOLS else 1
     w, h = size
     code = p["code"]
-    special = {"W": ((255, 215, 0), "WILD"), "S": ((0, 200, 255), "SCATTER"), "B": ((255, 60, 160), "BONUS"),
-               "JP": ((255, 40, 40), "JACKPOT")}
     img = new(size)
-    if code in special:
-        col, word = special[code]
-    else:
-        k = int(code)
-        col = themes.mix(themes.mid(t), themes.light(t), (k - 1) / 8) if k < 7 else themes.accent(t)
-        hue = [(230, 80, 80), (80, 200, 90), (80, 140, 240), (240, 170, 40), (190, 90, 230), (60, 210, 210),
-               (250, 120, 180), (255, 210, 40), (255, 255, 255)][k - 1]
-        col = themes.mix(col, hue, 0.55)
-        word = themes.theme(t)[5][k - 1] if themes.theme(t)[5] else code
     if code == "JP":
+        col = (255, 40, 40)
         d = draw(img)
         d.rounded_rectangle((2, 2, w - 3, h - 3), 14, outline=col + (255,), width=5)
         draw_text(img, (w * 0.1, h * 0.68, w * 0.9, h * 0.95), "JACKPOT", fill=(255, 255, 255))
         return img
-    rounded_panel(img, (3, 3, w - 3, h - 3), 16, themes.mix(col, WHITE, 0.35), themes.mix(col, BLACK, 0.5),
-                  border=themes.mix(col, BLACK, 0.6), width=3)
-    glyph = {"W": "W", "S": "S", "B": "B"}.get(code, code)
-    draw_text(img, (w * 0.15, h * 0.06, w * 0.85, h * 0.7), glyph, fill=WHITE,
-              gradient=(WHITE, themes.mix(col, WHITE, 0.3)))
-    draw_text(img, (w * 0.06, h * 0.7, w * 0.94, h * 0.94), word, "rockwell", fill=WHITE)
+    shape, pale = themes.TILES[room]
+    box = (3, 3, w - 4, h - 4)
+    motif_size = int(h * 0.66)
+    motif_at = ((w - motif_size) // 2, int(h * 0.05))
+    if code in ("W", "S", "B"):
+        # the room's colours under the word, and one of its own top faces behind the letter
+        top = {"W": themes.mix(themes.accent(room), themes.mid(room), 0.5),
+               "S": themes.mix(themes.light(room), (0, 190, 255), 0.35),
+               "B": themes.mix(themes.mid(room), (255, 40, 150), 0.4)}[code]
+        symbol_tile(img, box, shape, themes.mix(top, WHITE, 0.3), themes.mix(top, themes.dark(room), 0.7),
+                    themes.mix(top, WHITE, 0.6), width=4)
+        entry = themes.SYMBOLS[room][{"W": 8, "S": 6, "B": 7}[code]]
+        emblem = int(motif_size * 0.85)
+        face = motifs.draw(entry[1], emblem, entry[2], entry[3], **(entry[4] if len(entry) > 4 else {}))
+        img.alpha_composite(face, (int(w * 0.06), int(h * 0.05)))
+        word = {"W": "WILD", "S": "SCATTER", "B": "BONUS"}[code]
+        draw_text(img, (w * 0.5, h * 0.08, w * 0.94, h * 0.66), code, fill=WHITE,
+                  gradient=(WHITE, themes.mix(top, WHITE, 0.3)))
+        draw_text(img, (w * 0.06, h * 0.7, w * 0.94, h * 0.94), word, "rockwell", fill=WHITE)
+        return img
+    k = int(code)
+    entry = themes.SYMBOLS[room][k - 1]
+    word, motif, colour, detail = entry[:4]
+    options = entry[4] if len(entry) > 4 else {}
+    if pale:
+        top, bottom = themes.mix(themes.light(room), WHITE, 0.5), themes.light(room)
+    else:
+        top, bottom = themes.mid(room), themes.dark(room)
+    # the higher the face, the richer its tile: the top three carry the room's accent
+    border = themes.accent(room) if k >= 7 else themes.mix(themes.mid(room), BLACK, 0.5)
+    symbol_tile(img, box, shape, top, bottom, border, width=4 if k >= 7 else 3)
+    img.alpha_composite(motifs.draw(motif, motif_size, colour, detail, **options), motif_at)
+    draw_text(img, (w * 0.06, h * 0.72, w * 0.94, h * 0.95), word, "rockwell", fill=WHITE)
+    return img
+
+
+def p_motif(size, p):
+    """One drawn motif (motifs.py) as large as the picture allows, centred, on a clear ground."""
+    w, h = size
+    side = min(w, h)
+    img = new(size)
+    face = motifs.draw(p["shape"], side, p.get("colour", WHITE), p.get("colour2", WHITE))
+    img.alpha_composite(face, ((w - side) // 2, h - side))
     return img
 
 
@@ -1007,7 +1056,7 @@ def p_text_edit(size, p):
 PAINTERS = {
     "button": p_button, "frame9": p_frame9, "bg": p_bg, "caption": p_caption, "plate": p_plate, "icon": p_icon,
     "solid": p_solid, "clear": p_clear, "mask": p_mask, "rays": p_rays, "glow": p_glow, "cone": p_cone,
-    "front": p_front, "symbol": p_symbol, "wild": p_wild_column, "wheel_disc": p_wheel_disc,
+    "front": p_front, "symbol": p_symbol, "motif": p_motif, "wild": p_wild_column, "wheel_disc": p_wheel_disc,
     "wheel_rim": p_wheel_rim, "pointer": p_pointer, "wheel_whole": p_wheel_whole, "bar": p_bar,
     "gauge": p_gauge, "tube": p_tube, "avatar": p_avatar, "cell": p_cell, "tile": p_tile,
     "gems_row": p_gems_row, "popup": p_popup, "room_item": p_room_item, "scratch_cover": p_scratch_cover,

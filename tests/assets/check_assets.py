@@ -190,6 +190,25 @@ def check_pictures(t):
                 continue  # reported by check_names
             with t.image(f"game{n}/slot-{code}.png") as img:
                 check(img.size == t.catalog.SYMBOL_SIZE, f"game{n}/slot-{code}.png: not the symbol frame size")
+    check_rooms_look_distinct(t)
+
+
+def check_rooms_look_distinct(t):
+    """Every room's machine has its own look: the same face, and the reel frame, differ from room to room."""
+    from PIL import ImageChops, ImageStat
+    for name in [f"slot-{code}.png" for code in t.catalog.SYMBOL_CODES] + ["background.png", "bonus-transition.png"]:
+        pictures = {}
+        for n in range(1, 13):
+            if t.exists(f"game{n}/{name}"):
+                with t.image(f"game{n}/{name}") as img:
+                    pictures[n] = img.convert("RGBA").copy()
+        rooms = sorted(pictures)
+        for i, a in enumerate(rooms):
+            for b in rooms[i + 1:]:
+                if pictures[a].size != pictures[b].size:
+                    continue
+                diff = ImageStat.Stat(ImageChops.difference(pictures[a], pictures[b])).mean
+                check(sum(diff[:3]) / 3 > 8, f"game{a}/{name} and game{b}/{name} look alike")
 
 
 # ------------------------------------------------------------------ fonts
