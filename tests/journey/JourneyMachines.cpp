@@ -109,7 +109,12 @@ void Journey::visitTheTwelveMachines() {
               std::string::npos);
     EXPECT_EQ(slot->hasJackpotBar, room == kJackpotRoom);
     EXPECT_EQ(slot->getChildByTag(SlotScene::kJackpotBarTag) != nullptr, room == kJackpotRoom);
-    EXPECT_TRUE(slot->getChildByTag(SlotScene::kTickerTag));
+    // The room's welcome from "game.info" runs first in the ticker, naming the machine shown.
+    eng::Node* ticker = slot->getChildByTag(SlotScene::kTickerTag);
+    ASSERT_TRUE(ticker);
+    const std::string welcome =
+        "Welcome to room " + std::to_string(room) + ", " + slot->title + "!";
+    EXPECT_TRUE(waitUntil([&] { return hasText(ticker, welcome); }, 64)) << welcome;
 
     Json::Value win;
     win["count"] = 1;
