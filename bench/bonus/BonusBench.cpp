@@ -1,9 +1,10 @@
-// Frame cost of the pick bonus scenes of games 7, 8 and 9 at their heaviest, update and CPU
+// Frame cost of the pick bonus scenes of games 7, 8, 9 and 11 at their heaviest, update and CPU
 // drawing at 1280x720 with a fixed step of 1/60 s: game 9's final level (three burning items, the
 // opened treasure with its flowers, the dimmed board), game 7's wheel popup turning over the
-// rocking gifts, and game 8's jackpot wheel and its reveal. Each benchmark plays its scene up to
-// that moment from recorded replies and then times two seconds of frames. Goal: under 8 ms a frame.
-// Run: bench_bonus [--benchmark_filter=...]
+// rocking gifts, game 8's jackpot wheel and its reveal, and game 11's last stage revealed over
+// four stages of rolls, then its summary growing and counting over the dimmed board. Each
+// benchmark plays its scene up to that moment from recorded replies and then times two seconds of
+// frames. Goal: under 8 ms a frame. Run: bench_bonus [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 
@@ -16,6 +17,7 @@
 
 #include "Harness.h"
 #include "SlotRoom.h"
+#include "bonus/Bonus11PickScene.h"
 #include "bonus/Bonus4PickScene.h"
 #include "bonus/Bonus5PickScene.h"
 #include "bonus/Bonus6PickScene.h"
@@ -66,8 +68,11 @@ std::string stoneReply(const std::string& type, int total, bool ends, int stones
          std::to_string(total) + R"(","bonusRank":"2"}})";
 }
 
-// Times kTimedFrames frames of the running scene; the heaviest goes into a counter.
-void timeFrames(benchmark::State& state, eng::test::Harness& h, eng::CpuRenderer& renderer) {
+// Times kTimedFrames frames of the running scene, drawn on as many threads as the benchmark's
+// argument; the heaviest goes into a counter.
+void timeFrames(benchmark::State& state, eng::test::Harness& h) {
+  eng::CpuRenderer renderer;
+  renderer.setThreadLimit(static_cast<int>(state.range(0)));
   eng::Director::shared()->setRenderer(&renderer);
   // The renderer lives as long as the game does: its first frame (buffers, texture copies) is
   // drawn once untimed, without moving the scene on.
@@ -85,6 +90,14 @@ void timeFrames(benchmark::State& state, eng::test::Harness& h, eng::CpuRenderer
   eng::Director::shared()->setRenderer(nullptr);
   state.counters["heaviest_ms"] = heaviest * 1e3;
   state.counters["threads"] = renderer.threadCount();
+}
+
+// Each scene on one drawing thread and on the renderer's default count, kTimedFrames frames.
+void framesOnThreads(benchmark::internal::Benchmark* b) {
+  b->Arg(1)
+      ->Arg(eng::CpuRenderer::kDefaultThreadLimit)
+      ->Iterations(kTimedFrames)
+      ->Unit(benchmark::kMillisecond);
 }
 
 void BM_LevelPickFinalLevel(benchmark::State& state) {
@@ -108,15 +121,9 @@ void BM_LevelPickFinalLevel(benchmark::State& state) {
     if (level < 5) h.runUntil([s] { return s->pickBusy == 0; }, 10, kStep);
   }
   h.advance(1.5f, kStep);  // the treasure is open, its flowers and the three fires burn
-  eng::CpuRenderer renderer;
-  renderer.setThreadLimit(static_cast<int>(state.range(0)));
-  timeFrames(state, h, renderer);
+  timeFrames(state, h);
 }
-BENCHMARK(BM_LevelPickFinalLevel)
-    ->Arg(1)
-    ->Arg(eng::CpuRenderer::kDefaultThreadLimit)
-    ->Iterations(kTimedFrames)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelPickFinalLevel)->Apply(framesOnThreads);
 
 void BM_GiftPickWheelPopup(benchmark::State& state) {
   eng::test::Harness h;
@@ -137,15 +144,56 @@ void BM_GiftPickWheelPopup(benchmark::State& state) {
     if (n < 3) h.runUntil([s] { return s->pickBusy == 0; }, 10, kStep);
   }
   h.advance(2.6f, kStep);  // the popup has come down and its wheel turns
-  eng::CpuRenderer renderer;
-  renderer.setThreadLimit(static_cast<int>(state.range(0)));
-  timeFrames(state, h, renderer);
+  timeFrames(state, h);
 }
-BENCHMARK(BM_GiftPickWheelPopup)
-    ->Arg(1)
-    ->Arg(eng::CpuRenderer::kDefaultThreadLimit)
-    ->Iterations(kTimedFrames)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GiftPickWheelPopup)->Apply(framesOnThreads);
+
+// Game 11 with five open stages: four stages picked and revealed, then the fifth (the ending one).
+Bonus11PickScene* playStages(eng::test::Harness& h, int picked) {
+  startSession(11);
+  BonusManager::sharedBonusManager()->selectQuota = 5;
+  const auto stage = [](const char* type, const char* value, bool ends) {
+    std::string reply = std::string(R"({"status":"1","response":{"pickResult":{"type":")") + type +
+                        R"(","value":")" + value + R"(","total":"0","gameEnd":")" +
+                        (ends ? "1" : "0") + R"(","pickList":[")" + value + " " + type +
+                        R"(","500 Credit","2 Multi"])";
+    if (ends)
+      reply +=
+          R"(,"scatter":{"gamesRewarded":"10","gamesLeft":"10","scatterId":"b","scatterToken":"b",)"
+          R"("scatterBet":"10","scatterSeq":"-----"},"bonusResult":{"spin":10,"credit":500,)"
+          R"("column":1,"multi":2})";
+    return reply + "}}}";
+  };
+  record({stage("Spin", "10", false), stage("Credit", "500", false), stage("Column", "1", false),
+          stage("Multi", "2", false), stage("Spin", "5", true)});
+  eng::Scene* bonus = Bonus11PickScene::scene();
+  eng::Director::shared()->pushScene(bonus);
+  h.stepFrame(kStep);
+  auto* s = eng::test::findFirstOfType<Bonus11PickScene>(bonus);
+  for (int n = 1; n <= picked; ++n) {
+    h.runUntil([s, n] { return s->box(n, 2) && s->box(n, 2)->isEnabled(); }, 10, kStep);
+    s->menuClickCallback(s->box(n, 2));
+    if (n < picked) h.runUntil([s] { return s->pickBusy == 0; }, 10, kStep);
+  }
+  return s;
+}
+
+void BM_StagePickLastReveal(benchmark::State& state) {
+  eng::test::Harness h;
+  playStages(h, 5);  // the fifth box opens: backlight, roll and prize fading in over the board
+  timeFrames(state, h);
+}
+BENCHMARK(BM_StagePickLastReveal)->Apply(framesOnThreads);
+
+void BM_StagePickSummary(benchmark::State& state) {
+  eng::test::Harness h;
+  Bonus11PickScene* s = playStages(h, 5);
+  h.runUntil([s] { return s->getChildByTag(BonusSceneFrame::kResultPanelTag) != nullptr; }, 10,
+             kStep);
+  // Growing over the dimmed board, then its four rows counting up.
+  timeFrames(state, h);
+}
+BENCHMARK(BM_StagePickSummary)->Apply(framesOnThreads);
 
 // Game 8's jackpot round at its heaviest: the wheel turning on its full-screen panel with the stop
 // button, over the 38 breathing boxes, the three stars and the swinging light cones.
@@ -172,15 +220,9 @@ void BM_BoxPickJackpotWheel(benchmark::State& state) {
   h.runUntil([s] { return s->getChildByTag(Bonus4PickScene::kStopPanelTag) != nullptr; }, 10,
              kStep);
   h.advance(0.5f, kStep);  // the wheel has its speed
-  eng::CpuRenderer renderer;
-  renderer.setThreadLimit(static_cast<int>(state.range(0)));
-  timeFrames(state, h, renderer);
+  timeFrames(state, h);
 }
-BENCHMARK(BM_BoxPickJackpotWheel)
-    ->Arg(1)
-    ->Arg(eng::CpuRenderer::kDefaultThreadLimit)
-    ->Iterations(kTimedFrames)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxPickJackpotWheel)->Apply(framesOnThreads);
 
 // Game 8's ending: the closed boxes revealed a tenth of a second apart over the board, then the
 // result panel growing over it.
@@ -201,15 +243,9 @@ void BM_BoxPickReveal(benchmark::State& state) {
   auto* s = eng::test::findFirstOfType<Bonus4PickScene>(bonus);
   s->menuClickCallback(s->box(0));
   h.advance(5.5f, kStep);  // the reveal is well on its way when the timing starts
-  eng::CpuRenderer renderer;
-  renderer.setThreadLimit(static_cast<int>(state.range(0)));
-  timeFrames(state, h, renderer);
+  timeFrames(state, h);
 }
-BENCHMARK(BM_BoxPickReveal)
-    ->Arg(1)
-    ->Arg(eng::CpuRenderer::kDefaultThreadLimit)
-    ->Iterations(kTimedFrames)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxPickReveal)->Apply(framesOnThreads);
 
 }  // namespace
 

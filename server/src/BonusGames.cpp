@@ -539,7 +539,12 @@ void stagePick(const BonusInput& in, Rng& rng, BonusRecord& out) {
   out.selectQuota = quota;
   const Json::Value& types = in.params["types"];
   auto prizeOf = [&](const std::string& type) -> std::pair<std::string, int> {
-    if (type == "Spin") return {type, static_cast<int>(rng.pick(std::vector<int>{3, 5, 8, 10}))};
+    if (type == "Spin") {
+      // A test may fix every free-spins prize ("spinValue") to keep the free games short.
+      const int fixed =
+          static_cast<int>(std::clamp<std::int64_t>(paramOr(in.params, "spinValue", 0), 0, 50));
+      return {type, fixed > 0 ? fixed : static_cast<int>(rng.pick(std::vector<int>{3, 5, 8, 10}))};
+    }
     if (type == "Credit")
       return {type, static_cast<int>(in.bet * rng.pick(std::vector<std::int64_t>{10, 20, 50}))};
     if (type == "Column") return {type, 1};

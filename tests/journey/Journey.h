@@ -192,6 +192,7 @@ class Journey : public eng::test::EngineTest {
   int64_t serverBalance();
   void visitTheTwelveMachines();  // JourneyMachines.cpp
   void playTheBonusRounds();      // JourneyBonuses.cpp
+  void playStagePickBonus();      // JourneyStagePick.cpp
   friend struct BonusSteps;
 
   std::shared_ptr<marq::test::RecordingHost> host;

@@ -419,6 +419,7 @@ TEST_F(ServerBonusReplies, Game11StagesOpenFreeGames) {
     params["quota"] = quota;
     params["types"] = Json::Value(Json::arrayValue);
     for (const char* t : {"Spin", "Credit", "Column", "Multi", "Spin"}) params["types"].append(t);
+    if (quota == 3) params["spinValue"] = 2;  // every free-spins prize fixed, for short free games
     Won w = win(11, "bonus.g11", params);
     EXPECT_EQ(w.bonus["selectQuota"], std::to_string(quota));
     ASSERT_EQ(static_cast<int>(w.entries.size()), quota);
@@ -427,6 +428,12 @@ TEST_F(ServerBonusReplies, Game11StagesOpenFreeGames) {
       EXPECT_EQ(p["pickList"].size(), 3u);
       EXPECT_EQ(p["pickList"][0], p["value"].asString() + " " + p["type"].asString());
       EXPECT_EQ(p["gameEnd"], i + 1 == w.entries.size() ? "1" : "0");
+      for (const Json::Value& prize : p["pickList"]) {
+        const std::string text = prize.asString();
+        if (quota == 3 && text.size() > 5 && text.substr(text.size() - 5) == " Spin") {
+          EXPECT_EQ(text, "2 Spin");
+        }
+      }
     }
     const Json::Value& last = w.entries.back()["response"]["pickResult"];
     checkFreeGamesEnding(last, {"spin", "credit", "column", "multi"});
