@@ -13,6 +13,7 @@
 #include "foundation/CCLayerEx.h"
 #include "foundation/ServerManager.h"
 #include "player/BonusManager.h"
+#include "player/GameRoomObject.h"
 #include "player/PayTableManager.h"
 #include "render/BitmapFontLabel.h"
 #include "render/NineSliceSprite.h"
@@ -235,6 +236,69 @@ TEST_F(SlotSceneTest, Rooms2And6LayOutTheirOwnPayTables) {
     EXPECT_EQ(laid.boxes, c.boxes);
     EXPECT_EQ(laid.blocks, c.blocks);
     EXPECT_EQ(laid.texts.size(), c.texts);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures missing from a room's files leave gaps in its animations, never their times: the reels
+// stop and the bonus game comes when they would with every picture there.
+TEST_F(SlotSceneTest, MissingRoomPicturesLeaveTheAnimationsTimesAsTheyAre) {
+  float pushedAt = -1;
+  for (const char* name : {scene_names::kBonus2Scene, scene_names::kBonus4PickScene,
+                           scene_names::kBonus6PickScene, scene_names::kBonus11PickScene}) {
+    SceneRegistry::sharedSceneRegistry()->set<>(name, [this, &pushedAt] {
+      pushedAt = clock;
+      return eng::Scene::create();
+    });
+  }
+  SceneRegistry::sharedSceneRegistry()->set<int, int, int>(scene_names::kBonus2Scene,
+                                                           [this, &pushedAt](int, int, int) {
+                                                             pushedAt = clock;
+                                                             return eng::Scene::create();
+                                                           });
+  struct Case {
+    int room;
+    const char* scenario;  // a wild spin, or none for a bonus transition
+    float after;           // seconds to the reels' stop after the reply, or to the push
+  };
+  const std::vector<Case> cases = {{5, "spin.wild-symbols", 16},
+                                   {7, "spin.wild-symbols", 16},
+                                   {6, "spin.wild-columns", 6},
+                                   {11, "spin.wild-columns", 8},
+                                   {4, nullptr, 6},
+                                   {8, nullptr, 6},
+                                   {9, nullptr, 4},
+                                   {11, nullptr, 5.65f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("room " + std::to_string(c.room) + " " + (c.scenario ? c.scenario : "bonus"));
+    SlotScene* s = openMachine(c.room);
+    ASSERT_TRUE(s);
+    GameRoomObject* room = account->getCurrGameRoom();
+    const std::string pictures = room->imagePathFormat;
+    room->imagePathFormat = "no-such-folder/game%s/%s";
+    logs->clear();
+    if (c.scenario) {
+      session->script(c.scenario, c.room);
+      spin(s);
+      WildWatch watch;
+      ASSERT_TRUE(watchWildEffects(s, watch));
+      EXPECT_NEAR(watch.stopAt, c.after, 0.05f);
+      ASSERT_TRUE(until([&] { return resting(s); }));
+    } else {
+      pushedAt = -1;
+      s->bonusPending = true;
+      s->showTransitionBonus(0);
+      const float start = clock;
+      ASSERT_TRUE(until([&] { return pushedAt >= 0; }, 8));
+      EXPECT_NEAR(pushedAt - start, c.after, 0.05f);
+      eng::Director::shared()->popScene();
+      step();
+    }
+    EXPECT_TRUE(logs->contains("no-such-folder/game" + std::to_string(c.room)));
+    room->imagePathFormat = pictures;
   }
 }
 

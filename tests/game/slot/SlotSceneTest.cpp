@@ -534,6 +534,9 @@ TEST_F(SlotSceneTest, EachMachinePushesItsOwnBonusAtItsTimeWithItsRoomWrittenFir
     ASSERT_TRUE(s);
     BonusManager::sharedBonusManager()->gameRoomId = "from-reply";
     const size_t spins = session->bodies("slot.spin").size();
+    // Without a pending bonus a transition lays nothing over the machine.
+    s->showTransitionBonus(0);
+    EXPECT_FALSE(s->getChildByTag(SlotScene::kBonusTransitionTag));
     // The post-spin chain as a bonus reply leaves it: input blocked, the bonus pending.
     s->EnableInput(false);
     s->bonusPending = true;
