@@ -221,27 +221,36 @@ Rect Node::boundingBox() const {
   return nodeToParentTransform().apply(Rect{0, 0, s.width, s.height});
 }
 
+template <class Visit>
+void Node::forEachChildKept(const Visit& visit) {
+  // Every child is held from the start, so one that a sibling's call removes stays valid; each is
+  // let go of right after its own call, while its memory is still at hand (a scene of many
+  // thousands of nodes would otherwise be walked once more at the end).
+  std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
+  for (RefPtr<Node>& child : children) {
+    visit(child.get());
+    child = nullptr;
+  }
+}
+
 void Node::onEnter() {
   onStage_ = true;
-  std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
-  for (auto& child : children) {
+  forEachChildKept([this](Node* child) {
     if (child->parent_ == this && !child->onStage_) child->onEnter();
-  }
+  });
   resumeSchedulerAndActions();
 }
 
 void Node::onEnterTransitionDidFinish() {
-  std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
-  for (auto& child : children) {
+  forEachChildKept([this](Node* child) {
     if (child->parent_ == this) child->onEnterTransitionDidFinish();
-  }
+  });
 }
 
 void Node::onExit() {
-  std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
-  for (auto& child : children) {
+  forEachChildKept([this](Node* child) {
     if (child->parent_ == this && child->onStage_) child->onExit();
-  }
+  });
   // Off stage, whatever is scheduled later starts paused anyway: no pause mark is needed.
   scheduler()->pauseEntries(this);
   actions()->pauseTarget(this);
@@ -251,8 +260,7 @@ void Node::onExit() {
 void Node::cleanup() {
   stopAllActions();
   unscheduleAllSelectors();
-  std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
-  for (auto& child : children) child->cleanup();
+  forEachChildKept([](Node* child) { child->cleanup(); });
 }
 
 Action* Node::runAction(Action* action) {

@@ -151,6 +151,9 @@ class Node : public Ref {
  protected:
   Node();
   void insertChild(Node* child, int zOrder);
+  // Calls `visit` on each child of the moment, each held during the walk.
+  template <class Visit>
+  void forEachChildKept(const Visit& visit);
   template <class T>
   static T* createAndInit() {
     T* node = new T();
