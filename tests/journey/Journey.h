@@ -191,8 +191,13 @@ class Journey : public eng::test::EngineTest {
   // The player's balance on the server.
   int64_t serverBalance();
   void visitTheTwelveMachines();  // JourneyMachines.cpp
-  void playTheBonusRounds();      // JourneyBonuses.cpp
-  void playStagePickBonus();      // JourneyStagePick.cpp
+  // Back on `slot` after its bonus: the win handed back is `total`, credited once on top of the
+  // balance after the spin as on the server, and counted up on the machine (saved as `picture`).
+  void expectBonusHandedBack(SlotScene* slot, const std::string& total, int64_t afterSpin,
+                             const std::string& picture);
+  void playTheBonusRounds();   // JourneyBonuses.cpp
+  void playStagePickBonus();   // JourneyStagePick.cpp
+  void playTheBoxPickBonus();  // JourneyBoxPick.cpp
   friend struct BonusSteps;
 
   std::shared_ptr<marq::test::RecordingHost> host;

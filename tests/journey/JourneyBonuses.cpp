@@ -221,6 +221,41 @@ struct BonusSteps {
   }
 };
 
+// Back on the slot scene after a bonus: the win the bonus handed back is the total it announced,
+// credited once as on the server, and counted up on the machine. The screen is saved as `picture`.
+void Journey::expectBonusHandedBack(SlotScene* slot, const std::string& total, int64_t afterSpin,
+                                    const std::string& picture) {
+  AccountManager* account = AccountManager::sharedAccountManager();
+  ASSERT_TRUE(waitUntil([slot] { return shown<SlotScene>() == slot; }, 64 * 30))
+      << "the bonus did not hand back";
+  const int64_t win = std::atoll(BonusManager::sharedBonusManager()->bonusResult.c_str());
+  EXPECT_GT(win, 0);
+  EXPECT_EQ(std::to_string(win), total);
+  EXPECT_EQ(account->getBalance(), afterSpin + win);
+  EXPECT_EQ(account->getBalance(), serverBalance());
+  // The win counts up on the machine, by the bet's step a frame; the player looks at it for a
+  // second, then ends the count with a touch on the machine (the lines button, which changes
+  // nothing else). A big win's picture popup is closed.
+  ASSERT_TRUE(waitUntil([slot] {
+    return slot->spinState == SlotScene::kCounting || slot->spinState == SlotScene::kCountDone;
+  }));
+  h().advance(1);
+  screen(picture);
+  if (slot->spinState == SlotScene::kCounting) tapTag(slot->topMenu, SlotScene::kLinesTag);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        if (SharePopup* share = findFirstOfType<SharePopup>(slot)) {
+          if (eng::Node* close = findByTag(share, 20001)) h().tapNode(close);
+        }
+        return slot->spinState == SlotScene::kCountDone && resting(slot);
+      },
+      64 * 20))
+      << eng::test::dumpTree(slot);
+  EXPECT_EQ(slot->totalWin, win);
+  EXPECT_EQ(slot->winLabel->getString(), std::to_string(win) + " ");
+  EXPECT_EQ(slot->balanceText, account->balance);
+}
+
 // Machines 1 to 5, 7 and 9 from the lobby: a spin forced to win the room's bonus, the bonus played
 // by touches, and the slot scene again with the win the bonus handed back, counted up and credited
 // once, as on the server; then the lobby.
@@ -271,34 +306,8 @@ void Journey::playTheBonusRounds() {
         break;
     }
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(waitUntil([slot] { return shown<SlotScene>() == slot; }, 64 * 30))
-        << "the bonus did not hand back";
-    const int64_t win = std::atoll(BonusManager::sharedBonusManager()->bonusResult.c_str());
-    EXPECT_GT(win, 0);
-    EXPECT_EQ(std::to_string(win), total);
-    EXPECT_EQ(account->getBalance(), afterSpin + win);
-    EXPECT_EQ(account->getBalance(), serverBalance());
-    // The win counts up on the machine, by the bet's step a frame; the player looks at it for a
-    // second, then ends the count with a touch on the machine (the lines button, which changes
-    // nothing else). A big win's picture popup is closed.
-    ASSERT_TRUE(waitUntil([slot] {
-      return slot->spinState == SlotScene::kCounting || slot->spinState == SlotScene::kCountDone;
-    }));
-    h().advance(1);
-    screen("bonus-" + room + "-back");
-    if (slot->spinState == SlotScene::kCounting) tapTag(slot->topMenu, SlotScene::kLinesTag);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          if (SharePopup* share = findFirstOfType<SharePopup>(slot)) {
-            if (eng::Node* close = findByTag(share, 20001)) h().tapNode(close);
-          }
-          return slot->spinState == SlotScene::kCountDone && resting(slot);
-        },
-        64 * 20))
-        << eng::test::dumpTree(slot);
-    EXPECT_EQ(slot->totalWin, win);
-    EXPECT_EQ(slot->winLabel->getString(), std::to_string(win) + " ");
-    EXPECT_EQ(slot->balanceText, account->balance);
+    expectBonusHandedBack(slot, total, afterSpin, "bonus-" + room + "-back");
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(backToLobby(slot));
   }
 }

@@ -189,6 +189,7 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
   visitTheTwelveMachines();  // from the lobby back to it, as the stretches below
   playTheBonusRounds();
   playStagePickBonus();  // machine 11's bonus into its free games
+  playTheBoxPickBonus();
 
   // Ranking: the lobby's "ranking" reply opens the balance tab; the arrows lead through the level
   // tab to room 1's list, which the popup asks for itself.
