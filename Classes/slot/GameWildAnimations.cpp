@@ -8,7 +8,6 @@
 
 #include "foundation/CommonUtils.h"
 #include "foundation/SimpleAudioEngineEx.h"
-#include "player/AccountManager.h"
 #include "render/ParticleSystem.h"
 #include "render/Sprite.h"
 #include "slot/GameSlotScenes.h"
@@ -123,14 +122,8 @@ void fireballs(SlotScene& scene, const std::function<void()>& onLastLanding) {
 
 void lightning(SlotScene& scene, const std::function<void()>& onFirstFlash) {
   eng::Node* layer = scene.wildEffectsLayer();
-  layer->runAction(eng::FadeTo::create(2, 150));
-  eng::Node* picture = CommonUtils::addWindowPicture(
-      layer,
-      AccountManager::sharedAccountManager()->getCurrGameRoomImagePath("bonus-transition.png"));
-  if (!picture) {
-    picture = eng::Sprite::create();
-    layer->addChild(picture);
-  }
+  if (layer != &scene) layer->runAction(eng::FadeTo::create(2, 150));
+  eng::Node* picture = addRoomWindowPicture(layer);
   picture->setVisible(false);
   std::vector<eng::FiniteTimeAction*> steps{eng::DelayTime::create(2),
                                             eng::CallFunc::create(onFirstFlash)};
