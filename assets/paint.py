@@ -142,7 +142,10 @@ def draw_text(img, box, text, family="spicy_rice", fill=WHITE, stroke=OUTLINE, s
                      stroke_width=sw, stroke_fill=(stroke + (255,)) if stroke else None, align=align, spacing=0)
     if gradient:
         mask = new(layer.size)
-        ImageDraw.Draw(mask).multiline_text(origin, text, font=font, fill=WHITE + (255,), align=align, spacing=0)
+        # Laid out with the outline's width, as the text above, so that every line lines up; the
+        # outline itself stays out of the mask.
+        ImageDraw.Draw(mask).multiline_text(origin, text, font=font, fill=WHITE + (255,), align=align, spacing=0,
+                                            stroke_width=sw, stroke_fill=(0, 0, 0, 0))
         layer.paste(vgrad(layer.size, gradient[0], gradient[1]), (0, 0), mask.split()[3])
     sq = textstyle.squeeze(family)
     if sq != 1.0:
