@@ -83,11 +83,13 @@ LobbyScene* Journey::backToLobby(SlotScene* slot) {
 // machine of that room with its own bet range, line count, pictures and (room 10 only) jackpot bar;
 // one spin with a forced win, counted up and credited as the server credits it; then the lobby.
 void Journey::visitTheTwelveMachines() {
-  // The player is raised to the top room's level; the next reply the client reads ("game.info" of
-  // room 1) carries it, and the lobby then locks no room.
+  // The player is raised past the top room's level 12; the next reply the client reads
+  // ("game.info" of room 1) carries it, and the lobby then locks no room. Level 20 leaves the
+  // journey 20000 points of experience to play before a level-up's popup would open.
+  constexpr int kLevel = 20;
   Json::Value set;
   set["instId"] = kInstId;
-  set["level"] = 12;
+  set["level"] = kLevel;
   control("set", set);
   AccountManager* account = AccountManager::sharedAccountManager();
   std::set<std::string> titles;
@@ -95,7 +97,7 @@ void Journey::visitTheTwelveMachines() {
     SCOPED_TRACE("room " + std::to_string(room));
     SlotScene* slot = enterRoom(room);
     ASSERT_TRUE(slot);
-    EXPECT_EQ(account->level, "12");
+    EXPECT_EQ(account->level, std::to_string(kLevel));
     const GameRoomObject* info = account->getGameRoomInfo(room);
     const std::string folder = "game" + std::to_string(room) + "/";
     EXPECT_EQ(slot->gameFolder, folder);
