@@ -13,7 +13,16 @@ ROOMS = range(1, 13)
 W, H = 1280, 720
 
 SYMBOL_CODES = ["1", "2", "3", "4", "5", "6", "7", "8", "9", "W", "S", "B"]
-SYMBOL_SIZE = (146, 132)          # every room is played as 5 x 3
+SYMBOL_SIZE = (146, 132)          # a face of a room played as 5 x 3
+FOUR_ROW_ROOMS = {6}              # played as 5 x 4, as the local server's room table has it
+SYMBOL_SIZE_4 = (146, 96)         # a four-row room's face, within its 110-point row pitch
+
+
+def symbol_size(n):
+    """The face size of room n: four-row rooms have flatter faces, so that rows do not overlap."""
+    return SYMBOL_SIZE_4 if n in FOUR_ROW_ROOMS else SYMBOL_SIZE
+
+
 WILD_SIZE = (146, 438)
 WILD_FRAMES = 8                   # wild-a1 ... wild-a8, and the same for b and c
 REEL_WINDOW_FRONT = (240, 140, 1040, 580)   # background.png, picture coordinates (y down)
@@ -526,8 +535,8 @@ def room_common(c, n):
     c.add(g + "theme_sp/panel.png", "front", (880, 540), window=REEL_WINDOW_PANEL, pattern="none", **sp)
     frames = []
     for code in SYMBOL_CODES:
-        c.add(g + f"slot-{code}.png", "symbol", SYMBOL_SIZE, code=code, theme=n)
-        frames.append({"name": f"slot-{code}.png", "painter": "symbol", "size": list(SYMBOL_SIZE),
+        c.add(g + f"slot-{code}.png", "symbol", symbol_size(n), code=code, theme=n)
+        frames.append({"name": f"slot-{code}.png", "painter": "symbol", "size": list(symbol_size(n)),
                        "params": {"code": code, "theme": n}})
     for letter in "abc":
         for k in range(1, WILD_FRAMES + 1):
@@ -535,7 +544,7 @@ def room_common(c, n):
                            "params": {"grow": k / WILD_FRAMES, "theme": n, "style": letter}})
     c.add(g + "symbols.plist", "sheet", None, texture="symbols.pvr.ccz", page=g + "symbols.png", frames=frames)
     c.add(g + "symbols.png", "sheetpage", None, sheet=g + "symbols.plist")
-    c.add(g + "slot-JP.png", "symbol", SYMBOL_SIZE, code="JP", theme=n)
+    c.add(g + "slot-JP.png", "symbol", symbol_size(n), code="JP", theme=n)
     c.add(g + "slot-wild-column.png", "wild", WILD_SIZE, theme=n)
     c.frame9(g + "picknwin_frame.png", (120, 120), [45], theme=n, border=themes.accent(n), border_width=12,
              fill=themes.dark(n))

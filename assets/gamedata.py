@@ -14,11 +14,16 @@ def payline_colour(k, n):
     return [int(r * 255), int(g * 255), int(b * 255)]
 
 
+def line_rows(table, number):
+    """The reel height a payline is drawn for: three rows, four from the table's "fourRowsFrom" on."""
+    return 4 if number >= table["fourRowsFrom"] else 3
+
+
 def lines():
     table = catalog.load("paylines.json")
-    ys = ROW_Y[table["rows"]]
     out = []
     for k, pattern in enumerate(table["patterns"]):
+        ys = ROW_Y[line_rows(table, k + 1)]
         rows = [int(ch) for ch in pattern]
         vertex = [{"x": 0, "y": ys[rows[0]]}]
         vertex += [{"x": x, "y": ys[r]} for x, r in zip(CELL_X, rows)]

@@ -189,7 +189,7 @@ def check_pictures(t):
             if not t.exists(f"game{n}/slot-{code}.png"):
                 continue  # reported by check_names
             with t.image(f"game{n}/slot-{code}.png") as img:
-                check(img.size == t.catalog.SYMBOL_SIZE, f"game{n}/slot-{code}.png: not the symbol frame size")
+                check(img.size == t.catalog.symbol_size(n), f"game{n}/slot-{code}.png: not the symbol frame size")
     check_rooms_look_distinct(t)
 
 
@@ -360,8 +360,12 @@ def check_lines(t):
     lines = doc["lines"]
     table = t.catalog.load("paylines.json")
     check(0 < len(lines) <= 50, f"lines.dat: {len(lines)} lines, at most 50 are read")
-    check(len(set(table["patterns"])) == len(table["patterns"]), "paylines.json: patterns must be distinct")
-    rows_y = [365, 219, 73]
+    # Lines 1 to 25 serve three-row rooms, 26 to 50 four-row rooms: distinct within each, each drawn
+    # through the cell centres of its own reel height (row pitch 146 or 110).
+    first_four = table["fourRowsFrom"]
+    for group in (table["patterns"][:first_four - 1], table["patterns"][first_four - 1:]):
+        check(len(set(group)) == len(group), "paylines.json: patterns must be distinct for one reel height")
+    rows_y = {3: [365, 219, 73], 4: [385, 275, 165, 55]}
     for k, line in enumerate(lines):
         tag = f"lines.dat line {k + 1}"
         check(line.get("line") == k + 1 and isinstance(line["line"], int), f"{tag}: number")
@@ -375,7 +379,9 @@ def check_lines(t):
         check(all(0 <= v["x"] <= 800 and 0 <= v["y"] <= 440 for v in vs), f"{tag}: vertex outside the reel area")
         # the cell centres follow the pattern the server reports as "seq"
         centres = [(v["x"], v["y"]) for v in vs[1:-1]]
-        want = [(80 + 160 * c, rows_y[int(r)]) for c, r in enumerate(table["patterns"][k])]
+        ys = rows_y[4 if k + 1 >= first_four else 3]
+        check(all(int(r) < len(ys) for r in table["patterns"][k]), f"{tag}: a row outside its reel height")
+        want = [(80 + 160 * c, ys[int(r)]) for c, r in enumerate(table["patterns"][k]) if int(r) < len(ys)]
         check(centres == want, f"{tag}: cell centres differ from pattern {table['patterns'][k]}")
     colours = [tuple(line["color"]) for line in lines]
     check(len(set(colours)) == len(colours), "lines.dat: colours must be distinct")

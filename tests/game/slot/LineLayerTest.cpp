@@ -348,10 +348,16 @@ TEST_F(LineLayerTest, GeneratedLinesFollowThePatternTable) {
   ASSERT_TRUE(JsonReader::parse(text.str(), table));
   const Json::Value& patterns = table["patterns"];
   ASSERT_EQ(patterns.size(), 50u);
-  const float rowY[3] = {365, 219, 73};
+  // Lines 1 to 25 run through the cell centres of three-row reels (pitch 146), 26 to 50 through
+  // those of four-row reels (pitch 110).
+  ASSERT_EQ(table["fourRowsFrom"].asInt(), 26);
+  const float threeRows[3] = {365, 219, 73};
+  const float fourRows[4] = {385, 275, 165, 55};
   for (int n = 1; n <= 50; ++n) {
     SCOPED_TRACE(n);
+    const float* rowY = n < 26 ? threeRows : fourRows;
     const std::string pattern = patterns[n - 1].asString();
+    for (char row : pattern) ASSERT_LT(row - '0', n < 26 ? 3 : 4);
     const LINE& line = layer->lines[static_cast<size_t>(n)];
     ASSERT_EQ(line.vertexCount, 7);
     EXPECT_EQ(line.align, n % 2 ? 'L' : 'R');

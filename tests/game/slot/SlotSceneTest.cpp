@@ -108,6 +108,42 @@ TEST_F(SlotSceneTest, PlainSpinTakesTheBetSendsTheRequestAndShowsTheServersBalan
   EXPECT_EQ(settledAt.size(), 5u);
 }
 
+// On three rows (room 1) and four (room 6) the winning line the server names is drawn through the
+// centres of the cells it pays: its run's faces lie where the line passes.
+TEST_F(SlotSceneTest, AWinningLineIsDrawnThroughTheCellsItPaysOnEitherReelHeight) {
+  for (int room : {1, 6}) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    SlotScene* s = open(room);
+    ASSERT_TRUE(s);
+    Json::Value win;
+    win["count"] = 1;
+    session->script("spin.lines", room, win);
+    spinToRest(s);
+    SymManager* reels = s->symManager;
+    ASSERT_TRUE(reels->paylines && reels->paylines->count() == 1u);
+    const PayLine* paid = reels->paylines->at(0);
+    ASSERT_EQ(paid->seq.size(), 5u);
+    const LINE* drawn = reels->lineLayer->getLine(paid->line);
+    ASSERT_TRUE(drawn && drawn->vertexCount == 7) << "line " << paid->line;
+    ASSERT_GE(reels->inARowCount, 3);
+    for (int c = 0; c < 5; ++c) {
+      SCOPED_TRACE("reel " + std::to_string(c));
+      const int row = paid->seq[static_cast<size_t>(c)] - '0';
+      ASSERT_TRUE(row >= 0 && row < reels->rows);
+      Sym* cell = reels->reel(c)->getFinalSym(row);
+      ASSERT_TRUE(cell && cell->faceSprite);
+      const eng::Point centre = cell->convertToWorldSpace(cell->faceSprite->getPosition());
+      const eng::Point passes =
+          reels->lineLayer->convertToWorldSpace(drawn->vertices[static_cast<size_t>(c + 1)]);
+      EXPECT_NEAR(passes.y, centre.y, 3) << "line " << paid->line << " seq " << paid->seq;
+      const char face = reels->finalGrid[c][row];
+      if (c < reels->inARowCount) {
+        EXPECT_TRUE(face == reels->inARowSymbol || face == 'W') << face;
+      }
+    }
+  }
+}
+
 TEST_F(SlotSceneTest, ReelsStopOnTheScheduleOfTheirSpeedMarks) {
   for (const char* scenario : {"spin.lose", "spin.anticipation"}) {
     SCOPED_TRACE(scenario);
