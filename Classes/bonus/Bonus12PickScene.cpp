@@ -136,11 +136,4 @@ void Bonus12PickScene::parseBonusResult(const Json::Value& bonusResult) {
   applyBonusResult(bonusResult, true);
 }
 
-void Bonus12PickScene::showResult() {
-  const ScatterManager* scatter = ScatterManager::sharedScatterManager();
-  std::vector<SummaryRow> rows;
-  if (scatter->gamesRewarded >= 0) rows.push_back({"Free Spins", scatter->gamesRewarded});
-  if (scatter->gamesExSymbol > 0) rows.push_back({"Wild Symbol", scatter->gamesExSymbol});
-  if (scatter->gamesExMulti > 1) rows.push_back({"Winnings", scatter->gamesExMulti});
-  showFreeGamesSummary(rows);
-}
+void Bonus12PickScene::showResult() { showFreeGamesSummary(freeGamesRows()); }

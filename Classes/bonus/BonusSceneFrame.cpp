@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "foundation/CCLayerEx.h"
 #include "foundation/CCRunningLabelBMFont.h"
@@ -313,6 +314,22 @@ void BonusSceneFrame::showFreeGamesSummary(const std::vector<SummaryRow>& rows) 
     returnToGame(false);
     return;
   }
+  showSummaryPanel(rows);
+}
+
+std::vector<SummaryRow> BonusSceneFrame::freeGamesRows() {
+  const ScatterManager* scatter = ScatterManager::sharedScatterManager();
+  std::vector<SummaryRow> rows;
+  if (scatter->gamesRewarded >= 0) rows.push_back({"Free Spins", scatter->gamesRewarded});
+  if (scatter->gamesExSymbol > 0) rows.push_back({"Wild Symbol", scatter->gamesExSymbol});
+  if (scatter->gamesExMulti > 1) rows.push_back({"Winnings", scatter->gamesExMulti});
+  return rows;
+}
+
+void BonusSceneFrame::showSummaryPanel(const std::vector<SummaryRow>& rows,
+                                       std::function<void()> done) {
+  if (getChildByTag(kResultPanelTag) || hasReturned()) return;
+  if (!done) done = [this] { showResultCompleted(); };
   const eng::Size win = eng::Director::shared()->getWinSize();
   if (CCLayerEx* dimmer = CCLayerEx::create(this, eng::Color4B{0, 0, 0, 200}, -10)) {
     dimmer->setPosition(0, 0);
@@ -358,14 +375,14 @@ void BonusSceneFrame::showFreeGamesSummary(const std::vector<SummaryRow>& rows) 
   panel->runAction(eng::Sequence::createWith(
       eng::ScaleTo::create(kSummaryGrow, 1, 1), eng::DelayTime::create(kSummaryHold),
       eng::Spawn::createWith(CCFadeMusic::create(kSummaryFade, 0, true), darken),
-      eng::CallFunc::create([this] { showResultCompleted(); })));
+      eng::CallFunc::create(std::move(done))));
 }
 
 void BonusSceneFrame::returnToGame(bool won) {
   if (returned) return;  // a late failure after the return would pop the slot scene too
   returned = true;
   // "bonus" 2 would start the free games of whatever session the slot scene finds.
-  if (won && spec.handOverWhenWon == 2 && !freeGamesSaved) won = false;
+  if (won && spec.handOverWhenWon == 2 && spec.handOverNeedsSession && !freeGamesSaved) won = false;
   bonusflow::handBack(won, totalWin, true, spec.handOverWhenWon);
 }
 

@@ -45,6 +45,9 @@ struct BonusFrameSpec {
   eng::Point rankPosition;              // in the panel's coordinates
   bool completes;                       // sends "bonus.complete" before returning
   int handOverWhenWon;                  // the "bonus" next action when won (1 or 2)
+  // "bonus" 2 only with a free-games session this bonus stored (games 11 and 12); the pinball
+  // stores none and hands "bonus" 2 over as it is, which a slot scene with no session ignores.
+  bool handOverNeedsSession = true;
 };
 
 // The parts of a pick reply's "pickResult" that the scenes read, as texts.
@@ -165,6 +168,11 @@ class BonusSceneFrame : public eng::Layer, public CCSlotBase {
   // to black in 1 s, then showResultCompleted. Shown once; a bonus whose session was refused
   // returns as failed instead.
   void showFreeGamesSummary(const std::vector<SummaryRow>& rows);
+  // The same panel whatever was stored, ending in `done` (null: showResultCompleted). Shown once.
+  void showSummaryPanel(const std::vector<SummaryRow>& rows, std::function<void()> done = nullptr);
+  // The rows of the held free-games state: "Free Spins" (0 or more games), "Wild Symbol" (above
+  // 0) and "Winnings" (a multiplier above 1).
+  static std::vector<SummaryRow> freeGamesRows();
   void returnToGame(bool won);
   void onNotifyCriticalError(eng::Ref* object);
 

@@ -4,6 +4,7 @@
 #include "bonus/Bonus10PickScene.h"
 #include "bonus/Bonus11PickScene.h"
 #include "bonus/Bonus12PickScene.h"
+#include "bonus/Bonus13Scene.h"
 #include "bonus/Bonus2Scene.h"
 #include "bonus/Bonus3PickScene.h"
 #include "bonus/Bonus4PickScene.h"
@@ -33,6 +34,7 @@ void registerBonusScenes() {
   registry->fill<>(scene_names::kBonus11PickScene, [] { return Bonus11PickScene::create(); });
   registry->fill<>(scene_names::kBonus12PickScene, [] { return Bonus12PickScene::create(); });
   registry->fill<>(scene_names::kBigEvent1Scene, [] { return BigEvent1Scene::scene(); });
+  registry->fill<>(scene_names::kBonus13Scene, [] { return Bonus13Scene::create(); });
   registry->fill<eng::Node*, eng::Color4B, int>(
       scene_names::kPickAndWinPopup,
       [](eng::Node* parent, eng::Color4B color, int priority) -> eng::Node* {

@@ -58,6 +58,8 @@ inline constexpr const char* kBonus4PickScene = "Bonus4PickScene";
 inline constexpr const char* kBonus10PickScene = "Bonus10PickScene";
 inline constexpr const char* kBonus11PickScene = "Bonus11PickScene";
 inline constexpr const char* kBonus12PickScene = "Bonus12PickScene";
+// The pinball bonus (no arguments); nothing in play opens it.
+inline constexpr const char* kBonus13Scene = "Bonus13Scene";
 // The lobby's popups, made unattached on their parent: (parent, colour, touch priority); the lobby
 // sizes, places, dims and adds them.
 inline constexpr const char* kEditProfilePopup = "EditProfilePopup";

@@ -492,6 +492,12 @@ void SlotScene::dispatchHandOver(const std::string& action, int value) {
     if (value == 1) {
       removeEffectsOverlay();
       postBonusEffects();
+    } else if (value == 2 &&
+               ScatterManager::sharedScatterManager()->scatterState == ScatterState::Idle) {
+      // A bonus that saved no free-games session (the pinball) has nothing to start: a stale
+      // session must not be played in its name.
+      eng::log("SlotScene - bonus hands over free games, but no session is saved");
+      endBonusAsFailed();
     } else if (value == 2) {
       removeEffectsOverlay();
       scatterPending = true;

@@ -56,7 +56,12 @@ void BonusServerTest::playAs(const std::string& instId) {
 
 std::vector<Json::Value> BonusServerTest::winBonus(int room, const Json::Value& params,
                                                    int64_t bet) {
-  server->script(playerId, "slot.spin", room, "bonus.g" + std::to_string(room), params);
+  return winScenario(room, "bonus.g" + std::to_string(room), params, bet);
+}
+
+std::vector<Json::Value> BonusServerTest::winScenario(int room, const std::string& scenario,
+                                                      const Json::Value& params, int64_t bet) {
+  server->script(playerId, "slot.spin", room, scenario, params);
   auto reply = server->spin(room, token, bet, server->game().catalogue().room(room).lines);
   EXPECT_TRUE(reply.ok()) << reply.body;
   const Json::Value& bonus = reply.r()["spinResult"]["special"]["bonus"];

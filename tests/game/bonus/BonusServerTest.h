@@ -29,6 +29,9 @@ class BonusServerTest : public eng::test::EngineTest {
   // as the slot scene stores it, with the room number written as the room's slot scene writes it.
   // Returns the recorded replies, decoded.
   std::vector<Json::Value> winBonus(int room, const Json::Value& params, int64_t bet = 10);
+  // The same with a scenario of the catalogue named by its id (for "bonus.pinball").
+  std::vector<Json::Value> winScenario(int room, const std::string& scenario,
+                                       const Json::Value& params, int64_t bet = 10);
   // Replaces the recorded replies by these bodies, answered in this order.
   void recordReplies(const std::vector<std::string>& bodies);
   // Pushes the registry's scene `name` over the harness scene and finds its layer.

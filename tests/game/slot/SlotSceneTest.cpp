@@ -419,14 +419,18 @@ TEST_F(SlotSceneTest, BonusIsPushedAfterItsTransitionAndEachReturnHandOverIsShow
     std::string result;
     bool big;
     bool freeGamesPanel;
+    bool session = false;  // a free-games session is saved before the return
   };
+  // "bonus" 2 without a saved session (the pinball's hand-over) starts nothing and leaves the
+  // machine idle.
   const std::vector<Case> cases = {{1, std::to_string(30 * s->totalBet), true, false},
                                    {1, "5", false, false},
-                                   {2, "0", false, true},
+                                   {2, "0", false, true, true},
+                                   {2, "", false, false},
                                    {0, "0", false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.value) + " " + c.result);
-    if (c.value == 2) {
+    if (c.session) {
       Json::Value scatter;
       ASSERT_TRUE(JsonReader::parse(
           R"({"gamesRewarded":"5","gamesLeft":"5","scatterId":"1","scatterToken":"t",)"
@@ -444,8 +448,9 @@ TEST_F(SlotSceneTest, BonusIsPushedAfterItsTransitionAndEachReturnHandOverIsShow
     if (c.value == 1) {
       EXPECT_EQ(s->totalWin, std::atoll(c.result.c_str()));
       ASSERT_TRUE(until([&] { return s->spinState == SlotScene::kCountDone; }, 20));
-    } else if (c.value == 0) {
+    } else if (!c.freeGamesPanel) {
       EXPECT_TRUE(resting(s));
+      EXPECT_FALSE(s->scatterPending);
     }
     s->removeChildByTag(SlotScene::kFreeGamesPanelTag);
     s->removeChildByTag(SlotScene::kBigWinTag);
