@@ -47,21 +47,24 @@ def wheel(stem):
 PINBALL_OBJECTS = [
     # name, type, x, y, width, height, points
     ("wall", "polyline", 40, 40, 0, 0, [(0, 0), (1200, 0), (1200, 640), (0, 640), (0, 0)]),
-    ("out", "rect", 560, 690, 160, 20, None),
-    ("blue_jackpot", "rect", 60, 60, 120, 20, None),
+    # The drains in the two lower corners.
+    ("out", "rect", 60, 660, 120, 20, None),
+    ("out", "rect", 1100, 660, 120, 20, None),
+    # The blue target straight above the ball's rest, behind one block; the red one in the upper
+    # right corner behind two.
+    ("blue_jackpot", "rect", 580, 60, 120, 20, None),
+    ("blue_jp_block", "rect", 600, 130, 80, 30, None),
     ("red_jackpot", "rect", 1100, 60, 120, 20, None),
-    ("blue_jp_block", "rect", 80, 120, 80, 30, None),
-    ("blue_jp_block", "rect", 80, 160, 80, 30, None),
     ("red_jp_block", "rect", 1120, 120, 80, 30, None),
     ("red_jp_block", "rect", 1120, 160, 80, 30, None),
     ("jumper", "circle", 400, 220, 80, 80, None),
     ("jumper", "circle", 800, 220, 80, 80, None),
-    ("jumper", "circle", 600, 340, 80, 80, None),
     ("jumper", "circle", 400, 460, 70, 70, None),
     ("jumper", "circle", 810, 460, 70, 70, None),
+    ("jumper", "circle", 140, 320, 60, 60, None),
     ("dyn_block", "rect", 250, 300, 100, 20, None),
     ("dyn_block", "rect", 930, 300, 100, 20, None),
-    ("dyn_block", "rect", 590, 560, 100, 20, None),
+    ("dyn_block", "rect", 130, 470, 100, 20, None),
     ("wall", "polygon", 200, 600, 0, 0, [(0, 0), (-60, 60), (60, 60)]),
     ("wall", "polygon", 1080, 600, 0, 0, [(0, 0), (-60, 60), (60, 60)]),
 ]

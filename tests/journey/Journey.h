@@ -198,6 +198,8 @@ class Journey : public eng::test::EngineTest {
   void playTheBonusRounds();   // JourneyBonuses.cpp
   void playStagePickBonus();   // JourneyStagePick.cpp
   void playTheBoxPickBonus();  // JourneyBoxPick.cpp
+  // From the title: room 12, the pinball bonus opened over it and kicked to a target, the lobby.
+  void playThePinball();  // JourneyPinball.cpp
   friend struct BonusSteps;
 
   std::shared_ptr<marq::test::RecordingHost> host;

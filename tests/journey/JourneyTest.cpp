@@ -275,6 +275,7 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
   }));
   EXPECT_FALSE(shown<LobbyScene>());
   screen("title-again");
+  playThePinball();  // from the title to room 12, the pinball opened over it, and the lobby
 
   // Every picture the screens so far asked for exists.
   for (const std::string& line : logs->lines()) {
