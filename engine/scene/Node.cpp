@@ -13,6 +13,33 @@ namespace eng {
 
 namespace {
 uint64_t g_arrival = 0;
+
+// Children let go of while a walk over children is under way (removed, or their parent destroyed)
+// are held until the outermost walk ends, so every walk's list of the children it started with
+// stays valid without holding each of them. Engine thread only.
+int g_walks = 0;
+std::vector<Node*> g_heldForWalks;
+
+void letGo(Node* child) {
+  if (g_walks > 0) {
+    g_heldForWalks.push_back(child);
+  } else {
+    child->release();
+  }
+}
+
+struct Walk {
+  Walk() { ++g_walks; }
+  ~Walk() {
+    if (--g_walks > 0) return;
+    // Releasing may destroy nodes, and those their children: they are released at once now.
+    std::vector<Node*> held;
+    held.swap(g_heldForWalks);
+    for (Node* n : held) n->release();
+  }
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+};
 Scheduler* scheduler() { return Director::shared()->getScheduler(); }
 ActionManager* actions() { return Director::shared()->getActionManager(); }
 }  // namespace
@@ -24,7 +51,7 @@ Node::~Node() {
   scheduler()->unscheduleAll(this);
   for (Node* child : children_) {
     child->parent_ = nullptr;
-    child->release();
+    letGo(child);
   }
   if (userObject_) userObject_->release();
 }
@@ -80,7 +107,7 @@ void Node::removeChild(Node* child, bool cleanup) {
   if (child->onStage_) child->onExit();
   if (cleanup) child->cleanup();
   child->parent_ = nullptr;
-  child->release();
+  letGo(child);
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {
@@ -102,7 +129,7 @@ void Node::removeAllChildren(bool cleanup) {
     if (child->onStage_) child->onExit();
     if (cleanup) child->cleanup();
     child->parent_ = nullptr;
-    child->release();
+    letGo(child);
   }
 }
 
@@ -223,14 +250,12 @@ Rect Node::boundingBox() const {
 
 template <class Visit>
 void Node::forEachChildKept(const Visit& visit) {
-  // Every child is held from the start, so one that a sibling's call removes stays valid; each is
-  // let go of right after its own call, while its memory is still at hand (a scene of many
-  // thousands of nodes would otherwise be walked once more at the end).
-  std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
-  for (RefPtr<Node>& child : children) {
-    visit(child.get());
-    child = nullptr;
-  }
+  // The children of the moment, each still valid when its turn comes: one that a sibling's call
+  // removes is held until the walk ends. Nothing is retained per child, so a scene of many
+  // thousands of nodes is walked once, not once more to hold and again to let go.
+  const std::vector<Node*> children(children_);
+  Walk walk;
+  for (Node* child : children) visit(child);
 }
 
 void Node::onEnter() {

@@ -151,7 +151,7 @@ class Node : public Ref {
  protected:
   Node();
   void insertChild(Node* child, int zOrder);
-  // Calls `visit` on each child of the moment, each held during the walk.
+  // Calls `visit` on each child of the moment; a child removed meanwhile stays valid until the end.
   template <class Visit>
   void forEachChildKept(const Visit& visit);
   template <class T>

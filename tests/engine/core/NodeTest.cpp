@@ -206,5 +206,51 @@ TEST_F(NodeTree, NodeRemovingItselfFromItsOwnTimerIsSafe) {
   EXPECT_TRUE(w.expired());
 }
 
+// A node whose stage exit or clean-up removes another node from its parent.
+class SiblingRemover : public Node {
+ public:
+  Node* victim = nullptr;
+  bool onCleanup = false;
+  void onExit() override {
+    if (!onCleanup) removeVictim();
+    Node::onExit();
+  }
+  void cleanup() override {
+    if (onCleanup) removeVictim();
+    Node::cleanup();
+  }
+
+ private:
+  void removeVictim() {
+    if (victim) victim->removeFromParent(true);
+    victim = nullptr;
+  }
+};
+
+// The parent walks the children it started with: a later sibling removed during the walk (held by
+// nothing else) stays valid until the walk ends, is not exited twice, and is gone after it.
+TEST_F(NodeTree, ASiblingRemovedDuringTheParentsExitOrCleanupLivesUntilTheWalkEnds) {
+  for (bool onCleanup : {false, true}) {
+    SCOPED_TRACE(onCleanup ? "clean-up" : "stage exit");
+    RefPtr<Node> parent(Node::create());
+    scene()->addChild(parent.get());
+    auto* remover = new SiblingRemover();
+    remover->autorelease();
+    remover->onCleanup = onCleanup;
+    parent->addChild(remover);
+    WeakRef<Node> victim(Node::create());
+    int victimTicks = 0;
+    victim.lock()->schedule([&](float) { ++victimTicks; }, "t", 0);
+    parent->addChild(victim.lock());
+    remover->victim = victim.lock();
+    h().stepFrame();  // the pool lets go: only the parent holds the victim
+    ASSERT_FALSE(victim.expired());
+    parent->removeFromParent(true);
+    EXPECT_TRUE(victim.expired());
+    h().stepFrame();
+    EXPECT_EQ(victimTicks, 1);  // only the frame before the removal
+  }
+}
+
 }  // namespace
 }  // namespace eng::test
