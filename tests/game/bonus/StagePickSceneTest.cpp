@@ -451,6 +451,51 @@ TEST_F(StagePickTest, ARefusedSessionFailsTheBonusAndTheEndRunsOnce) {
   EXPECT_EQ(account->nextActionValue, 0);
 }
 
+// The server's failure recordings for a game-11 session, played by touches: a refused entry is
+// used up and the stage stays open for another touch, an entry that is not JSON shows the
+// data-error popup whose way back fails the bonus, and one entry too few fails it at the touch
+// that finds none.
+TEST_F(StagePickTest, TheServersFailureRecordingsTakeTheirPaths) {
+  struct Case {
+    const char* name;
+    const char* param;
+    Json::Value value;
+    int next;
+  };
+  const Case cases[] = {{"a refused entry", "entryStatus0", 1, 2},
+                        {"an entry that is not JSON", "entryGarbage", 1, 0},
+                        {"one entry too few", "tooFew", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json::Value params;
+    params["quota"] = 3;
+    params[c.param] = c.value;
+    winStages(params);
+    Bonus11PickScene* s = pushStages();
+    ASSERT_NE(s, nullptr);
+    eng::RefPtr<Bonus11PickScene> keep(s);  // read after it may have left
+    ASSERT_TRUE(welcomed(s));
+    for (int touch = 0; touch < 6 && !backHome() && !s->bonusEnded; ++touch) {
+      if (eng::Node* back = popupButton(MessagePopup::kBackToLobbyTag)) {
+        h().tapNode(back);
+        h().stepFrame();
+        break;
+      }
+      const int stage = s->currentStage;
+      h().tapNode(s->box(stage, 1));
+      if (!backHome()) h().runUntil([s] { return s->pickBusy == 0; }, 4);
+      if (std::string(c.param) == "entryStatus0" && touch == 1) {
+        EXPECT_EQ(s->currentStage, stage);  // the refused entry left stage 2 open
+        EXPECT_TRUE(s->box(stage, 1)->isEnabled());
+      }
+    }
+    if (c.next == 2) {
+      ASSERT_TRUE(h().runUntil([this] { return backHome(); }, 12));
+    }
+    expectHandOver(c.next, "0");
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The machine under the bonus
 
