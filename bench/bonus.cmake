@@ -1,6 +1,6 @@
-# The heaviest frames of the pick bonus scenes of games 7, 8, 9 and 11 (update and CPU drawing at
-# 1280x720, fixed 1/60 s) on the generated assets; it uses the test harness, so it needs the test
-# build too.
+# The heaviest frames of the pick bonus scenes of games 7, 8, 9 and 11 and a frame of the pinball
+# (update and CPU drawing at 1280x720, fixed 1/60 s) on the generated assets; it uses the test
+# harness, so it needs the test build too.
 if(TARGET eng_testsupport AND TARGET marq_slotroom)
   add_executable(bench_bonus ${CMAKE_CURRENT_LIST_DIR}/bonus/BonusBench.cpp)
   target_link_libraries(bench_bonus PRIVATE marq_bonus marq_slotroom eng_testsupport eng_render

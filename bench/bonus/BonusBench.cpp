@@ -2,9 +2,10 @@
 // drawing at 1280x720 with a fixed step of 1/60 s: game 9's final level (three burning items, the
 // opened treasure with its flowers, the dimmed board), game 7's wheel popup turning over the
 // rocking gifts, game 8's jackpot wheel and its reveal, and game 11's last stage revealed over
-// four stages of rolls, then its summary growing and counting over the dimmed board. Each
-// benchmark plays its scene up to that moment from recorded replies and then times two seconds of
-// frames. Goal: under 8 ms a frame. Run: bench_bonus [--benchmark_filter=...]
+// four stages of rolls, then its summary growing and counting over the dimmed board, and the
+// pinball's table with its ball crossing it (physics step and drawing). Each benchmark plays its
+// scene up to that moment from recorded replies and then times two seconds of frames. Goal: under
+// 8 ms a frame. Run: bench_bonus [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 
@@ -18,6 +19,7 @@
 #include "Harness.h"
 #include "SlotRoom.h"
 #include "bonus/Bonus11PickScene.h"
+#include "bonus/Bonus13Scene.h"
 #include "bonus/Bonus4PickScene.h"
 #include "bonus/Bonus5PickScene.h"
 #include "bonus/Bonus6PickScene.h"
@@ -246,6 +248,39 @@ void BM_BoxPickReveal(benchmark::State& state) {
   timeFrames(state, h);
 }
 BENCHMARK(BM_BoxPickReveal)->Apply(framesOnThreads);
+
+// The pinball on the shipped table with the ball crossing it: the physics step with its contacts
+// and the drawing. The ball is kicked every half second and sent off again when it reaches a
+// target; the game never ends (no summary, no return).
+void BM_PinballTable(benchmark::State& state) {
+  eng::test::Harness h;
+  startSession(12);
+  record({R"({"status":"1","error":"","response":{"bonusInfo":{"table":"1"}}})"});
+  eng::Scene* bonus = Bonus13Scene::scene();
+  eng::Director::shared()->pushScene(bonus);
+  h.stepFrame(kStep);
+  auto* s = eng::test::findFirstOfType<Bonus13Scene>(bonus);
+  if (!s || !s->world) {
+    state.SkipWithError("no table");
+    return;
+  }
+  s->resultShown = true;
+  const auto sendOff = [s] {
+    s->finished = false;
+    s->ball->SetTransform(b2Vec2(5, 2.8125f), 0);
+    s->ball->SetLinearVelocity(b2Vec2(4, 1.5f));  // across the table, into bumpers and blocks
+  };
+  sendOff();
+  s->schedule(
+      [s, sendOff](float) {
+        if (s->finished) sendOff();
+        s->onTouchesEnded({}, nullptr);
+      },
+      "kick", 0.5f);
+  timeFrames(state, h);
+  state.counters["score"] = s->score;
+}
+BENCHMARK(BM_PinballTable)->Apply(framesOnThreads);
 
 }  // namespace
 
