@@ -252,7 +252,8 @@ Sym* SymColumn::getFinalSym(int row) const {
 }
 
 void SymColumn::fireSettled() {
-  removeChildByTag(kTagFlash);
+  // Most columns settle without a flash on them.
+  if (getChildByTag(kTagFlash)) removeChildByTag(kTagFlash);
   eng::NotificationCenter::shared()->post("column_settled", this);
 }
 
