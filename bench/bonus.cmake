@@ -1,4 +1,4 @@
-# The heaviest frames of the pick bonus scenes of games 7, 8, 9 and 11 and a frame of the pinball
+# The heaviest frames of the pick bonus scenes of games 7 to 12 and a frame of the pinball
 # (update and CPU drawing at 1280x720, fixed 1/60 s) on the generated assets; it uses the test
 # harness, so it needs the test build too.
 if(TARGET eng_testsupport AND TARGET marq_slotroom)

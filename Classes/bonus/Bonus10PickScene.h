@@ -26,6 +26,7 @@ class Bonus10PickScene : public GemBoardScene {
   const char* boxPicture() const override { return "box.png"; }
   float boxScale() const override { return 1; }
   void addBoardExtras() override;
+  std::vector<const char*> revealPictures() const override { return {"frame.png"}; }
   void decorateLevel(int level, eng::Sprite* panel) override;
   void revealBox(eng::Node* box, eng::Sprite* symbol, int level, const std::string& value) override;
 };

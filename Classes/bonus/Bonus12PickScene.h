@@ -35,6 +35,9 @@ class Bonus12PickScene : public GemBoardScene {
   const char* boxPicture() const override { return "mushroom1.png"; }
   float boxScale() const override { return 0.38f; }
   void decorateLevel(int level, eng::Sprite* panel) override;
+  std::vector<const char*> revealPictures() const override {
+    return {"bonus-pick-backlight.png", "popup_frame.png", "bonus_text_result_title.png"};
+  }
   void revealBox(eng::Node* box, eng::Sprite* symbol, int level, const std::string& value) override;
   void readGameEnd(const Json::Value& pickResult) override;
 };

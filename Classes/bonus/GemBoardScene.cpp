@@ -9,6 +9,7 @@
 #include "player/BonusManager.h"
 #include "render/ParticleSystem.h"
 #include "render/Sprite.h"
+#include "render/Texture.h"
 
 namespace {
 
@@ -102,9 +103,22 @@ void GemBoardScene::showUI() {
     boxMenu->addChild(box);
   }
   for (int level = 1; level <= kLevels; ++level) addLevel(level);
+  preloadPictures();
   SimpleAudioEngineEx* audio = SimpleAudioEngineEx::sharedEngine();
   audio->playBackgroundMusic(account->getCurrGameRoomSfxPath("bgm.mp3"), true);
   audio->playEffect(account->getCurrGameRoomSfxPath("bonus-welcome.mp3"));
+}
+
+void GemBoardScene::preloadPictures() {
+  // Decoded while the board is built, not in the frame of a touch or of a landing spark.
+  eng::TextureCache* cache = eng::TextureCache::shared();
+  const auto preload = [this, cache](const std::string& file) {
+    const std::string path = account->getCurrGameRoomImagePath(file);
+    if (eng::FileUtils::shared()->isFileExist(path)) cache->addImage(path);
+  };
+  preload("gem_on.png");
+  for (int level = 1; level <= kLevels; ++level) preload(formatted("lv%lld.png", level));
+  for (const char* file : revealPictures()) preload(file);
 }
 
 void GemBoardScene::addLevel(int level) {
@@ -217,7 +231,10 @@ void GemBoardScene::onShowSymbolCompleted(eng::Node* symbol, int level) {
 }
 
 void GemBoardScene::onEmitterMovedEnded(eng::Node* spark, int level) {
-  if (auto* system = dynamic_cast<eng::ParticleSystem*>(spark)) system->stopSystem();
+  if (auto* system = dynamic_cast<eng::ParticleSystem*>(spark)) {
+    system->stopSystem();
+    system->setAutoRemoveOnFinish(true);  // gone once its last particle has lived out
+  }
   if (sparksInFlight > 0) --sparksInFlight;
   const size_t k = static_cast<size_t>(level);
   if (level >= 1 && level <= kLevels && gemCounts[k] < kLampsPerLevel) {

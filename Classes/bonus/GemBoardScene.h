@@ -14,6 +14,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "bonus/BonusSceneFrame.h"
 
@@ -89,10 +90,13 @@ class GemBoardScene : public BonusSceneFrame {
   // Runs the box's and the symbol's reveal; it ends by calling onShowSymbolCompleted.
   virtual void revealBox(eng::Node* box, eng::Sprite* symbol, int level,
                          const std::string& value) = 0;
+  // Pictures the reveal or the result shows later, decoded while the board is built.
+  virtual std::vector<const char*> revealPictures() const { return {}; }
   // The ending reply's "pickResult", after totalWin and bonusRank are stored.
   virtual void readGameEnd(const Json::Value& /*pickResult*/) {}
 
  private:
   void addLevel(int level);
+  void preloadPictures();
   void maybeStartEnd();
 };

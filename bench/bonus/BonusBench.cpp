@@ -1,11 +1,13 @@
-// Frame cost of the pick bonus scenes of games 7, 8, 9 and 11 at their heaviest, update and CPU
-// drawing at 1280x720 with a fixed step of 1/60 s: game 9's final level (three burning items, the
-// opened treasure with its flowers, the dimmed board), game 7's wheel popup turning over the
-// rocking gifts, game 8's jackpot wheel and its reveal, and game 11's last stage revealed over
-// four stages of rolls, then its summary growing and counting over the dimmed board, and the
-// pinball's table with its ball crossing it (physics step and drawing). Each benchmark plays its
-// scene up to that moment from recorded replies and then times two seconds of frames. Goal: under
-// 8 ms a frame. Run: bench_bonus [--benchmark_filter=...]
+// Frame cost of the pick bonus scenes of games 7 to 12 and the pinball at their heaviest, update
+// and CPU drawing at 1280x720 with a fixed step of 1/60 s: game 9's final level (three burning
+// items, the opened treasure with its flowers, the dimmed board), game 7's wheel popup turning over
+// the rocking gifts, game 8's jackpot wheel and its reveal, game 11's last stage revealed over four
+// stages of rolls, then its summary growing and counting over the dimmed board, the gem boards of
+// games 10 and 12 with eleven sparks of 500 particles in flight at once (eleven boxes opened a
+// frame apart, the most a session records), and the pinball's table with its ball crossing it
+// (physics step and drawing). Each benchmark plays its scene up to that moment from recorded
+// replies and then times two seconds of frames. Goal: under 8 ms a frame.
+// Run: bench_bonus [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 
@@ -18,7 +20,9 @@
 
 #include "Harness.h"
 #include "SlotRoom.h"
+#include "bonus/Bonus10PickScene.h"
 #include "bonus/Bonus11PickScene.h"
+#include "bonus/Bonus12PickScene.h"
 #include "bonus/Bonus13Scene.h"
 #include "bonus/Bonus4PickScene.h"
 #include "bonus/Bonus5PickScene.h"
@@ -281,6 +285,44 @@ void BM_PinballTable(benchmark::State& state) {
   state.counters["score"] = s->score;
 }
 BENCHMARK(BM_PinballTable)->Apply(framesOnThreads);
+
+// Eleven boxes opened a frame apart (the last ends the game without a full level), timed from
+// just before their sparks leave until after they have landed. The win stays below the big-win
+// picture's threshold: that one-off screen capture is the share manager's, not the board's.
+template <class Scene>
+void gemBoardSparks(benchmark::State& state, int room, const char* texts) {
+  eng::test::Harness h;
+  startSession(room);
+  std::vector<std::string> replies = {
+      std::string(R"({"status":"1","response":{"bonusInfo":{"lv1":")") + texts + R"(","lv2":")" +
+      texts + R"(","lv3":")" + texts + R"(","lv4":")" + texts + R"(","lv5":")" + texts + R"("}}})"};
+  const char* levels = "11223344551";
+  for (int k = 0; k < 11; ++k)
+    replies.push_back(std::string(R"({"status":"1","response":{"pickResult":{"sym":")") +
+                      levels[k] + R"(","value":"5,000","gameEnd":")" + (k == 10 ? "1" : "0") +
+                      R"("},"totalWin":"100","bonusRank":"2"}})");
+  record(replies);
+  eng::Scene* bonus = Scene::scene();
+  eng::Director::shared()->pushScene(bonus);
+  h.stepFrame(kStep);
+  auto* s = eng::test::findFirstOfType<Scene>(bonus);
+  for (int index = 0; index < 11; ++index) {
+    s->menuClickCallback(s->boxMenu->getChildByTag(GemBoardScene::kFirstBoxTag + index));
+    h.stepFrame(kStep);
+  }
+  h.advance(1.9f, kStep);
+  timeFrames(state, h);
+}
+
+void BM_GemBoardSparks(benchmark::State& state) {
+  gemBoardSparks<Bonus10PickScene>(state, 10, "25,000");
+}
+BENCHMARK(BM_GemBoardSparks)->Apply(framesOnThreads);
+
+void BM_PrizeBoardSparks(benchmark::State& state) {
+  gemBoardSparks<Bonus12PickScene>(state, 12, "20,3,3");
+}
+BENCHMARK(BM_PrizeBoardSparks)->Apply(framesOnThreads);
 
 }  // namespace
 

@@ -201,6 +201,10 @@ class Journey : public eng::test::EngineTest {
   // From the title: room 12, the pinball bonus opened over it and kicked to a target, the lobby.
   void playThePinball();  // JourneyPinball.cpp
   friend struct BonusSteps;
+  // JourneyGemBoards.cpp: a forced bonus of `room` at `level` from its machine, its scene shown.
+  template <class Board>
+  Board* forceBonus(SlotScene* slot, int room, int level);
+  void playTheGemBoards();
 
   std::shared_ptr<marq::test::RecordingHost> host;
   std::unique_ptr<eng::test::ChildProcess> server;

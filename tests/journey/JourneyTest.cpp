@@ -190,6 +190,7 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
   playTheBonusRounds();
   playStagePickBonus();  // machine 11's bonus into its free games
   playTheBoxPickBonus();
+  playTheGemBoards();
 
   // Ranking: the lobby's "ranking" reply opens the balance tab; the arrows lead through the level
   // tab to room 1's list, which the popup asks for itself.
