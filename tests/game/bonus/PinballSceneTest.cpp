@@ -261,6 +261,16 @@ TEST_F(PinballTest, AKickFromRestFollowsTheFixedStepWhateverTheFrameTime) {
   }
   EXPECT_EQ(runs[0], runs[1]);
   EXPECT_EQ(runs[1], runs[2]);
+
+  // A launch force set before the table is built acts for one step only.
+  Bonus13Scene* s = open(Json::Value(Json::objectValue), {640, 360}, b2Vec2(30, 0));
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->world);
+  const float h1 = Bonus13Scene::kStep * 30 / s->ball->GetMass() / (1 + Bonus13Scene::kStep * 0.4f);
+  h().stepFrame();  // the first step
+  EXPECT_NEAR(s->ball->GetLinearVelocity().x, h1, 1e-4);
+  h().stepFrame();
+  EXPECT_LT(s->ball->GetLinearVelocity().x, h1);  // damped and pulled back, never pushed again
 }
 
 // A bumper scores 10 and pushes the ball away along the contact's normal for every frame the
