@@ -351,6 +351,7 @@ void BigEvent1Scene::buildPickScreen() {
     key->setRotation(rotation);
     key->setScale(scale);
     key->setTag(kKeyTagBase + n);
+    key->setCascadeOpacityEnabled(true);  // a tried key fades out with its marker
     if (eng::Menu* menu = layer->getMenu()) menu->addChild(key);
   }
   addCountdownLabel(layer, formatted("Time Left 0:%02lld", manager->pickTimeLeft), kPickLabelTag,

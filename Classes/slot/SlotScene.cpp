@@ -510,6 +510,9 @@ void SlotScene::dispatchHandOver(const std::string& action, int value) {
     const int64_t win = std::atol(BigEventManager::sharedBigEventManager()->totalWin.c_str());
     userTracker->logSpin(totalBet, win, accountManager->getBalance(),
                          UserTrackerManager::kBigEvent);
+    // The event's result brought the balance with its win; the machine shows it at once.
+    balanceText = accountManager->balance;
+    updateBalance();
   }
 }
 

@@ -27,6 +27,7 @@
 #include "PackFixtures.h"
 #include "RecordingHost.h"
 #include "app/AppDelegate.h"
+#include "bonus/BigEvent1Scene.h"
 #include "bonus/MegaBonusPopup.h"
 #include "bonus/ScratchPopup.h"
 #include "bonus/WheelObject.h"
@@ -200,6 +201,9 @@ class Journey : public eng::test::EngineTest {
   void playTheBoxPickBonus();  // JourneyBoxPick.cpp
   // From the title: room 12, the pinball bonus opened over it and kicked to a target, the lobby.
   void playThePinball();  // JourneyPinball.cpp
+  // A treasure event forced on the next spin of `slot`, from its registration through a winning
+  // pick to the win screen and back into the room.
+  void playTreasureEvent(SlotScene* slot);  // JourneyTreasure.cpp
   friend struct BonusSteps;
   // JourneyGemBoards.cpp: a forced bonus of `room` at `level` from its machine, its scene shown.
   template <class Board>

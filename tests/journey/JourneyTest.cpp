@@ -179,6 +179,7 @@ TEST_F(Journey, TitleToLobbyToAnInstalledRoom) {
   }
   EXPECT_FALSE(slot->criticalError);
   screen("room-1-after-ten-spins");
+  playTreasureEvent(slot);
 
   // And back to the lobby.
   tapTag(slot->topMenu, SlotScene::kBackTag);

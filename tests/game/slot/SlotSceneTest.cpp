@@ -659,11 +659,13 @@ TEST_F(SlotSceneTest, AnEventReplyStopsTheSpinPushesTheEventAndLogsItsWinOnRetur
       UserTrackerManager::sharedUserTrackerManager()->getCurrentGamePlayObject();
   const int spinsBefore = stats ? stats->spinCount : 0;
   BigEventManager::sharedBigEventManager()->totalWin = "700";
+  account->updateAccountBalance("987654");  // as the event's result leaves it
   ASSERT_TRUE(until([&] { return session->shown() == s && s->isOnStage(); }, 3));
   step();
   if (stats) {
     EXPECT_EQ(stats->spinCount, spinsBefore + 1);
   }
+  EXPECT_EQ(s->balanceText, "987654");
 }
 
 TEST_F(SlotSceneTest, BadRepliesEndTheSpinInTheRightPopupAndLeaveForTheLobby) {
