@@ -20,6 +20,7 @@
 
 #include "Harness.h"
 #include "SlotRoom.h"
+#include "bonus/BigEvent1Scene.h"
 #include "bonus/Bonus10PickScene.h"
 #include "bonus/Bonus11PickScene.h"
 #include "bonus/Bonus12PickScene.h"
@@ -31,6 +32,7 @@
 #include "foundation/ServerManager.h"
 #include "input/Menu.h"
 #include "player/AccountManager.h"
+#include "player/BigEventManager.h"
 #include "player/BonusManager.h"
 #include "render/CpuRenderer.h"
 
@@ -323,6 +325,35 @@ void BM_PrizeBoardSparks(benchmark::State& state) {
   gemBoardSparks<Bonus12PickScene>(state, 12, "20,3,3");
 }
 BENCHMARK(BM_PrizeBoardSparks)->Apply(framesOnThreads);
+
+// The treasure event's pick screen with nine keys and a result that tries all of them; the timed
+// frames are the first two seconds of the first try (the jump, the flight into the shaking chest
+// and the start of the fade).
+void BM_EventKeyTries(benchmark::State& state) {
+  eng::test::Harness h;
+  slottest::useRoom1(MARQ_BENCH_ASSET_DIR);
+  BigEventManager* event = BigEventManager::sharedBigEventManager();
+  event->bet = 10;
+  event->bigEventId = "bench";
+  event->registerTimeLeft = 1000;  // the registration never ends by itself: nothing is sent
+  event->nPlayer = 60;
+  event->nChoice = 9;
+  event->coinPool = 1200;
+  event->myPick = 9;
+  event->answer = 9;
+  event->answerSeq = "123456789";
+  eng::Scene* scene = BigEvent1Scene::scene();
+  eng::Director::shared()->pushScene(scene);
+  h.stepFrame(kStep);
+  auto* s = eng::test::findFirstOfType<BigEvent1Scene>(scene);
+  s->removeChildByTag(BigEvent1Scene::kRegisterLayerTag);
+  s->buildPickScreen();
+  s->answerIndex = 8;
+  s->showEventAnswer(0);
+  h.advance(5, kStep);  // the banner has gone and the first key starts
+  timeFrames(state, h);
+}
+BENCHMARK(BM_EventKeyTries)->Apply(framesOnThreads);
 
 }  // namespace
 
