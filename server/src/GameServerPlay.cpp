@@ -693,6 +693,8 @@ HttpReply GameServer::eventPick(const Params& params) {
   Rng rng(options_.seed, 0xE7E7, static_cast<std::uint64_t>(toInt(e->id.substr(2))));
   decideEventInfo(*e, rng);
   std::int64_t p = paramInt(params, "p", 0);
+  // A resend of the pick taken (its reply was lost) is answered as that pick was.
+  if (e->pick != 0 && e->pick == p) return ok(Json::Value(Json::objectValue), true, t);
   if (e->pick != 0) return fail("You have already picked.", true, t);
   if (e->decided || t > e->tmPick + 3) return fail("The pick time is over.", true, t);
   if (p < 1 || p > e->nChoice) return fail("There is no such key.", true, t);

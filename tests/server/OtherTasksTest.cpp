@@ -295,6 +295,48 @@ TEST_F(ServerTasks, MultiPlayerEventFromSpinToResult) {
   EXPECT_EQ(server.post("bigevent/bigevent1.info.php", {{"id", "nope"}}).json["status"], "0");
 }
 
+// A test shortens the event's windows and breaks its result through the script; the pick window
+// still closes on the server's clock.
+TEST_F(ServerTasks, EventWindowsAndBrokenResultsComeFromTheScript) {
+  Json::Value p;
+  p["registerSeconds"] = 2;
+  p["pickSeconds"] = 4;
+  p["nChoice"] = 3;
+  p["nPlayer"] = 12;
+  p["rawAnswer"] = 12;
+  p["answerSeq"] = "x7";
+  server.script("T1", "slot.spin", 7, "event.win", p);
+  Reply spin = call("game7/slot.spin.php",
+                    {{"b", "10"}, {"l", "25"}, {"lastMsgId", ""}, {"lastMsgRequestTS", "w"}});
+  ASSERT_TRUE(spin.ok()) << spin.body;
+  const Json::Value& ev = spin.r()["bigEvent"];
+  EXPECT_EQ(num(ev["tmRegisterComplete"]) - num(spin.json["timestamp"]), 2);
+  const std::string id = ev["bigEventId"].asString();
+  Reply info = server.post("bigevent/bigevent1.info.php", {{"id", id}});
+  ASSERT_TRUE(info.ok());
+  EXPECT_EQ(num(info.r()["bigEvent"]["tmPickComplete"]), num(ev["tmRegisterComplete"]) + 4);
+  EXPECT_EQ(info.r()["bigEvent"]["nPlayer"], "12");
+  EXPECT_EQ(num(info.r()["bigEvent"]["coinPool"]), 10 * 12 * 2);
+  Reply pick = server.post("bigevent/bigevent1.pick.php", {{"id", id}, {"t", token}, {"p", "2"}});
+  EXPECT_TRUE(pick.ok());
+  // The same pick again (a resend after a lost reply) is answered as taken.
+  EXPECT_TRUE(
+      server.post("bigevent/bigevent1.pick.php", {{"id", id}, {"t", token}, {"p", "2"}}).ok());
+  // Past the window and its 3 s of grace a pick is refused.
+  advance(2 + 4 + 4);
+  EXPECT_EQ(server.post("bigevent/bigevent1.pick.php", {{"id", id}, {"t", token}, {"p", "1"}})
+                .json["status"],
+            "0");
+  Reply result = server.post("bigevent/bigevent1.result.php", {{"id", id}, {"t", token}});
+  ASSERT_TRUE(result.ok());
+  const Json::Value& br = result.r()["bigEvent"];
+  EXPECT_EQ(br["answer"], "12");
+  EXPECT_EQ(br["answerSeq"], "x7");
+  EXPECT_EQ(br["pick"], "2");
+  // The pay stays as drawn: "event.win" made the pick the answer before the script broke it.
+  EXPECT_EQ(num(br["totalWin"]), num(br["winPay"]) * 10);
+}
+
 TEST_F(ServerTasks, FreeGamesNewRedeemMoreAndLast) {
   server.script("T1", "slot.spin", 5, "fg.new-extras");
   Reply start = call("game5/slot.spin.php",

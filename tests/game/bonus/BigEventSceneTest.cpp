@@ -396,6 +396,23 @@ TEST_F(BigEventTest, CutTransfersAndBadRepliesEndTheEventThroughTheirPopups) {
   }
 }
 
+// Retry on the connection-error popup sends the pick again, and the server counts it.
+TEST_F(BigEventTest, RetryAfterACutPickSendsItAgainAndThePickWins) {
+  fault(BigEvent1Scene::kPickTask, "drop");
+  BigEvent1Scene* s = open("event.win");
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(pickOpen(s));
+  h().tapNode(s->keyNode(4));
+  ASSERT_TRUE(until([&] { return popupButton(ServerManager::kRetryTag) != nullptr; }, 1));
+  EXPECT_EQ(failures(BigEvent1Scene::kPickTask), 1);
+  h().tapNode(popupButton(ServerManager::kRetryTag));
+  ASSERT_TRUE(until([&] { return s->keyNode(4)->getChildByTag(BigEvent1Scene::kMarkerTag); }, 1));
+  EXPECT_FALSE(popupButton(ServerManager::kRetryTag));
+  ASSERT_TRUE(until([&] { return resultShown(s); }, 60));
+  EXPECT_EQ(event()->answer, 4);
+  EXPECT_TRUE(s->showsWin());
+}
+
 // A reply that arrives after the event left calls nothing of it: the scene is gone, and the
 // server client drops the reply of a target that no longer exists.
 TEST_F(BigEventTest, AReplyAfterTheEventLeftCallsNothing) {
