@@ -4,6 +4,8 @@
 // Engine thread only.
 #pragma once
 
+#include <cstddef>
+
 #include "base/Ref.h"
 
 namespace eng {
@@ -12,6 +14,11 @@ class Node;
 
 class Action : public Ref {
  public:
+  // Actions are made by the thousand (one or more per node of a scene) and die in bursts: their
+  // memory comes from pools of places by size, not from the heap.
+  static void* operator new(size_t size);
+  static void operator delete(void* place, size_t size);
+
   virtual void startWithTarget(Node* target);
   virtual void stop();
   virtual void step(float dt) = 0;

@@ -1,11 +1,13 @@
-// Storage for many small objects of one type in blocks of a few hundred, with a free list. The
-// scheduler's timers and the action manager's per-target records live here: a scene of many
-// thousands of nodes makes and frees one of each per node, and from blocks they sit side by side
-// instead of scattered through the heap, and freeing them never walks the heap's own lists.
-// make() constructs, destroy() destructs; the memory returns to the pool, never to the heap, until
-// the pool itself goes. Every object must be destroyed before the pool. Not thread-safe.
+// Storage for many small objects of one size in blocks of a few hundred, with a free list. The
+// scheduler's timers, the action manager's per-target records and the actions themselves live here:
+// a scene of many thousands of nodes makes and frees one of each per node, and from blocks they sit
+// side by side instead of scattered through the heap, and freeing them never walks the heap's own
+// lists. PlacePool hands out raw places of one size; ObjectPool constructs and destructs objects of
+// one type in them. The memory returns to the pool, never to the heap, until the pool itself goes.
+// Every object must be destroyed before the pool. Not thread-safe.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -14,8 +16,54 @@
 
 namespace eng {
 
+class PlacePool {
+ public:
+  // Places of `size` bytes (at least a pointer's), each aligned as max_align_t.
+  explicit PlacePool(size_t size, size_t perBlock = 256)
+      : stride_((std::max(size, sizeof(void*)) + kAlign - 1) / kAlign * kAlign),
+        perBlock_(perBlock) {}
+  PlacePool(const PlacePool&) = delete;
+  PlacePool& operator=(const PlacePool&) = delete;
+
+  void* take() {
+    if (!free_) addBlock();
+    Place* p = free_;
+    free_ = p->next;
+    return p;
+  }
+  // The place taken last is the next handed out.
+  void give(void* place) {
+    auto* p = static_cast<Place*>(place);
+    p->next = free_;
+    free_ = p;
+  }
+
+ private:
+  static constexpr size_t kAlign = alignof(std::max_align_t);
+  struct Place {
+    Place* next;
+  };
+  struct alignas(kAlign) Unit {
+    unsigned char bytes[kAlign];
+  };
+
+  void addBlock() {
+    blocks_.push_back(std::make_unique<Unit[]>(stride_ / kAlign * perBlock_));
+    unsigned char* block = blocks_.back()[0].bytes;
+    // Threaded back to front, so the block is handed out in address order.
+    for (size_t i = perBlock_; i-- > 0;) give(block + i * stride_);
+  }
+
+  size_t stride_;
+  size_t perBlock_;
+  std::vector<std::unique_ptr<Unit[]>> blocks_;
+  Place* free_ = nullptr;
+};
+
 template <class T, size_t kPerBlock = 256>
 class ObjectPool {
+  static_assert(alignof(T) <= alignof(std::max_align_t), "over-aligned types need their own pool");
+
  public:
   ObjectPool() = default;
   ObjectPool(const ObjectPool&) = delete;
@@ -23,38 +71,17 @@ class ObjectPool {
 
   template <class... Args>
   T* make(Args&&... args) {
-    if (!free_) addBlock();
-    Place* p = free_;
-    free_ = p->next;
-    return ::new (static_cast<void*>(p->bytes)) T(std::forward<Args>(args)...);
+    return ::new (places_.take()) T(std::forward<Args>(args)...);
   }
 
   void destroy(T* object) {
     if (!object) return;
     object->~T();
-    auto* p = reinterpret_cast<Place*>(object);
-    p->next = free_;
-    free_ = p;
+    places_.give(object);
   }
 
  private:
-  union Place {
-    Place* next;
-    alignas(T) unsigned char bytes[sizeof(T)];
-  };
-
-  void addBlock() {
-    blocks_.push_back(std::make_unique<Place[]>(kPerBlock));
-    Place* block = blocks_.back().get();
-    // Threaded back to front, so the block is handed out in address order.
-    for (size_t i = kPerBlock; i-- > 0;) {
-      block[i].next = free_;
-      free_ = &block[i];
-    }
-  }
-
-  std::vector<std::unique_ptr<Place[]>> blocks_;
-  Place* free_ = nullptr;
+  PlacePool places_{sizeof(T), kPerBlock};
 };
 
 }  // namespace eng

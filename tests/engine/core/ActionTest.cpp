@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
 #include "Harness.h"
 
 namespace eng::test {
@@ -267,6 +272,72 @@ TEST_F(Actions, CallFuncRetainsItsTargetWhileTheActionLives) {
   h().stepFrames(2);
   h().stepFrame();
   EXPECT_TRUE(w.expired());  // the finished action dropped it
+}
+
+// An action carrying `kBytes` of its own, filled with a mark, so a place handed out twice shows.
+template <size_t kBytes>
+class Padded : public ActionInterval {
+ public:
+  explicit Padded(unsigned char mark) : ActionInterval(1) {
+    std::fill(std::begin(pad_), std::end(pad_), mark);
+  }
+  bool intact(unsigned char mark) const {
+    return std::all_of(std::begin(pad_), std::end(pad_),
+                       [&](unsigned char c) { return c == mark; });
+  }
+
+ private:
+  unsigned char pad_[kBytes];
+};
+
+struct Made {
+  Action* action;
+  unsigned char mark;
+  std::function<bool(const Action*, unsigned char)> intact;
+};
+
+template <size_t kBytes>
+void makePadded(std::vector<Made>& made) {
+  const auto mark = static_cast<unsigned char>(made.size() * 37 + 1);  // neighbours differ
+  made.push_back({new Padded<kBytes>(mark), mark, [](const Action* a, unsigned char m) {
+                    return static_cast<const Padded<kBytes>*>(a)->intact(m);
+                  }});
+}
+
+// Actions of many sizes alive at once, past a block of each size and past the largest pooled size,
+// then half of them gone and their places reused by others.
+TEST_F(Actions, ActionsOfEverySizeKeepTheirOwnMemory) {
+  std::vector<Made> made;
+  auto makeRound = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      makePadded<1>(made);
+      makePadded<17>(made);
+      makePadded<40>(made);
+      makePadded<100>(made);
+      makePadded<200>(made);
+      makePadded<400>(made);
+    }
+  };
+  auto checkAll = [&] {
+    for (const Made& m : made) {
+      ASSERT_TRUE(m.intact(m.action, m.mark));
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(m.action) % alignof(std::max_align_t), 0u);
+    }
+  };
+  makeRound(300);
+  checkAll();
+  std::vector<Made> kept;
+  for (size_t i = 0; i < made.size(); ++i) {
+    if (i % 2) {
+      made[i].action->release();
+    } else {
+      kept.push_back(made[i]);
+    }
+  }
+  made.swap(kept);
+  makeRound(200);
+  checkAll();
+  for (const Made& m : made) m.action->release();
 }
 
 TEST_F(Actions, EasesKeepTheirEndPoints) {
