@@ -258,8 +258,9 @@ void ActionManager::compact() {
 
 void ActionManager::sweepDeadEntries(bool force) {
   if (busy_ > 0 || deadEntries_ == 0) return;
-  // Empty places cost the walk little, so they go in batches: linear over many removals.
-  if (!force && (deadEntries_ < 32 || deadEntries_ * 2 < entries_.size())) return;
+  // Empty places cost the walk little, so they go in batches: linear over many removals. Closing
+  // them touches every live entry again, so it waits until seven in eight places are empty.
+  if (!force && (deadEntries_ < 32 || deadEntries_ * 8 < entries_.size() * 7)) return;
   size_t kept = 0;
   for (Entry* e : entries_) {
     if (!e) continue;

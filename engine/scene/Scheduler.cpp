@@ -390,8 +390,10 @@ void Scheduler::runTimers(float dt) {
 
 void Scheduler::sweep(bool force) {
   if (ticking_ || (deadTimers_ == 0 && deadUpdates_ == 0 && deferredReleases_.empty())) return;
-  const bool worth = (deadTimers_ > 32 && deadTimers_ * 2 > timers_.size()) ||
-                     (deadUpdates_ > 32 && deadUpdates_ * 2 > updates_.size());
+  // Closing the gaps touches every live entry again, so outside a frame it waits until seven in
+  // eight places are empty: a scene's exit then touches its entries once, not once per halving.
+  const bool worth = (deadTimers_ > 32 && deadTimers_ * 8 > timers_.size() * 7) ||
+                     (deadUpdates_ > 32 && deadUpdates_ * 8 > updates_.size() * 7);
   if (!force && !worth) return;
   // Tombstones leave the lists first and die after: a callback's destructor may come back here.
   // One pass each, order kept, into buffers kept from the last sweep: a scene's exit sweeps
