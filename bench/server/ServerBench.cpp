@@ -76,8 +76,7 @@ struct HelloFixture {
     http.Post("/hello", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("{\"status\":\"1\",\"error\":\"\",\"response\":{}}", "application/json");
     });
-    http.set_tcp_nodelay(true);  // as the game server does
-    port = http.bind_to_any_port("127.0.0.1");
+    port = bindLoopbackServer(http, 0);  // the game server's transport settings
     thread = std::thread([this] { http.listen_after_bind(); });
     while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -43,6 +43,7 @@ std::string scriptOf(const std::string& path) {
 }
 
 const char* const kSessionExpired = "Session expired. Please log in again.";
+const char* const kNotStored = "Server error. Please try again later.";
 
 bool isFaultKind(const std::string& kind) {
   return kind == "drop" || kind == "short" || kind == "http500" || kind == "http" ||
@@ -229,15 +230,6 @@ void GameServer::loadState() {
   }
 }
 
-bool GameServer::storeChanges(const std::string& what) {
-  if (store_.commit()) return true;
-  std::fprintf(stderr,
-               "marq_server: %s not stored (%s); the state is read back from the database\n",
-               what.c_str(), store_.failure().c_str());
-  loadState();
-  return false;
-}
-
 std::string GameServer::taskName(const std::string& path, const Params& params) {
   static const std::map<std::string, std::string> flat = {
       {"login.php", "login"},
@@ -412,36 +404,23 @@ void GameServer::recordRequest(const HttpRequest& request, const std::string& ta
 }
 
 HttpReply GameServer::handle(const HttpRequest& request) {
-  std::lock_guard lock(mutex_);
-  lastActivity_ = wallSeconds();
   Params params = parseForm(request.body);
   std::string task = taskName(request.path, params);
+  std::unique_lock lock = lockQueued();
+  lastActivity_ = wallSeconds();
   Player* player = playerFor(params, task);
   std::string instId = player ? player->instId : param(params, "instId");
   HttpReply reply;
   bool process = true;
   applyFault(task.empty() ? request.path : task, request.path, instId, reply, process);
+  bool stored = true;
   if (process) {
     std::string fault = reply.fault;
     bool drop = reply.drop;
     bool shortBody = reply.shortBody;
     int delay = reply.delayMs;
     ++requestSeq_;
-    store_.begin();
-    bool done = true;
-    try {
-      reply = dispatch(task, request.path, params, player);
-    } catch (const std::exception& e) {
-      // A handler bug must not leave the database inside an open transaction.
-      store_.rollback();
-      std::fprintf(stderr, "marq_server: %s failed: %s\n", task.c_str(), e.what());
-      loadState();
-      done = false;
-    }
-    // A change that was not stored is not acknowledged: the client sees a failed request and
-    // the server forgets the change, as a restart would.
-    if (done) done = storeChanges(task.empty() ? request.path : task);
-    if (!done) reply = fail("Server error. Please try again later.", task == "slot.spin", now());
+    stored = processRequest(task, request.path, params, player, reply);
     // The login may have replaced the player it was given, so only the id copied before it is used.
     if (!instId.empty()) lastRequestSeq_[instId] = requestSeq_;
     reply.fault = fault;
@@ -463,7 +442,83 @@ HttpReply GameServer::handle(const HttpRequest& request) {
   std::string token = param(params, task.rfind("bigevent1.", 0) == 0 ? "t" : "token");
   reply.token = token.empty() ? "" : maskToken(token);
   recordRequest(request, task, params, reply);
+  // Nothing the state held may be used past this point: the wait lets other requests in.
+  if (!awaitCommit(lock, process && stored))
+    reply.body = fail(kNotStored, task == "slot.spin", now()).body;
   return reply;
+}
+
+bool GameServer::processRequest(const std::string& task, const std::string& path,
+                                const Params& params, Player* player, HttpReply& reply) {
+  const std::string& what = task.empty() ? path : task;
+  store_.begin();
+  bool done = true;
+  try {
+    reply = dispatch(task, path, params, player);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "marq_server: %s failed: %s\n", what.c_str(), e.what());
+    done = false;
+  }
+  // A handler bug must not leave its writes in the open transaction, and a change that was not
+  // stored is not acknowledged: the client sees a failed request and the server forgets the
+  // change, as a restart would.
+  if (store_.endRequest(!done)) return true;
+  if (done)
+    std::fprintf(stderr,
+                 "marq_server: %s not stored (%s); the state is read back from the database\n",
+                 what.c_str(), store_.failure().c_str());
+  loadState();
+  reply = fail(kNotStored, task == "slot.spin", now());
+  return false;
+}
+
+std::unique_lock<std::mutex> GameServer::lockQueued() {
+  ++queued_;
+  std::unique_lock lock(mutex_);
+  --queued_;
+  return lock;
+}
+
+bool GameServer::awaitCommit(std::unique_lock<std::mutex>& lock, bool join) {
+  if (!join) {
+    // Nothing of this request is in the group, but the group must not wait for a request that
+    // is not coming.
+    if (queued_.load() == 0) commitGroup();
+    return true;
+  }
+  if (!group_) group_ = std::make_shared<CommitGroup>();
+  std::shared_ptr<CommitGroup> group = group_;
+  ++group->members;
+  // The last of the requests queued behind each other commits for all of them.
+  if (queued_.load() == 0 || group->members >= kCommitGroupLimit) {
+    commitGroup();
+    return group->stored;
+  }
+  // The lock goes for good: the members wake on the group's own signal, not one by one on the
+  // server's lock.
+  lock.unlock();
+  std::unique_lock wait(group->mutex);
+  group->committed.wait(wait, [&] { return group->done; });
+  return group->stored;
+}
+
+void GameServer::commitGroup() {
+  if (!group_) return;
+  bool stored = store_.commit();
+  if (!stored) {
+    std::fprintf(stderr,
+                 "marq_server: %d requests not stored (%s); the state is read back from the "
+                 "database\n",
+                 group_->members, store_.failure().c_str());
+    loadState();
+  }
+  std::shared_ptr<CommitGroup> group = std::move(group_);
+  {
+    std::lock_guard signal(group->mutex);
+    group->stored = stored;
+    group->done = true;
+  }
+  group->committed.notify_all();
 }
 
 HttpReply GameServer::dispatch(const std::string& task, const std::string& path,

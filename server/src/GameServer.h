@@ -1,7 +1,8 @@
 // The game server's logic: every task of the protocol answered from the state it keeps (players,
 // sessions, events, ticker, jackpots), scripted outcomes and injected faults for tests, and the
 // request log that tests read back. Transport-free: HttpFront hands it a path and a body and sends
-// what it returns. Thread-safe: one lock serialises every request (the client sends one at a time).
+// what it returns. Thread-safe: one lock serialises every request (the client sends one at a time);
+// requests of several clients that meet at the lock share one database commit.
 #pragma once
 
 #include "BonusGames.h"
@@ -13,6 +14,7 @@
 #include "Util.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -119,9 +121,29 @@ class GameServer {
 
   // Players, sessions, events, messages, jackpots and counters as the database holds them.
   void loadState();
-  // Commits the request's transaction; when that fails, logs it, reads the state back from the
-  // database and answers false.
-  bool storeChanges(const std::string& what);
+  // Answers the request into `reply` with its writes kept in the open transaction; when one failed
+  // (or the handler threw), takes them back, reads the state back from the database, answers the
+  // failure and returns false.
+  bool processRequest(const std::string& task, const std::string& path, const Params& params,
+                      Player* player, HttpReply& reply);
+
+  // Group commit. Requests that queue for the lock while another is handled share one transaction:
+  // the last of them commits it for all, and each waits for that commit before it answers, so
+  // nothing unstored is acknowledged. A request with nobody behind it commits at once.
+  struct CommitGroup {
+    int members = 0;  // under the server's lock
+    std::mutex mutex;
+    std::condition_variable committed;
+    bool done = false;  // under `mutex`, with `stored`
+    bool stored = false;
+  };
+  static constexpr int kCommitGroupLimit = 32;
+  std::unique_lock<std::mutex> lockQueued();  // the lock, counted in queued_ while awaited
+  // Joins the open group and returns once it is committed: false when that commit failed. A
+  // member that waits gives up the lock for good. A request that wrote nothing kept (`join`
+  // false) only commits the group when it is the last.
+  bool awaitCommit(std::unique_lock<std::mutex>& lock, bool join);
+  void commitGroup();  // commits the open group, if any, and wakes its members
 
   // Dispatch.
   HttpReply dispatch(const std::string& task, const std::string& path, const Params& params,
@@ -231,6 +253,8 @@ class GameServer {
   std::unique_ptr<Catalogue> catalogue_;
   Store store_;
   mutable std::mutex mutex_;
+  std::atomic<int> queued_{0};  // callers waiting for mutex_
+  std::shared_ptr<CommitGroup> group_;
   std::map<std::string, Player> players_;             // by installation id
   std::map<std::string, std::string> tokens_;         // token -> installation id
   std::map<std::string, FreeGamesSession> sessions_;  // by scatter id, open ones

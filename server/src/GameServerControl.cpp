@@ -53,7 +53,8 @@ const GameServer::ControlCall GameServer::kControlCalls[] = {
 
 HttpReply GameServer::control(const std::string& method, const std::string& path,
                               const std::string& body, const Params& query) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock = lockQueued();
+  commitGroup();  // the requests before this call are stored first
   lastActivity_ = std::chrono::duration_cast<std::chrono::seconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
@@ -65,7 +66,13 @@ HttpReply GameServer::control(const std::string& method, const std::string& path
     if (path != call.path || (call.postOnly && method != "POST")) continue;
     store_.begin();
     HttpReply reply = (this->*call.handler)(in, query);
-    if (!storeChanges("control " + path)) {
+    bool kept = store_.endRequest();
+    if (!store_.commit() || !kept) {
+      std::fprintf(stderr,
+                   "marq_server: control %s not stored (%s); the state is read back from the "
+                   "database\n",
+                   path.c_str(), store_.failure().c_str());
+      loadState();
       reply = error("the change could not be stored");
       reply.status = 500;
     }

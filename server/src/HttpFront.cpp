@@ -19,6 +19,8 @@ namespace marq::server {
 
 namespace {
 
+constexpr std::size_t kKeepAliveRequests = 100000;
+
 bool loopback(const std::string& addr) {
   return addr.rfind("127.", 0) == 0 || addr == "::1" || addr == "::ffff:127.0.0.1";
 }
@@ -117,15 +119,6 @@ HttpFront::HttpFront(GameServer& game, bool log)
   http_->Get(base, product);
   http_->Post("/control/(.*)", control);
   http_->Get("/control/(.*)", control);
-  // SO_REUSEADDR only: cpp-httplib's default adds SO_REUSEPORT, which lets a second server listen
-  // on the same port and take half of the connections.
-  http_->set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  // Replies leave at once: without this a reply written in two parts waits for the client's
-  // delayed acknowledgement (40 ms a request on Linux).
-  http_->set_tcp_nodelay(true);
   // Request bodies are small: a longer one is refused (413) before it is read into memory.
   http_->set_payload_max_length(game_.options().maxBodyBytes);
   // Answer bad paths plainly.
@@ -138,11 +131,31 @@ HttpFront::HttpFront(GameServer& game, bool log)
 
 HttpFront::~HttpFront() = default;
 
+int bindLoopbackServer(httplib::Server& http, int port) {
+  // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, which lets a second server listen
+  // on the same port and take half of the connections.
+  auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
+  http.set_socket_options([listening](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    *listening = sock;
+  });
+  // Replies leave at once: without this a reply written in two parts waits for the client's
+  // delayed acknowledgement (40 ms a request on Linux).
+  http.set_tcp_nodelay(true);
+  // The library closes a connection after five requests by default, so a client that sends one
+  // request after another connects again every fifth time.
+  http.set_keep_alive_max_count(kKeepAliveRequests);
+  int bound = port == 0 ? http.bind_to_any_port("127.0.0.1")
+                        : (http.bind_to_port("127.0.0.1", port) ? port : -1);
+  // The library listens with a queue of five: a sixth client connecting at the same moment has its
+  // connection dropped and retried a second later. Listening again only lengthens the queue.
+  if (bound >= 0 && *listening != INVALID_SOCKET) ::listen(*listening, SOMAXCONN);
+  return bound;
+}
+
 int HttpFront::bind(int port, std::string& error) {
-  if (port == 0)
-    port_ = http_->bind_to_any_port("127.0.0.1");
-  else
-    port_ = http_->bind_to_port("127.0.0.1", port) ? port : -1;
+  port_ = bindLoopbackServer(*http_, port);
   if (port_ < 0) error = bindFailure(port);
   return port_;
 }

@@ -18,6 +18,12 @@ class Server;
 
 namespace marq::server {
 
+// The transport settings of the game server, for any server of the HTTP library: SO_REUSEADDR
+// without SO_REUSEPORT, replies sent at once (no Nagle), a keep-alive connection kept for many
+// requests, and a listen queue long enough for a burst of clients that connect together. Then
+// binds 127.0.0.1:port (0 = an ephemeral port): the chosen port, or -1.
+int bindLoopbackServer(httplib::Server& http, int port);
+
 class HttpFront {
  public:
   HttpFront(GameServer& game, bool log);

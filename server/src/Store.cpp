@@ -149,25 +149,64 @@ void Store::begin() {
   batching_ = true;
 }
 
-bool Store::commit() {
+bool Store::transactionLost() {
+  if (transaction_ && sqlite3_get_autocommit(db_) != 0) {
+    transaction_ = false;
+    savepoint_ = false;
+    lost_ = true;
+  }
+  return lost_;
+}
+
+bool Store::endRequest(bool abandon) {
   batching_ = false;
-  if (failure_.empty() && (sqlite3_get_autocommit(db_) != 0 || run("COMMIT"))) return true;
+  bool kept = failure_.empty() && !abandon;
+  if (transactionLost()) return false;
+  if (!savepoint_) return kept;
+  savepoint_ = false;
+  if (kept && run("RELEASE request")) return true;
+  // Only this request's writes go; those of the requests before it stay in the transaction.
+  if (!run("ROLLBACK TO request") || !run("RELEASE request")) {
+    rollback();
+    lost_ = true;
+  }
+  return false;
+}
+
+bool Store::commit() {
+  bool intact = !transactionLost();
+  lost_ = false;
+  if (!transaction_) return intact;
+  if (run("COMMIT")) {
+    transaction_ = false;
+    return true;
+  }
   rollback();
   return false;
 }
 
 void Store::rollback() {
-  batching_ = false;
   if (sqlite3_get_autocommit(db_) == 0) {
     Statement s(prepared("ROLLBACK"));
     if (s.stmt != nullptr) sqlite3_step(s.stmt);
   }
+  transaction_ = false;
+  savepoint_ = false;
 }
 
 bool Store::writing() {
   // The transaction starts with the first write, so a request that only reads takes no lock.
-  if (batching_ && sqlite3_get_autocommit(db_) != 0) return run("BEGIN");
-  return true;
+  if (!batching_ || savepoint_) return true;
+  if (transactionLost()) {
+    noteFailure("the open transaction was rolled back");
+    return false;
+  }
+  if (!transaction_) {
+    if (!run("BEGIN")) return false;
+    transaction_ = true;
+  }
+  savepoint_ = run("SAVEPOINT request");
+  return savepoint_;
 }
 
 void Store::put(const char* sql, const std::vector<std::string>& texts,

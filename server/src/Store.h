@@ -1,9 +1,9 @@
 // The server's SQLite database ("players.sqlite" in the data folder): players, free-games and bonus
 // sessions, events, credited purchases, ticker messages and a few global values. Write-through: the
-// caller saves what a request changed inside one transaction, opened by its first write (a request
-// that only reads takes no write lock), and commit() reports whether every write of it was stored
-// (a failed write rolls the whole transaction back). Statements are prepared once per connection.
-// Not thread-safe; GameServer holds its lock around every call.
+// caller saves what a request changed between begin() and endRequest(); the transaction opens at
+// the first write (a request that only reads takes no write lock) and may hold several requests,
+// each in a savepoint of its own, until commit() stores them together. Statements are prepared once
+// per connection. Not thread-safe; GameServer holds its lock around every call.
 #pragma once
 
 #include "Model.h"
@@ -29,11 +29,14 @@ class Store {
   // busyMs for a lock another connection holds, then fails.
   [[nodiscard]] bool open(const std::filesystem::path& file, int busyMs, std::string& error);
 
+  // A request's writes start; the first failed write of it is kept in failure().
   void begin();
-  // False when a write since begin() failed or the commit itself failed; the transaction is then
-  // rolled back and nothing of it is stored.
+  // Ends the request's writes: true keeps them in the open transaction; false takes back only this
+  // request's writes (a failed write, or `abandon` for a request that broke off).
+  [[nodiscard]] bool endRequest(bool abandon = false);
+  // Stores the open transaction. False when the commit failed or the database rolled the
+  // transaction back by itself since the last commit; nothing of it is then stored.
   [[nodiscard]] bool commit();
-  void rollback();
   // The first failed write since begin(), for the log; empty when none failed.
   const std::string& failure() const { return failure_; }
 
@@ -69,12 +72,18 @@ class Store {
   // The statement of a fixed SQL text (a literal of this file), prepared once for the life of the
   // connection; nullptr when it cannot be prepared.
   sqlite3_stmt* prepared(const char* sql);
-  // Opens the request's transaction at its first write; false when that fails.
+  // Opens the transaction and the request's savepoint at its first write; false when that fails.
   bool writing();
+  // The transaction this store began is gone (a failed write or commit can roll it back).
+  bool transactionLost();
+  void rollback();
 
   sqlite3* db_ = nullptr;
   std::map<const char*, sqlite3_stmt*> statements_;  // by the address of the literal
-  bool batching_ = false;
+  bool batching_ = false;                            // between begin() and endRequest()
+  bool savepoint_ = false;                           // the request's savepoint is open
+  bool transaction_ = false;                         // a transaction this store began is open
+  bool lost_ = false;  // the database rolled that transaction back by itself
   std::string failure_;
 };
 

@@ -1,24 +1,147 @@
 #include "Util.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <sstream>
 
 namespace marq::server {
 
+namespace {
+
+void appendQuoted(std::string& out, const char* text, std::size_t length) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  const char* run = text;  // the start of the bytes that need no escape
+  const char* end = text + length;
+  for (const char* c = text; c != end; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+    out.append(run, static_cast<std::size_t>(c - run));
+    run = c + 1;
+    switch (byte) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += "\\u00";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xf];
+    }
+  }
+  out.append(run, static_cast<std::size_t>(end - run));
+  out += '"';
+}
+
+template <class Number>
+void appendNumber(std::string& out, Number n) {
+  char digits[24];
+  auto [last, ec] = std::to_chars(digits, digits + sizeof digits, n);
+  out.append(digits, static_cast<std::size_t>(last - digits));
+}
+
+void appendReal(std::string& out, double d) {
+  // As the library's writer: non-finite values have no JSON form, and a whole number keeps ".0".
+  if (std::isnan(d)) {
+    out += "null";
+    return;
+  }
+  if (std::isinf(d)) {
+    out += d < 0 ? "-1e+9999" : "1e+9999";
+    return;
+  }
+  char text[40];
+  int n = std::snprintf(text, sizeof text, "%.17g", d);
+  std::string_view written(text, static_cast<std::size_t>(std::max(n, 0)));
+  std::size_t at = out.size();
+  out += written;
+  for (std::size_t i = at; i < out.size(); ++i)
+    if (out[i] == ',') out[i] = '.';  // a locale's decimal comma
+  if (written.find_first_of(".e,") == std::string_view::npos) out += ".0";
+}
+
+void appendJson(std::string& out, const Json::Value& value) {
+  switch (value.type()) {
+    case Json::nullValue:
+      out += "null";
+      return;
+    case Json::intValue:
+      appendNumber(out, value.asLargestInt());
+      return;
+    case Json::uintValue:
+      appendNumber(out, value.asLargestUInt());
+      return;
+    case Json::realValue:
+      appendReal(out, value.asDouble());
+      return;
+    case Json::booleanValue:
+      out += value.asBool() ? "true" : "false";
+      return;
+    case Json::stringValue: {
+      const char* begin = nullptr;
+      const char* end = nullptr;
+      if (!value.getString(&begin, &end)) begin = end = "";
+      appendQuoted(out, begin, static_cast<std::size_t>(end - begin));
+      return;
+    }
+    case Json::arrayValue: {
+      out += '[';
+      const Json::ArrayIndex size = value.size();
+      for (Json::ArrayIndex i = 0; i < size; ++i) {
+        if (i > 0) out += ',';
+        appendJson(out, value[i]);
+      }
+      out += ']';
+      return;
+    }
+    case Json::objectValue: {
+      out += '{';
+      bool first = true;
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        const char* nameEnd = nullptr;
+        const char* name = it.memberName(&nameEnd);
+        appendQuoted(out, name, static_cast<std::size_t>(nameEnd - name));
+        out += ':';
+        appendJson(out, *it);
+      }
+      out += '}';
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 std::string toJson(const Json::Value& value) {
-  // One writer per thread: building one from its settings costs more than writing a reply.
-  thread_local const std::unique_ptr<Json::StreamWriter> writer = [] {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
-  }();
-  std::ostringstream out;
-  writer->write(value, &out);
-  return out.str();
+  // Written straight into one string: the library's stream writer costs several times more per
+  // reply. The text is the same as that writer's with no indentation and UTF-8 kept.
+  std::string out;
+  out.reserve(512);
+  appendJson(out, value);
+  return out;
 }
 
 bool parseJson(std::string_view text, Json::Value& out) {
@@ -62,7 +185,7 @@ std::string urlDecode(std::string_view text) {
 }
 
 std::string urlEncode(std::string_view text) {
-  static const char* digits = "0123456789ABCDEF";
+  static const char* digits = "0123456789abcdef";
   std::string out;
   for (unsigned char c : text) {
     if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {

@@ -1,0 +1,82 @@
+// The server's own JSON writer against the library's stream writer with the same settings: the
+// replies must stay byte for byte what they were.
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Util.h"
+
+namespace {
+
+using marq::server::parseJson;
+using marq::server::toJson;
+
+std::string libraryText(const Json::Value& v) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["emitUTF8"] = true;
+  return Json::writeString(builder, v);
+}
+
+Json::Value parsed(const std::string& text) {
+  Json::Value v;
+  EXPECT_TRUE(parseJson(text, v)) << text;
+  return v;
+}
+
+TEST(JsonText, MatchesTheLibraryWriter) {
+  Json::Value nested;
+  nested["b"] = 1;
+  nested["a"]["z"] = Json::Value(Json::arrayValue);
+  nested["a"]["y"] = Json::Value(Json::objectValue);
+  nested["a"]["list"].append("x");
+  nested["a"]["list"].append(Json::Value());
+  nested["a"]["list"].append(false);
+  nested["B"] = "upper sorts first";
+  nested[""] = "empty key";
+  nested[std::string("k\0ey", 4)] = "key with a zero byte";
+  const std::vector<Json::Value> cases = {
+      Json::Value(),
+      Json::Value(true),
+      Json::Value(false),
+      Json::Value(0),
+      Json::Value(-1),
+      Json::Value(std::numeric_limits<Json::Int64>::min()),
+      Json::Value(std::numeric_limits<Json::Int64>::max()),
+      Json::Value(std::numeric_limits<Json::UInt64>::max()),
+      Json::Value(0.0),
+      Json::Value(-0.0),
+      Json::Value(1.0),
+      Json::Value(0.1),
+      Json::Value(1e300),
+      Json::Value(-2.5e-12),
+      Json::Value(123456789012345678.0),
+      Json::Value(std::nan("")),
+      Json::Value(std::numeric_limits<double>::infinity()),
+      Json::Value(-std::numeric_limits<double>::infinity()),
+      Json::Value(""),
+      Json::Value(Json::stringValue),
+      Json::Value("plain text"),
+      Json::Value("quote \" backslash \\ slash /"),
+      Json::Value("\b\f\n\r\t and \x01\x1f\x7f"),
+      Json::Value(std::string("zero \0 byte", 11)),
+      Json::Value("utf-8 \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb0 kept"),
+      Json::Value("broken \xff\xfe utf-8"),
+      Json::Value(Json::arrayValue),
+      Json::Value(Json::objectValue),
+      nested,
+      parsed(R"({"status":"1","error":"","response":{"balance":"12345","spinResult":)"
+             R"({"symbols":"1,2,3","payLines":[{"line":1,"win":20,"seq":3}]}}})"),
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i) + ": " + libraryText(cases[i]));
+    EXPECT_EQ(toJson(cases[i]), libraryText(cases[i]));
+  }
+}
+
+}  // namespace
