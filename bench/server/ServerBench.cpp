@@ -154,7 +154,8 @@ BENCHMARK(BM_SlotSpinAgainstHelloWorld)->Unit(benchmark::kMillisecond)->Iteratio
 
 }  // namespace
 
-// The game server's own work per spin, without HTTP: GameServer::handle on the calling thread.
+// The game server's own work per spin without HTTP, as one client sees it: GameServer::handle
+// hands each request to the server's request thread and waits for its stored reply.
 void BM_SlotSpinInProcess(benchmark::State& state) {
   GameFixture game;
   HttpRequest request;

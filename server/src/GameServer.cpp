@@ -11,6 +11,7 @@
 #include <random>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -57,6 +58,12 @@ GameServer::GameServer(ServerOptions options)
     : options_(std::move(options)), globalRng_(options_.seed ^ 0xA5A5A5A5ULL) {}
 
 GameServer::~GameServer() {
+  {
+    std::lock_guard queue(queueMutex_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  if (requestThread_.joinable()) requestThread_.join();
   if (lockFd_ >= 0) ::close(lockFd_);
   if (temporaryPacks_) {
     std::error_code ec;
@@ -189,6 +196,7 @@ bool GameServer::start(std::string& error) {
     startupLines_.push_back("promotion: generated 1200x680 JPEG, " +
                             std::to_string(promotionJpeg_.size()) + " bytes");
   }
+  if (!requestThread_.joinable()) requestThread_ = std::thread([this] { serve(); });
   return true;
 }
 
@@ -404,23 +412,73 @@ void GameServer::recordRequest(const HttpRequest& request, const std::string& ta
 }
 
 HttpReply GameServer::handle(const HttpRequest& request) {
-  Params params = parseForm(request.body);
-  std::string task = taskName(request.path, params);
-  std::unique_lock lock = lockQueued();
+  PendingRequest pending;
+  pending.request = &request;
+  pending.params = parseForm(request.body);
+  pending.task = taskName(request.path, pending.params);
+  std::unique_lock queue(queueMutex_);
+  if (!requestThread_.joinable() || stopping_) {
+    // Not started, or shutting down: answered on the calling thread.
+    queue.unlock();
+    answerGroup({&pending});
+    return std::move(pending.reply);
+  }
+  queue_.push_back(&pending);
+  queued_.notify_one();
+  pending.answered.wait(queue, [&] { return pending.done; });
+  return std::move(pending.reply);
+}
+
+void GameServer::serve() {
+  pthread_setname_np(pthread_self(), "marq-requests");
+  std::unique_lock queue(queueMutex_);
+  for (;;) {
+    queued_.wait(queue, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, with every request answered
+    std::vector<PendingRequest*> group;
+    group.swap(queue_);
+    queue.unlock();
+    answerGroup(group);
+    queue.lock();
+    // Under the queue's lock, so no caller leaves (and drops its entry) before it is woken.
+    for (PendingRequest* pending : group) {
+      pending->done = true;
+      pending->answered.notify_one();
+    }
+  }
+}
+
+void GameServer::answerGroup(const std::vector<PendingRequest*>& group) {
+  std::lock_guard lock(mutex_);
+  for (PendingRequest* pending : group) answer(*pending);
+  if (store_.commit()) return;
+  std::fprintf(stderr,
+               "marq_server: %zu requests not stored (%s); the state is read back from the "
+               "database\n",
+               group.size(), store_.failure().c_str());
+  loadState();
+  for (PendingRequest* pending : group)
+    if (pending->joined)
+      pending->reply.body = fail(kNotStored, pending->task == "slot.spin", now()).body;
+}
+
+void GameServer::answer(PendingRequest& pending) {
+  const HttpRequest& request = *pending.request;
+  const Params& params = pending.params;
+  const std::string& task = pending.task;
+  HttpReply& reply = pending.reply;
   lastActivity_ = wallSeconds();
   Player* player = playerFor(params, task);
   std::string instId = player ? player->instId : param(params, "instId");
-  HttpReply reply;
   bool process = true;
   applyFault(task.empty() ? request.path : task, request.path, instId, reply, process);
-  bool stored = true;
   if (process) {
     std::string fault = reply.fault;
     bool drop = reply.drop;
     bool shortBody = reply.shortBody;
     int delay = reply.delayMs;
     ++requestSeq_;
-    stored = processRequest(task, request.path, params, player, reply);
+    pending.joined = processRequest(task, request.path, params, player, reply);
     // The login may have replaced the player it was given, so only the id copied before it is used.
     if (!instId.empty()) lastRequestSeq_[instId] = requestSeq_;
     reply.fault = fault;
@@ -442,10 +500,6 @@ HttpReply GameServer::handle(const HttpRequest& request) {
   std::string token = param(params, task.rfind("bigevent1.", 0) == 0 ? "t" : "token");
   reply.token = token.empty() ? "" : maskToken(token);
   recordRequest(request, task, params, reply);
-  // Nothing the state held may be used past this point: the wait lets other requests in.
-  if (!awaitCommit(lock, process && stored))
-    reply.body = fail(kNotStored, task == "slot.spin", now()).body;
-  return reply;
 }
 
 bool GameServer::processRequest(const std::string& task, const std::string& path,
@@ -470,55 +524,6 @@ bool GameServer::processRequest(const std::string& task, const std::string& path
   loadState();
   reply = fail(kNotStored, task == "slot.spin", now());
   return false;
-}
-
-std::unique_lock<std::mutex> GameServer::lockQueued() {
-  ++queued_;
-  std::unique_lock lock(mutex_);
-  --queued_;
-  return lock;
-}
-
-bool GameServer::awaitCommit(std::unique_lock<std::mutex>& lock, bool join) {
-  if (!join) {
-    // Nothing of this request is in the group, but the group must not wait for a request that
-    // is not coming.
-    if (queued_.load() == 0) commitGroup();
-    return true;
-  }
-  if (!group_) group_ = std::make_shared<CommitGroup>();
-  std::shared_ptr<CommitGroup> group = group_;
-  ++group->members;
-  // The last of the requests queued behind each other commits for all of them.
-  if (queued_.load() == 0 || group->members >= kCommitGroupLimit) {
-    commitGroup();
-    return group->stored;
-  }
-  // The lock goes for good: the members wake on the group's own signal, not one by one on the
-  // server's lock.
-  lock.unlock();
-  std::unique_lock wait(group->mutex);
-  group->committed.wait(wait, [&] { return group->done; });
-  return group->stored;
-}
-
-void GameServer::commitGroup() {
-  if (!group_) return;
-  bool stored = store_.commit();
-  if (!stored) {
-    std::fprintf(stderr,
-                 "marq_server: %d requests not stored (%s); the state is read back from the "
-                 "database\n",
-                 group_->members, store_.failure().c_str());
-    loadState();
-  }
-  std::shared_ptr<CommitGroup> group = std::move(group_);
-  {
-    std::lock_guard signal(group->mutex);
-    group->stored = stored;
-    group->done = true;
-  }
-  group->committed.notify_all();
 }
 
 HttpReply GameServer::dispatch(const std::string& task, const std::string& path,

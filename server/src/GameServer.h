@@ -1,8 +1,9 @@
 // The game server's logic: every task of the protocol answered from the state it keeps (players,
 // sessions, events, ticker, jackpots), scripted outcomes and injected faults for tests, and the
 // request log that tests read back. Transport-free: HttpFront hands it a path and a body and sends
-// what it returns. Thread-safe: one lock serialises every request (the client sends one at a time);
-// requests of several clients that meet at the lock share one database commit.
+// what it returns. Thread-safe: requests from any thread are answered one at a time on the server's
+// own request thread, and those of several clients that arrive together share one database commit;
+// one lock guards the state for the request thread and the test control.
 #pragma once
 
 #include "BonusGames.h"
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace marq::server {
@@ -127,23 +129,22 @@ class GameServer {
   bool processRequest(const std::string& task, const std::string& path, const Params& params,
                       Player* player, HttpReply& reply);
 
-  // Group commit. Requests that queue for the lock while another is handled share one transaction:
-  // the last of them commits it for all, and each waits for that commit before it answers, so
-  // nothing unstored is acknowledged. A request with nobody behind it commits at once.
-  struct CommitGroup {
-    int members = 0;  // under the server's lock
-    std::mutex mutex;
-    std::condition_variable committed;
-    bool done = false;  // under `mutex`, with `stored`
-    bool stored = false;
+  // Requests are answered on the server's own request thread, one after another in the order
+  // they arrive. Those waiting when it turns to the queue form a group: answered in turn, stored
+  // by one commit, and each caller gets its reply once that commit is done, so nothing unstored
+  // is acknowledged. A request alone in the queue is a group of one.
+  struct PendingRequest {
+    const HttpRequest* request = nullptr;
+    Params params;  // decoded by the caller's thread
+    std::string task;
+    HttpReply reply;
+    bool joined = false;  // its writes wait in the group's transaction
+    bool done = false;    // under queueMutex_
+    std::condition_variable answered;
   };
-  static constexpr int kCommitGroupLimit = 32;
-  std::unique_lock<std::mutex> lockQueued();  // the lock, counted in queued_ while awaited
-  // Joins the open group and returns once it is committed: false when that commit failed. A
-  // member that waits gives up the lock for good. A request that wrote nothing kept (`join`
-  // false) only commits the group when it is the last.
-  bool awaitCommit(std::unique_lock<std::mutex>& lock, bool join);
-  void commitGroup();  // commits the open group, if any, and wakes its members
+  void serve();  // the request thread
+  void answerGroup(const std::vector<PendingRequest*>& group);
+  void answer(PendingRequest& pending);  // mutex_ held
 
   // Dispatch.
   HttpReply dispatch(const std::string& task, const std::string& path, const Params& params,
@@ -253,8 +254,11 @@ class GameServer {
   std::unique_ptr<Catalogue> catalogue_;
   Store store_;
   mutable std::mutex mutex_;
-  std::atomic<int> queued_{0};  // callers waiting for mutex_
-  std::shared_ptr<CommitGroup> group_;
+  std::mutex queueMutex_;
+  std::condition_variable queued_;  // the request thread waits here for work
+  std::vector<PendingRequest*> queue_;
+  bool stopping_ = false;
+  std::thread requestThread_;
   std::map<std::string, Player> players_;             // by installation id
   std::map<std::string, std::string> tokens_;         // token -> installation id
   std::map<std::string, FreeGamesSession> sessions_;  // by scatter id, open ones

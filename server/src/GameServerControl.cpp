@@ -53,8 +53,7 @@ const GameServer::ControlCall GameServer::kControlCalls[] = {
 
 HttpReply GameServer::control(const std::string& method, const std::string& path,
                               const std::string& body, const Params& query) {
-  std::unique_lock lock = lockQueued();
-  commitGroup();  // the requests before this call are stored first
+  std::lock_guard lock(mutex_);
   lastActivity_ = std::chrono::duration_cast<std::chrono::seconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
