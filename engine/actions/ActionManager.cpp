@@ -90,7 +90,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     entry->paused = paused;
     target->retain();
     entry->position = entries_.size();
-    index_[target] = entry;
+    target->actionSlot_ = slots_.add(entry);
     entries_.push_back(entry);
   }
   if (entry->actions.holds(action)) return;
@@ -101,8 +101,10 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
 }
 
 ActionManager::Entry* ActionManager::find(const Node* target) const {
-  Entry* const* e = index_.find(target);
-  return e ? *e : nullptr;
+  if (!target) return nullptr;
+  Entry* const* e = slots_.at(target->actionSlot_);
+  // The number goes with the entry; checked anyway, as one from another manager means nothing here.
+  return e && *e && (*e)->target == target ? *e : nullptr;
 }
 
 void ActionManager::stopAndDrop(Entry& entry, size_t i) {
@@ -235,7 +237,8 @@ void ActionManager::compact() {
     e->dirty = false;
     e->actions.dropRemoved();
     if (e->live > 0) continue;
-    index_.erase(e->target);
+    slots_.remove(e->target->actionSlot_);
+    e->target->actionSlot_ = 0;
     releasedTargets.push_back(e->target);
     // Freed while its memory is still at hand; its place stays empty until a sweep.
     entries_[e->position] = nullptr;

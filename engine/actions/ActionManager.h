@@ -2,14 +2,16 @@
 // its target are retained; removing actions or nodes from inside an action step is safe. An action
 // added during frame N (in a touch handler, a timer, a network completion or another action's step)
 // first steps in frame N+1. Work on one target costs in proportion to that target's own actions
-// (an index by target), so entering and leaving a scene is linear in its nodes. Engine thread only.
+// (the node carries the number of its entry here, so finding it is no search), so entering and
+// leaving a scene is linear in its nodes. A node has actions in one manager only (the director's).
+// Engine thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "base/PointerMap.h"
+#include "base/SlotTable.h"
 
 namespace eng {
 
@@ -32,7 +34,7 @@ class ActionManager {
   unsigned numberOfRunningActionsInTarget(const Node* target) const;
   void pauseTarget(Node* target);
   void resumeTarget(Node* target);
-  size_t targetCount() const { return index_.size(); }
+  size_t targetCount() const { return slots_.size(); }
 
   // The director calls this at the start of each frame, before anything of the frame runs.
   void beginFrame() { ++frame_; }
@@ -46,9 +48,9 @@ class ActionManager {
   void compact();
   void sweepDeadEntries(bool force);
 
-  std::unique_ptr<Pool> pool_;   // owns every entry
-  std::vector<Entry*> entries_;  // walked by index; empty places until a sweep
-  PointerMap<Entry*> index_;
+  std::unique_ptr<Pool> pool_;        // owns every entry
+  std::vector<Entry*> entries_;       // walked by index; empty places until a sweep
+  SlotTable<Entry*> slots_;           // each target's entry, at the number the node carries
   std::vector<Entry*> dirtyEntries_;  // entries with removed slots, compacted outside walks
   std::vector<Action*> pendingRelease_;
   // Empty buffers compaction reuses.

@@ -1,9 +1,9 @@
 // A hash map from object addresses to small values, in one flat array (open addressing with
 // linear probing; removal shifts the following run back, so there are no tombstones). Lookups touch
-// one place in memory and nothing is allocated per entry, which keeps the per-target bookkeeping of
-// the scheduler and the action manager close together when a scene of many thousands of nodes
-// enters or leaves. Values move when the map grows or an entry is removed: never keep a reference
-// across an insert or a removal. Not thread-safe.
+// one place in memory and nothing is allocated per entry: for bookkeeping by objects that cannot
+// carry a number of their own (those that can use a SlotTable, which needs no search). Values move
+// when the map grows or an entry is removed: never keep a reference across an insert or a removal.
+// Not thread-safe.
 #pragma once
 
 #include <cstddef>

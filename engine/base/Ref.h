@@ -43,7 +43,9 @@ class Ref {
   Ref();
 
  private:
+  friend class Scheduler;
   std::atomic<int> count_{1};
+  uint32_t schedulerSlot_ = 0;  // where the scheduler keeps this object's entries; 0: none
   std::shared_ptr<detail::WeakControl> weak_;
 };
 

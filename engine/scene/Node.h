@@ -182,6 +182,10 @@ class Node : public Ref {
   Node* parent_ = nullptr;
   std::vector<Node*> children_;
   bool onStage_ = false;
+
+ private:
+  friend class ActionManager;
+  uint32_t actionSlot_ = 0;  // where the action manager keeps this node's actions; 0: none
 };
 
 // Kept for the game's naming; colour and opacity live on every node.

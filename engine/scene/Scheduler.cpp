@@ -66,6 +66,7 @@ struct Scheduler::Timer {
 
 // What one target has scheduled, and its pause mark (entries made while it is set start paused).
 struct Scheduler::TargetRecord {
+  const Ref* target = nullptr;  // only compared: a number kept by a target may be stale
   UpdateEntry* update = nullptr;
   Timer* firstTimer = nullptr;  // live timers, registration order, through `nextOfTarget`
   Timer* lastTimer = nullptr;
@@ -124,15 +125,33 @@ Scheduler::Scheduler() : pools_(std::make_unique<Pools>()) {}
 
 Scheduler::~Scheduler() { unscheduleEverything(); }
 
-Scheduler::TargetRecord* Scheduler::record(const Ref* target) { return targets_.find(target); }
-
-const Scheduler::TargetRecord* Scheduler::record(const Ref* target) const {
-  return targets_.find(target);
+Scheduler::TargetRecord* Scheduler::record(const Ref* target) {
+  if (!target) return nullptr;
+  TargetRecord* r = records_.at(target->schedulerSlot_);
+  return r && r->target == target ? r : nullptr;
 }
 
-void Scheduler::dropRecordIfEmpty(const Ref* target) {
+const Scheduler::TargetRecord* Scheduler::record(const Ref* target) const {
+  return const_cast<Scheduler*>(this)->record(target);
+}
+
+Scheduler::TargetRecord& Scheduler::recordFor(Ref* target) {
+  if (TargetRecord* r = record(target)) return *r;
+  TargetRecord fresh;
+  fresh.target = target;
+  target->schedulerSlot_ = records_.add(fresh);
+  return *records_.at(target->schedulerSlot_);
+}
+
+void Scheduler::dropRecord(Ref* target) {
+  if (!record(target)) return;
+  records_.remove(target->schedulerSlot_);
+  target->schedulerSlot_ = 0;
+}
+
+void Scheduler::dropRecordIfEmpty(Ref* target) {
   const TargetRecord* r = record(target);
-  if (r && !r->update && !r->firstTimer && !r->paused) targets_.erase(target);
+  if (r && !r->update && !r->firstTimer && !r->paused) dropRecord(target);
 }
 
 void Scheduler::retire(Timer* timer, Graveyard& graveyard) {
@@ -155,7 +174,7 @@ void Scheduler::retire(UpdateEntry* entry, Graveyard& graveyard) {
 void Scheduler::scheduleUpdate(Ref* target, int priority, bool paused,
                                std::function<void(float)> fn) {
   if (!target) return;
-  TargetRecord& r = targets_[target];
+  TargetRecord& r = recordFor(target);
   if (r.update) {
     // Already scheduled: only the priority can change (the function may be running right now).
     r.update->priority = priority;
@@ -196,7 +215,7 @@ Scheduler::Timer* Scheduler::findTimer(const Ref* target, ScheduleHandler handle
 
 Scheduler::Timer* Scheduler::addTimer(Ref* target, float interval, unsigned repeat, float delay,
                                       bool paused) {
-  TargetRecord& r = targets_[target];
+  TargetRecord& r = recordFor(target);
   Timer* t = pools_->timers.make();
   target->retain();
   t->target = target;
@@ -281,7 +300,7 @@ void Scheduler::unscheduleAll(Ref* target) {
       t = next;
     }
     if (r->update) retire(r->update, graveyard);
-    targets_.erase(target);  // the pause mark goes with the entries
+    dropRecord(target);  // the pause mark goes with the entries
   }
   sweep(false);
 }
@@ -297,13 +316,13 @@ void Scheduler::unscheduleEverything() {
         if (!e->removed) retire(e, graveyard);
       }
     }
-    targets_.clear();
+    records_.clear();  // numbers the targets still carry name no record now
   }
   sweep(true);
 }
 
 void Scheduler::setPaused(Ref* target, bool paused) {
-  TargetRecord& r = targets_[target];
+  TargetRecord& r = recordFor(target);
   r.paused = paused;
   for (Timer* t = r.firstTimer; t; t = t->nextOfTarget) t->paused = paused;
   if (r.update) r.update->paused = paused;

@@ -4,7 +4,8 @@
 // fires on the frame at which that time reaches the delay or interval. Entries retain their target;
 // anything may be scheduled or unscheduled from inside a callback, and what is scheduled there
 // first runs in the next frame. Work on one target costs in proportion to that target's own
-// entries (an index by target). Engine thread only.
+// entries: the target carries the number of its record here, so finding it is no search. A target
+// has entries in one scheduler only (the director's). Engine thread only.
 #pragma once
 
 #include <functional>
@@ -12,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "base/PointerMap.h"
 #include "base/Ref.h"
+#include "base/SlotTable.h"
 
 namespace eng {
 
@@ -62,7 +63,9 @@ class Scheduler {
   struct Pools;
   TargetRecord* record(const Ref* target);
   const TargetRecord* record(const Ref* target) const;
-  void dropRecordIfEmpty(const Ref* target);
+  TargetRecord& recordFor(Ref* target);  // made when missing
+  void dropRecord(Ref* target);
+  void dropRecordIfEmpty(Ref* target);
   Timer* findTimer(const Ref* target, ScheduleHandler handler, const std::string& key) const;
   Timer* addTimer(Ref* target, float interval, unsigned repeat, float delay, bool paused);
   static void unlink(TargetRecord& r, Timer* timer);
@@ -81,7 +84,7 @@ class Scheduler {
   std::vector<UpdateEntry*> updates_;
   std::vector<UpdateEntry*> pendingUpdates_;  // join `updates_` at the next frame
   std::vector<Timer*> timers_;
-  PointerMap<TargetRecord> targets_;
+  SlotTable<TargetRecord> records_;     // each target's, at the number it carries
   std::vector<Ref*> deferredReleases_;  // targets retired during a walk
   // Empty buffers the sweep reuses.
   std::vector<Timer*> spareDeadTimers_;

@@ -2,6 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <numeric>
+#include <random>
+#include <set>
 
 #include "Harness.h"
 
@@ -338,6 +341,57 @@ TEST_F(Actions, ActionsOfEverySizeKeepTheirOwnMemory) {
   makeRound(200);
   checkAll();
   for (const Made& m : made) m.action->release();
+}
+
+// Many nodes, their actions stopped and run again in a scrambled order: each keeps its own, and
+// only its own, through every reuse of the manager's entries.
+TEST_F(Actions, ManyNodesKeepTheirOwnActionsThroughRemovalsInAnyOrder) {
+  std::vector<RefPtr<Node>> nodes;
+  std::vector<std::set<int>> tags(150);
+  auto run = [&](size_t i, int tag) {
+    Action* a = MoveBy::create(100, {1, 0});
+    a->setTag(tag);
+    nodes[i]->runAction(a);
+    tags[i].insert(tag);
+  };
+  for (size_t i = 0; i < tags.size(); ++i) {
+    nodes.emplace_back(Node::create());
+    scene()->addChild(nodes.back().get());
+    run(i, 1);
+    if (i % 2 == 0) run(i, 2);
+  }
+  std::vector<size_t> order(nodes.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  for (size_t k = 0; k < order.size(); ++k) {
+    const size_t i = order[k];
+    switch (k % 4) {
+      case 0:
+        nodes[i]->stopAllActions();
+        tags[i].clear();
+        break;
+      case 1:
+        nodes[i]->stopActionByTag(1);
+        tags[i].erase(1);
+        break;
+      case 2:  // gone and back: a fresh entry
+        nodes[i]->stopAllActions();
+        tags[i].clear();
+        run(i, 3);
+        break;
+      default:
+        break;
+    }
+  }
+  size_t withActions = 0;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    SCOPED_TRACE("node " + std::to_string(i));
+    EXPECT_EQ(nodes[i]->numberOfRunningActions(), tags[i].size());
+    for (int tag : {1, 2, 3})
+      EXPECT_EQ(nodes[i]->getActionByTag(tag) != nullptr, tags[i].count(tag) == 1);
+    withActions += tags[i].empty() ? 0 : 1;
+  }
+  EXPECT_EQ(Director::shared()->getActionManager()->targetCount(), withActions);
 }
 
 TEST_F(Actions, EasesKeepTheirEndPoints) {

@@ -1,3 +1,10 @@
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "Harness.h"
 
 namespace eng::test {
@@ -170,6 +177,85 @@ TEST_F(Timers, ATimerFiresOnTheFrameItsTimeReachesItsDelayOrInterval) {
     }
     t->removeFromParent();
   }
+}
+
+// Many targets, their entries removed, paused and made again in a scrambled order: each keeps its
+// own, and only its own, through every reuse of the scheduler's records.
+TEST_F(Timers, ManyTargetsKeepTheirOwnEntriesThroughRemovalsInAnyOrder) {
+  struct Target {
+    RefPtr<Node> node;
+    std::set<std::string> keys;
+    bool paused = false;
+    int calls = 0;
+  };
+  std::vector<Target> targets(240);
+  auto schedule = [&](Target& t, const std::string& key) {
+    t.node->schedule([&t](float) { ++t.calls; }, key, 0);
+    t.keys.insert(key);
+  };
+  for (size_t i = 0; i < targets.size(); ++i) {
+    targets[i].node = Node::create();
+    scene()->addChild(targets[i].node.get());
+    schedule(targets[i], "a");
+    if (i % 3 == 0) schedule(targets[i], "b");
+  }
+  std::vector<size_t> order(targets.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), std::mt19937(11));
+  for (size_t k = 0; k < order.size(); ++k) {
+    Target& t = targets[order[k]];
+    switch (k % 5) {
+      case 0:
+        t.node->unscheduleAllSelectors();
+        t.keys.clear();
+        break;
+      case 1:
+        t.node->unschedule("a");
+        t.keys.erase("a");
+        break;
+      case 2:
+        t.node->pauseSchedulerAndActions();
+        t.paused = true;
+        break;
+      case 3:  // gone and back: a fresh record
+        t.node->unscheduleAllSelectors();
+        t.keys.clear();
+        schedule(t, "c");
+        break;
+      default:
+        break;
+    }
+  }
+  h().stepFrame();
+  for (size_t i = 0; i < targets.size(); ++i) {
+    SCOPED_TRACE("target " + std::to_string(i));
+    const Target& t = targets[i];
+    EXPECT_EQ(t.calls, t.paused ? 0 : static_cast<int>(t.keys.size()));
+    for (const char* key : {"a", "b", "c"})
+      EXPECT_EQ(t.node->isScheduled(key), t.keys.count(key) == 1);
+    EXPECT_EQ(Director::shared()->getScheduler()->isTargetPaused(t.node.get()), t.paused);
+  }
+}
+
+// A reset leaves each target the number of a record that is gone; another target may get that
+// record's place next, and the first must not reach its entries.
+TEST_F(Timers, RecordsMadeAfterAResetAreNotReachedThroughOldTargets) {
+  Scheduler* scheduler = Director::shared()->getScheduler();
+  RefPtr<Node> old(Node::create());
+  RefPtr<Node> fresh(Node::create());
+  scene()->addChild(old.get());
+  scene()->addChild(fresh.get());
+  old->schedule([](float) {}, "t", 0);
+  scheduler->unscheduleEverything();
+  int calls = 0;
+  fresh->schedule([&](float) { ++calls; }, "t", 0);
+  EXPECT_FALSE(old->isScheduled("t"));
+  old->pauseSchedulerAndActions();
+  old->unscheduleAllSelectors();
+  h().stepFrame();
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(fresh->isScheduled("t"));
+  EXPECT_FALSE(scheduler->isTargetPaused(fresh.get()));
 }
 
 TEST_F(Timers, PerFrameUpdatePausesWithStageExit) {
