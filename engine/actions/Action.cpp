@@ -18,8 +18,10 @@ namespace eng {
 
 namespace {
 
+#ifndef ENG_ACTIONS_FROM_HEAP
 constexpr size_t kSizeStep = 16;
 constexpr size_t kLargestPooled = 256;
+#endif
 
 // The pool for actions of `size` bytes, or null for larger ones (and under the address sanitizer,
 // which must see each action's own allocation to catch a use after release).
