@@ -18,7 +18,8 @@ namespace eng {
 
 class PlacePool {
  public:
-  // Places of `size` bytes (at least a pointer's), each aligned as max_align_t.
+  // Places of `size` bytes (at least a pointer's), each aligned as max_align_t. Blocks start on a
+  // cache line, so places whose size is a multiple of one each start a line of their own.
   explicit PlacePool(size_t size, size_t perBlock = 256)
       : stride_((std::max(size, sizeof(void*)) + kAlign - 1) / kAlign * kAlign),
         perBlock_(perBlock) {}
@@ -40,23 +41,24 @@ class PlacePool {
 
  private:
   static constexpr size_t kAlign = alignof(std::max_align_t);
+  static constexpr std::align_val_t kBlockAlign{64};
   struct Place {
     Place* next;
   };
-  struct alignas(kAlign) Unit {
-    unsigned char bytes[kAlign];
+  struct FreeBlock {
+    void operator()(unsigned char* block) const { ::operator delete(block, kBlockAlign); }
   };
 
   void addBlock() {
-    blocks_.push_back(std::make_unique<Unit[]>(stride_ / kAlign * perBlock_));
-    unsigned char* block = blocks_.back()[0].bytes;
+    auto* block = static_cast<unsigned char*>(::operator new(stride_* perBlock_, kBlockAlign));
+    blocks_.emplace_back(block);
     // Threaded back to front, so the block is handed out in address order.
     for (size_t i = perBlock_; i-- > 0;) give(block + i * stride_);
   }
 
   size_t stride_;
   size_t perBlock_;
-  std::vector<std::unique_ptr<Unit[]>> blocks_;
+  std::vector<std::unique_ptr<unsigned char, FreeBlock>> blocks_;
   Place* free_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "scene/Scheduler.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/ObjectPool.h"
 #include "base/SpareBuffer.h"
@@ -30,7 +31,7 @@ void moveTombstones(std::vector<Entry*>& list, std::vector<Entry*>& dead) {
       dead.push_back(e);
       continue;
     }
-    if constexpr (requires { e->position; }) e->position = kept;
+    if constexpr (requires { e->position; }) e->position = static_cast<uint32_t>(kept);
     list[kept++] = e;
   }
   list.resize(kept);
@@ -47,20 +48,23 @@ struct Scheduler::UpdateEntry {
 };
 
 struct Scheduler::Timer {
+  // What each frame and each pause reads comes first: with the usual library sizes a timer is two
+  // cache lines, and a scene of many thousands walks only the first of each.
   Ref* target = nullptr;
-  ScheduleHandler handler = nullptr;
-  std::string key;
-  std::function<void(float)> fn;
+  Timer* nextOfTarget = nullptr;  // the target's next timer, in registration order
+  double elapsed = 0;
   float interval = 0;
   float delay = 0;
   unsigned repeat = 0;
   unsigned executed = 0;
-  size_t position = 0;            // its place in `timers_`
-  Timer* nextOfTarget = nullptr;  // the target's next timer, in registration order
-  double elapsed = 0;
+  uint32_t position = 0;  // its place in `timers_`
   bool useDelay = false;
   bool paused = false;
   bool removed = false;
+  ScheduleHandler handler = nullptr;
+  // Read when it is found by key, called or retired.
+  std::string key;
+  std::function<void(float)> fn;
   bool forever() const { return repeat == kRepeatForever; }
 };
 
@@ -226,7 +230,7 @@ Scheduler::Timer* Scheduler::addTimer(Ref* target, float interval, unsigned repe
   t->paused = paused || r.paused;
   (r.lastTimer ? r.lastTimer->nextOfTarget : r.firstTimer) = t;
   r.lastTimer = t;
-  t->position = timers_.size();
+  t->position = static_cast<uint32_t>(timers_.size());
   timers_.push_back(t);
   return t;
 }
