@@ -1,5 +1,9 @@
 #include "actions/ActionManager.h"
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "actions/Action.h"
 #include "base/ObjectPool.h"
 #include "base/SpareBuffer.h"
@@ -20,19 +24,20 @@ struct ActionSlot {
 };
 
 // The actions of one target, in the order they were run: most targets run one or two, and those
-// sit inline.
+// sit inline; the rest live in a list of their own, so an entry stays one cache line.
 class ActionSlots {
  public:
   size_t size() const { return size_; }
-  ActionSlot& operator[](size_t i) { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  ActionSlot& operator[](size_t i) { return i < kInline ? inline_[i] : (*more_)[i - kInline]; }
   const ActionSlot& operator[](size_t i) const {
-    return i < kInline ? inline_[i] : more_[i - kInline];
+    return i < kInline ? inline_[i] : (*more_)[i - kInline];
   }
   void push_back(const ActionSlot& slot) {
     if (size_ < kInline) {
       inline_[size_] = slot;
     } else {
-      more_.push_back(slot);
+      if (!more_) more_ = std::make_unique<std::vector<ActionSlot>>();
+      more_->push_back(slot);
     }
     ++size_;
   }
@@ -43,32 +48,39 @@ class ActionSlots {
     return false;
   }
   void dropRemoved() {
-    size_t kept = 0;
+    uint32_t kept = 0;
     for (size_t i = 0; i < size_; ++i) {
       const ActionSlot slot = (*this)[i];
       if (slot.action) (*this)[kept++] = slot;
     }
     size_ = kept;
-    more_.resize(kept > kInline ? kept - kInline : 0);
+    if (!more_) return;
+    if (kept > kInline) {
+      more_->resize(kept - kInline);
+    } else {
+      more_.reset();
+    }
   }
 
  private:
   static constexpr size_t kInline = 2;
   ActionSlot inline_[kInline];
-  std::vector<ActionSlot> more_;
-  size_t size_ = 0;
+  std::unique_ptr<std::vector<ActionSlot>> more_;
+  uint32_t size_ = 0;
 };
 
 }  // namespace
 
+// Everything a frame, a pause or a stop reads of one target's actions, in one cache line (the
+// fields after `actions` fill its tail).
 struct ActionManager::Entry {
   using Slot = ActionSlot;
   Node* target = nullptr;
-  ActionSlots actions;
+  [[no_unique_address]] ActionSlots actions;
+  uint32_t live = 0;
+  uint32_t position = 0;  // its place in `entries_`
   bool paused = false;
   bool dirty = false;  // listed in `dirtyEntries_`
-  size_t live = 0;
-  size_t position = 0;  // its place in `entries_`
 };
 
 // Storage of the entries, in blocks: a scene of many thousands of nodes with actions makes and
@@ -89,7 +101,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     entry->target = target;
     entry->paused = paused;
     target->retain();
-    entry->position = entries_.size();
+    entry->position = static_cast<uint32_t>(entries_.size());
     target->actionSlot_ = slots_.add(entry);
     entries_.push_back(entry);
   }
@@ -267,7 +279,7 @@ void ActionManager::sweepDeadEntries(bool force) {
   size_t kept = 0;
   for (Entry* e : entries_) {
     if (!e) continue;
-    e->position = kept;
+    e->position = static_cast<uint32_t>(kept);
     entries_[kept++] = e;
   }
   entries_.resize(kept);

@@ -359,6 +359,10 @@ TEST_F(Actions, ManyNodesKeepTheirOwnActionsThroughRemovalsInAnyOrder) {
     scene()->addChild(nodes.back().get());
     run(i, 1);
     if (i % 2 == 0) run(i, 2);
+    if (i % 5 == 0) {  // past the ones kept inline
+      run(i, 4);
+      run(i, 5);
+    }
   }
   std::vector<size_t> order(nodes.size());
   std::iota(order.begin(), order.end(), 0);
@@ -387,7 +391,7 @@ TEST_F(Actions, ManyNodesKeepTheirOwnActionsThroughRemovalsInAnyOrder) {
   for (size_t i = 0; i < nodes.size(); ++i) {
     SCOPED_TRACE("node " + std::to_string(i));
     EXPECT_EQ(nodes[i]->numberOfRunningActions(), tags[i].size());
-    for (int tag : {1, 2, 3})
+    for (int tag : {1, 2, 3, 4, 5})
       EXPECT_EQ(nodes[i]->getActionByTag(tag) != nullptr, tags[i].count(tag) == 1);
     withActions += tags[i].empty() ? 0 : 1;
   }
