@@ -1,4 +1,4 @@
-// The flat map, the slot table and the block pool under the scheduler and the action manager.
+// The slot table and the block pool under the scheduler and the action manager.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,69 +9,10 @@
 #include <vector>
 
 #include "base/ObjectPool.h"
-#include "base/PointerMap.h"
 #include "base/SlotTable.h"
 
 namespace eng::test {
 namespace {
-
-const void* address(uintptr_t a) { return reinterpret_cast<const void*>(a); }
-
-// Keys laid out the ways objects are: packed 32 bytes apart, spread, a power of two apart, and a
-// whole array's span apart (the places that collide most).
-std::vector<const void*> keys(const std::string& layout, size_t n, unsigned seed = 7) {
-  std::vector<const void*> out;
-  std::mt19937_64 rng(seed);
-  for (size_t i = 0; i < n; ++i) {
-    if (layout == "packed") out.push_back(address(0x100000 + 32 * i));
-    if (layout == "random") out.push_back(address((rng() & 0xffffffffff0ull) | 0x10));
-    if (layout == "power of two") out.push_back(address(0x100000 + 4096 * i));
-    if (layout == "span apart") out.push_back(address(0x100000 + (uintptr_t{16} << 16) * i));
-  }
-  return out;
-}
-
-void check(const std::vector<const void*>& all) {
-  PointerMap<int> map;
-  std::unordered_map<const void*, int> reference;
-  std::mt19937 rng(11);
-  for (int step = 0; step < 4000; ++step) {
-    const void* k = all[rng() % all.size()];
-    if (rng() % 3 == 0) {
-      ASSERT_EQ(map.erase(k), reference.erase(k) == 1) << "step " << step;
-    } else {
-      map[k] = step;
-      reference[k] = step;
-    }
-    const void* probe = all[rng() % all.size()];
-    ASSERT_EQ(map.find(probe) != nullptr, reference.count(probe) == 1) << "step " << step;
-  }
-  ASSERT_EQ(map.size(), reference.size());
-  for (const void* k : all) {
-    const int* found = map.find(k);
-    auto it = reference.find(k);
-    ASSERT_EQ(found != nullptr, it != reference.end());
-    if (found) {
-      EXPECT_EQ(*found, it->second);
-    }
-  }
-  for (const void* k : all) map.erase(k);
-  EXPECT_TRUE(map.empty());
-  EXPECT_EQ(map.find(all[0]), nullptr);
-}
-
-// Large maps grow many times; small ones of random keys often have runs around the end of their
-// array.
-TEST(PointerMapTest, AgreesWithAReferenceMapThroughInsertsAndRemovalsOfEachLayout) {
-  for (const char* layout : {"packed", "random", "power of two", "span apart"}) {
-    SCOPED_TRACE(layout);
-    check(keys(layout, 3000));
-  }
-  for (unsigned seed = 0; seed < 200; ++seed) {
-    SCOPED_TRACE("small, seed " + std::to_string(seed));
-    check(keys("random", 12, seed));
-  }
-}
 
 // Slots taken and freed at random keep their values; numbers in use are never handed out twice,
 // 0 never at all, and once every slot is free the numbering starts again from 1.
