@@ -58,12 +58,6 @@ GameServer::GameServer(ServerOptions options)
     : options_(std::move(options)), globalRng_(options_.seed ^ 0xA5A5A5A5ULL) {}
 
 GameServer::~GameServer() {
-  {
-    std::lock_guard queue(queueMutex_);
-    stopping_ = true;
-  }
-  queued_.notify_all();
-  if (requestThread_.joinable()) requestThread_.join();
   if (lockFd_ >= 0) ::close(lockFd_);
   if (temporaryPacks_) {
     std::error_code ec;
@@ -196,7 +190,6 @@ bool GameServer::start(std::string& error) {
     startupLines_.push_back("promotion: generated 1200x680 JPEG, " +
                             std::to_string(promotionJpeg_.size()) + " bytes");
   }
-  if (!requestThread_.joinable()) requestThread_ = std::thread([this] { serve(); });
   return true;
 }
 
@@ -376,26 +369,39 @@ bool GameServer::applyFault(const std::string& task, const std::string& path,
   return true;
 }
 
-void GameServer::recordRequest(const HttpRequest& request, const std::string& task,
-                               const Params& decoded, const HttpReply& reply) {
+Json::Value GameServer::LoggedRequest::toJson() const {
   Json::Value entry;
-  entry["seq"] = static_cast<Json::UInt64>(requestLogBase_ + requestLog_.size());
-  entry["time"] = static_cast<Json::Int64>(now());
-  entry["method"] = request.method;
-  entry["path"] = request.path;
+  entry["seq"] = static_cast<Json::UInt64>(seq);
+  entry["time"] = static_cast<Json::Int64>(time);
+  entry["method"] = method;
+  entry["path"] = path;
   entry["task"] = task;
+  entry["body"] = body;
+  if (bodyBytes > body.size()) entry["bodyBytes"] = static_cast<Json::UInt64>(bodyBytes);
+  Json::Value decoded(Json::objectValue);
+  for (const auto& [k, v] : params) decoded[k] = v;
+  entry["params"] = std::move(decoded);
+  entry["status"] = status;
+  entry["fault"] = fault;
+  return entry;
+}
+
+void GameServer::recordRequest(const HttpRequest& request, const std::string& task, Params decoded,
+                               const HttpReply& reply) {
+  // Kept as plain fields; the control call that reads the log makes the JSON.
+  LoggedRequest entry;
+  entry.seq = requestLogBase_ + requestLog_.size();
+  entry.time = now();
+  entry.method = request.method;
+  entry.path = request.path;
+  entry.task = task;
   std::size_t kept = std::min(request.body.size(), options_.loggedBodyBytes);
-  entry["body"] = request.body.substr(0, kept);
-  if (kept < request.body.size())
-    entry["bodyBytes"] = static_cast<Json::UInt64>(request.body.size());
+  entry.body = request.body.substr(0, kept);
+  entry.bodyBytes = request.body.size();
   // The parameters of what is kept: those decoded already, unless the body was cut.
-  Params cut;
-  if (kept < request.body.size()) cut = parseForm(entry["body"].asString());
-  Json::Value params(Json::objectValue);
-  for (const auto& [k, v] : kept < request.body.size() ? cut : decoded) params[k] = v;
-  entry["params"] = std::move(params);
-  entry["status"] = reply.status;
-  entry["fault"] = reply.fault;
+  entry.params = kept < request.body.size() ? parseForm(entry.body) : std::move(decoded);
+  entry.status = reply.status;
+  entry.fault = reply.fault;
   // The body held twice (as text and decoded) and the other members.
   std::size_t size = 2 * kept + request.path.size() + task.size() + 256;
   requestLog_.push_back(std::move(entry));
@@ -416,51 +422,65 @@ HttpReply GameServer::handle(const HttpRequest& request) {
   pending.request = &request;
   pending.params = parseForm(request.body);
   pending.task = taskName(request.path, pending.params);
-  std::unique_lock queue(queueMutex_);
-  if (!requestThread_.joinable() || stopping_) {
-    // Not started, or shutting down: answered on the calling thread.
-    queue.unlock();
-    answerGroup({&pending});
-    return std::move(pending.reply);
+  answerTurns_.pass(pending, [this](const auto& batch) { answerBatch(batch); });
+  storeTurns_.await(pending, [this](const auto& batch) { storeBatch(batch); });
+  if (!pending.stored) {
+    {
+      std::lock_guard lock(mutex_);
+      DatabaseTurn turn(*this, ReadBack::IfFailed);  // unless another caller read it back
+    }
+    if (pending.joined)
+      pending.reply.body = fail(kNotStored, pending.task == "slot.spin", pending.time).body;
   }
-  queue_.push_back(&pending);
-  queued_.notify_one();
-  pending.answered.wait(queue, [&] { return pending.done; });
   return std::move(pending.reply);
 }
 
-void GameServer::serve() {
-  pthread_setname_np(pthread_self(), "marq-requests");
-  std::unique_lock queue(queueMutex_);
-  for (;;) {
-    queued_.wait(queue, [this] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) return;  // stopping, with every request answered
-    std::vector<PendingRequest*> group;
-    group.swap(queue_);
-    queue.unlock();
-    answerGroup(group);
-    queue.lock();
-    // Under the queue's lock, so no caller leaves (and drops its entry) before it is woken.
-    for (PendingRequest* pending : group) {
-      pending->done = true;
-      pending->answered.notify_one();
-    }
+void GameServer::answerBatch(const std::vector<PendingRequest*>& batch) {
+  std::lock_guard lock(mutex_);
+  for (PendingRequest* pending : batch) {
+    answer(*pending);
+    // Queued under the state's lock, so requests are stored in the order they were answered.
+    storeTurns_.push(*pending);
   }
 }
 
-void GameServer::answerGroup(const std::vector<PendingRequest*>& group) {
-  std::lock_guard lock(mutex_);
-  for (PendingRequest* pending : group) answer(*pending);
-  if (store_.commit()) return;
-  std::fprintf(stderr,
-               "marq_server: %zu requests not stored (%s); the state is read back from the "
-               "database\n",
-               group.size(), store_.failure().c_str());
-  loadState();
-  for (PendingRequest* pending : group)
-    if (pending->joined)
-      pending->reply.body = fail(kNotStored, pending->task == "slot.spin", now()).body;
+void GameServer::storeBatch(const std::vector<PendingRequest*>& batch) {
+  std::size_t applied = 0;
+  bool intact = !readBackDue_;
+  while (intact && applied < batch.size()) {
+    if (store_.apply(batch[applied]->writes)) {
+      ++applied;
+      continue;
+    }
+    const PendingRequest& failed = *batch[applied];
+    std::fprintf(stderr,
+                 "marq_server: %s not stored (%s); the state is read back from the database\n",
+                 failed.task.empty() ? failed.request->path.c_str() : failed.task.c_str(),
+                 store_.failure().c_str());
+    intact = false;
+  }
+  // Those applied before a failure are stored; those from it on are not.
+  bool committed = store_.commit();
+  if (!committed)
+    std::fprintf(stderr,
+                 "marq_server: %zu requests not stored (%s); the state is read back from the "
+                 "database\n",
+                 applied, store_.failure().c_str());
+  for (std::size_t i = 0; i < batch.size(); ++i) batch[i]->stored = committed && i < applied;
+  if (!committed || !intact) readBackDue_ = true;
 }
+
+GameServer::DatabaseTurn::DatabaseTurn(GameServer& server, ReadBack readBack) : server_(server) {
+  // No request joins the store's queue meanwhile: that takes mutex_, which the caller holds.
+  server_.storeTurns_.reserve([this](const auto& batch) { server_.storeBatch(batch); });
+  bool load =
+      readBack == ReadBack::Always || (readBack == ReadBack::IfFailed && server_.readBackDue_);
+  if (!load) return;
+  server_.readBackDue_ = false;
+  server_.loadState();
+}
+
+GameServer::DatabaseTurn::~DatabaseTurn() { server_.storeTurns_.release(); }
 
 void GameServer::answer(PendingRequest& pending) {
   const HttpRequest& request = *pending.request;
@@ -468,6 +488,7 @@ void GameServer::answer(PendingRequest& pending) {
   const std::string& task = pending.task;
   HttpReply& reply = pending.reply;
   lastActivity_ = wallSeconds();
+  pending.time = now();
   Player* player = playerFor(params, task);
   std::string instId = player ? player->instId : param(params, "instId");
   bool process = true;
@@ -478,7 +499,7 @@ void GameServer::answer(PendingRequest& pending) {
     bool shortBody = reply.shortBody;
     int delay = reply.delayMs;
     ++requestSeq_;
-    pending.joined = processRequest(task, request.path, params, player, reply);
+    pending.joined = processRequest(task, request.path, params, player, reply, pending.writes);
     // The login may have replaced the player it was given, so only the id copied before it is used.
     if (!instId.empty()) lastRequestSeq_[instId] = requestSeq_;
     reply.fault = fault;
@@ -499,29 +520,25 @@ void GameServer::answer(PendingRequest& pending) {
   if (after != nullptr) reply.who = std::to_string(after->stationId);
   std::string token = param(params, task.rfind("bigevent1.", 0) == 0 ? "t" : "token");
   reply.token = token.empty() ? "" : maskToken(token);
-  recordRequest(request, task, params, reply);
+  recordRequest(request, task, std::move(pending.params), reply);  // the last use of them
 }
 
 bool GameServer::processRequest(const std::string& task, const std::string& path,
-                                const Params& params, Player* player, HttpReply& reply) {
-  const std::string& what = task.empty() ? path : task;
+                                const Params& params, Player* player, HttpReply& reply,
+                                WriteSet& writes) {
   store_.begin();
-  bool done = true;
   try {
     reply = dispatch(task, path, params, player);
+    writes = store_.endRequest();
+    return true;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "marq_server: %s failed: %s\n", what.c_str(), e.what());
-    done = false;
+    std::fprintf(stderr, "marq_server: %s failed: %s\n", (task.empty() ? path : task).c_str(),
+                 e.what());
   }
-  // A handler bug must not leave its writes in the open transaction, and a change that was not
-  // stored is not acknowledged: the client sees a failed request and the server forgets the
+  // A handler bug must not leave half a change: its writes go, and the server forgets the
   // change, as a restart would.
-  if (store_.endRequest(!done)) return true;
-  if (done)
-    std::fprintf(stderr,
-                 "marq_server: %s not stored (%s); the state is read back from the database\n",
-                 what.c_str(), store_.failure().c_str());
-  loadState();
+  [[maybe_unused]] WriteSet dropped = store_.endRequest();
+  DatabaseTurn turn(*this, ReadBack::Always);
   reply = fail(kNotStored, task == "slot.spin", now());
   return false;
 }

@@ -1,9 +1,9 @@
 // The game server's logic: every task of the protocol answered from the state it keeps (players,
 // sessions, events, ticker, jackpots), scripted outcomes and injected faults for tests, and the
 // request log that tests read back. Transport-free: HttpFront hands it a path and a body and sends
-// what it returns. Thread-safe: requests from any thread are answered one at a time on the server's
-// own request thread, and those of several clients that arrive together share one database commit;
-// one lock guards the state for the request thread and the test control.
+// what it returns. Thread-safe: each request is answered on its caller's thread, one at a time
+// under the state's lock; its writes are stored after it in the same order, those of requests
+// that finish together by one commit, and a caller gets its reply only once its writes are stored.
 #pragma once
 
 #include "BonusGames.h"
@@ -12,6 +12,7 @@
 #include "Packs.h"
 #include "SpinEngine.h"
 #include "Store.h"
+#include "TurnQueue.h"
 #include "Util.h"
 
 #include <atomic>
@@ -23,7 +24,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace marq::server {
@@ -123,28 +123,46 @@ class GameServer {
 
   // Players, sessions, events, messages, jackpots and counters as the database holds them.
   void loadState();
-  // Answers the request into `reply` with its writes kept in the open transaction; when one failed
-  // (or the handler threw), takes them back, reads the state back from the database, answers the
-  // failure and returns false.
+  // Answers the request into `reply` with its writes kept in `writes`; when the handler threw,
+  // reads the state back from the database, answers the failure and returns false.
   bool processRequest(const std::string& task, const std::string& path, const Params& params,
-                      Player* player, HttpReply& reply);
+                      Player* player, HttpReply& reply, WriteSet& writes);
 
-  // Requests are answered on the server's own request thread, one after another in the order
-  // they arrive. Those waiting when it turns to the queue form a group: answered in turn, stored
-  // by one commit, and each caller gets its reply once that commit is done, so nothing unstored
-  // is acknowledged. A request alone in the queue is a group of one.
+  // A request on its way. It is answered in turn under the state's lock, then stored in turn in
+  // the order it was answered: the requests that wait to be stored together share one commit.
+  // From a failed write or commit on, every request queued before the state is read back fails
+  // too, since its answer may rest on what was not stored.
   struct PendingRequest {
     const HttpRequest* request = nullptr;
     Params params;  // decoded by the caller's thread
     std::string task;
     HttpReply reply;
-    bool joined = false;  // its writes wait in the group's transaction
-    bool done = false;    // under queueMutex_
-    std::condition_variable answered;
+    WriteSet writes;
+    std::int64_t time = 0;  // the server clock when it was answered
+    bool joined = false;    // answered by its task (not by an injected fault alone)
+    bool answered = false;  // set by answerTurns_
+    bool done = false;      // set by storeTurns_
+    bool stored = false;    // its writes are stored; read once done
+    std::condition_variable wake;
   };
-  void serve();  // the request thread
-  void answerGroup(const std::vector<PendingRequest*>& group);
   void answer(PendingRequest& pending);  // mutex_ held
+  // The work of the two turns: answering a batch (and queueing it to be stored), and storing one.
+  void answerBatch(const std::vector<PendingRequest*>& batch);
+  void storeBatch(const std::vector<PendingRequest*>& batch);
+  // Taken with mutex_ held: every queued request is stored (or failed) first, then the database
+  // is the holder's alone. `Always` reads the state back, `IfFailed` only when a store failed
+  // since it was last read, `Never` leaves it (a handler amid its request).
+  enum class ReadBack { Always, IfFailed, Never };
+  class DatabaseTurn {
+   public:
+    DatabaseTurn(GameServer& server, ReadBack readBack);
+    ~DatabaseTurn();
+    DatabaseTurn(const DatabaseTurn&) = delete;
+    DatabaseTurn& operator=(const DatabaseTurn&) = delete;
+
+   private:
+    GameServer& server_;
+  };
 
   // Dispatch.
   HttpReply dispatch(const std::string& task, const std::string& path, const Params& params,
@@ -154,7 +172,7 @@ class GameServer {
   bool applyFault(const std::string& task, const std::string& path, const std::string& instId,
                   HttpReply& reply, bool& process);
   // `decoded`: the parameters of the whole body.
-  void recordRequest(const HttpRequest& request, const std::string& task, const Params& decoded,
+  void recordRequest(const HttpRequest& request, const std::string& task, Params decoded,
                      const HttpReply& reply);
 
   // Tasks.
@@ -218,6 +236,14 @@ class GameServer {
   Json::Value levelObject(const Player& p) const;
   Json::Value boosterObject(const Player& p) const;
   Json::Value messageObject(Player& p, const Params& params);
+  // The same parts as text, for replies written without a tree.
+  static void levelText(const Player& p, std::string& out);
+  void tickerText(Player& p, const Params& params, std::string& out);
+  // The ticker messages after the client's cursor (at most ten), or the last five without one;
+  // `cursor` gets the player's next cursor, which is kept.
+  std::vector<const TickerMessage*> tickerFor(Player& p, const Params& params,
+                                              std::int64_t& cursor);
+  std::string spinReplyText(SpinTurn& turn);
   Json::Value dailyBonusObject(const Player& p) const;
   Json::Value dailyLottoObject(const Player& p) const;
   Json::Value roomsArray() const;
@@ -253,14 +279,12 @@ class GameServer {
   ServerOptions options_;
   std::unique_ptr<Catalogue> catalogue_;
   Store store_;
-  mutable std::mutex mutex_;
-  std::mutex queueMutex_;
-  std::condition_variable queued_;  // the request thread waits here for work
-  std::vector<PendingRequest*> queue_;
-  bool stopping_ = false;
-  std::thread requestThread_;
-  std::map<std::string, Player> players_;             // by installation id
-  std::map<std::string, std::string> tokens_;         // token -> installation id
+  mutable std::mutex mutex_;                                          // the state
+  TurnQueue<PendingRequest> answerTurns_{&PendingRequest::answered};  // takes mutex_
+  TurnQueue<PendingRequest> storeTurns_{&PendingRequest::done};       // pushed to under mutex_
+  std::atomic<bool> readBackDue_{false};       // a store failed and the state was not read back yet
+  std::map<std::string, Player> players_;      // by installation id
+  std::map<std::string, std::string> tokens_;  // token -> installation id
   std::map<std::string, FreeGamesSession> sessions_;  // by scatter id, open ones
   std::map<std::string, BonusSession> bonuses_;       // by game id
   std::map<std::string, std::string> latestBonus_;    // installation id -> game id
@@ -273,7 +297,18 @@ class GameServer {
   std::map<std::string, std::uint64_t> lastRequestSeq_;  // by installation id
   std::uint64_t requestSeq_ = 0;
   static constexpr std::size_t kRequestLogEntries = 20000;
-  std::deque<Json::Value> requestLog_;  // oldest first
+  struct LoggedRequest {
+    std::uint64_t seq = 0;
+    std::int64_t time = 0;
+    std::string method, path, task;
+    std::string body;           // cut to loggedBodyBytes
+    std::size_t bodyBytes = 0;  // as it came
+    Params params;
+    int status = 0;
+    std::string fault;
+    Json::Value toJson() const;  // as the control call shows it
+  };
+  std::deque<LoggedRequest> requestLog_;  // oldest first
   std::deque<std::size_t> requestLogSizes_;
   std::size_t requestLogTotal_ = 0;
   std::uint64_t requestLogBase_ = 0;  // sequence number of the oldest entry kept

@@ -31,6 +31,15 @@ Json::Value GameServer::levelObject(const Player& p) const {
   return level;
 }
 
+void GameServer::levelText(const Player& p, std::string& out) {
+  JsonObjectText(out)
+      .text("exp", std::to_string(p.exp))
+      .text("exp_begin", std::to_string(Catalogue::expBegin(p.level)))
+      .text("exp_next", std::to_string(Catalogue::expBegin(p.level + 1)))
+      .text("level", std::to_string(p.level))
+      .close();
+}
+
 void GameServer::accountKeys(const Player& p, Json::Value& r) const {
   r["balance"] = s(p.balance);
   r["stationId"] = s(p.stationId);
@@ -49,15 +58,13 @@ Json::Value GameServer::boosterObject(const Player& p) const {
   return b;
 }
 
-Json::Value GameServer::messageObject(Player& p, const Params& params) {
-  std::int64_t ts = std::max(wallMillis() + clockOffset_ * 1000, p.lastMsgTs + 1);
-  p.lastMsgTs = ts;
-  Json::Value m;
-  m["msgRequestTS"] = s(ts);
-  Json::Value data(Json::arrayValue);
+std::vector<const TickerMessage*> GameServer::tickerFor(Player& p, const Params& params,
+                                                        std::int64_t& cursor) {
+  cursor = std::max(wallMillis() + clockOffset_ * 1000, p.lastMsgTs + 1);
+  p.lastMsgTs = cursor;
+  std::vector<const TickerMessage*> chosen;
   std::string lastId = param(params, "lastMsgId");
   std::string lastTs = param(params, "lastMsgRequestTS");
-  std::vector<const TickerMessage*> chosen;
   if (!lastId.empty()) {
     std::int64_t id = toInt(lastId);
     for (const auto& msg : messages_) {
@@ -72,7 +79,13 @@ Json::Value GameServer::messageObject(Player& p, const Params& params) {
     std::size_t from = messages_.size() > 5 ? messages_.size() - 5 : 0;
     for (std::size_t i = from; i < messages_.size(); ++i) chosen.push_back(&messages_[i]);
   }
-  for (const TickerMessage* msg : chosen) {
+  return chosen;
+}
+
+Json::Value GameServer::messageObject(Player& p, const Params& params) {
+  std::int64_t cursor = 0;
+  Json::Value data(Json::arrayValue);
+  for (const TickerMessage* msg : tickerFor(p, params, cursor)) {
     Json::Value e;
     e["msgId"] = s(msg->msgId);
     e["stationId"] = s(msg->stationId);
@@ -81,8 +94,29 @@ Json::Value GameServer::messageObject(Player& p, const Params& params) {
     e["avatar"] = msg->avatar;
     data.append(std::move(e));
   }
+  Json::Value m;
+  m["msgRequestTS"] = s(cursor);
   m["data"] = std::move(data);
   return m;
+}
+
+void GameServer::tickerText(Player& p, const Params& params, std::string& out) {
+  std::int64_t cursor = 0;
+  JsonObjectText m(out);
+  std::string& data = m.member("data");
+  data += '[';
+  for (const TickerMessage* msg : tickerFor(p, params, cursor)) {
+    if (data.back() != '[') data += ',';
+    JsonObjectText(data)
+        .text("avatar", msg->avatar)
+        .text("gameRoomId", std::to_string(msg->room))
+        .text("msgId", std::to_string(msg->msgId))
+        .text("stationId", std::to_string(msg->stationId))
+        .text("text", msg->text)
+        .close();
+  }
+  data += ']';
+  m.text("msgRequestTS", std::to_string(cursor)).close();
 }
 
 Json::Value GameServer::dailyBonusObject(const Player& p) const {
@@ -786,7 +820,12 @@ HttpReply GameServer::receiptVerify(Player& p, const Params& params) {
   std::string key = jsonStr(purchase, "orderId");
   if (key.empty()) key = data;
   Json::Value r;
-  if (!store_.hasPurchase(key)) {
+  bool credited = false;
+  {
+    DatabaseTurn turn(*this, ReadBack::Never);  // a purchase credited just before is stored first
+    credited = store_.hasPurchase(key);
+  }
+  if (!credited) {
     p.balance = addCoins(p.balance, pk->total);
     auto boost = [this](Booster& b, const std::string& spec) {
       std::size_t comma = spec.find(',');

@@ -63,9 +63,10 @@ HttpReply GameServer::control(const std::string& method, const std::string& path
   if (!in.isObject()) return error("the body is not a JSON object");
   for (const ControlCall& call : kControlCalls) {
     if (path != call.path || (call.postOnly && method != "POST")) continue;
+    DatabaseTurn turn(*this, ReadBack::IfFailed);
     store_.begin();
     HttpReply reply = (this->*call.handler)(in, query);
-    bool kept = store_.endRequest();
+    bool kept = store_.apply(store_.endRequest());
     if (!store_.commit() || !kept) {
       std::fprintf(stderr,
                    "marq_server: control %s not stored (%s); the state is read back from the "
@@ -215,7 +216,7 @@ HttpReply GameServer::controlRequests(const Json::Value&, const Params& query) {
   Json::Value v;
   Json::Value list(Json::arrayValue);
   for (const auto& entry : requestLog_) {
-    if (entry["seq"].asUInt64() >= since) list.append(entry);
+    if (entry.seq >= since) list.append(entry.toJson());
   }
   v["requests"] = list;
   v["next"] = static_cast<Json::UInt64>(requestLogBase_ + requestLog_.size());

@@ -229,6 +229,7 @@ struct GameServer::SpinTurn {
   std::int64_t pnwPrize = 0;
   Json::Value special{Json::objectValue};
   Json::Value events{Json::arrayValue};
+  Json::Value jpReply;  // the jackpot as the reply shows it
 };
 
 HttpReply GameServer::spin(Player& p, int room, const Params& params) {
@@ -567,47 +568,68 @@ void GameServer::postSpinMessages(SpinTurn& turn) {
 // The reply, the jackpot's new state, the player saved and the reply kept for a resend.
 HttpReply GameServer::finishSpin(SpinTurn& turn) {
   Player& p = turn.p;
-  const Outcome& out = turn.out;
-  Json::Value r;
-  accountKeys(p, r);
-  r["totalWin"] = s(turn.totalWin);
-  r["booster"] = boosterObject(p);
-  r["event"] = std::move(turn.events);
-  r["message"] = messageObject(p, turn.params);
-  Json::Value& result = r["spinResult"];
-  result["symbols"] = out.grid.text();
-  result["maxInARow"] = out.eval.maxInARow;
-  Json::Value& payLines = result["payLines"];
-  payLines = Json::Value(Json::arrayValue);
-  for (const LineWin& line : out.eval.lines) {
-    Json::Value& o = payLines.append(Json::Value(Json::objectValue));
-    o["line"] = line.line;
-    o["win"] = static_cast<Json::Int64>(line.win);
-    o["seq"] = line.seq;
-  }
-  result["special"] = std::move(turn.special);
-  Json::Value& effects = result["effects"];
-  effects["wildCol"] = out.wildCol;
-  Json::Value& cells = effects["wildSym"];
-  cells = Json::Value(Json::arrayValue);
-  for (int cell : out.wildSym) cells.append(cell);
-  effects["wildExpandSeq"] = out.expandSeq;
-  effects["speed"] = out.speed;
   if (Jackpot* jp = turn.jp) {
-    r["progressiveJp"] = jackpotObject(turn.room, turn.jpHit ? 0 : turn.jpDelta, turn.jpHit);
+    turn.jpReply = jackpotObject(turn.room, turn.jpHit ? 0 : turn.jpDelta, turn.jpHit);
     if (turn.jpHit) {
       jp->cur = jp->seed;
       jp->sinceStep = 0;
     }
-    Json::Value saved;
-    saved["cur"] = static_cast<Json::Int64>(jp->cur);
-    saved["sinceStep"] = static_cast<Json::Int64>(jp->sinceStep);
-    store_.setMeta("jackpot" + std::to_string(turn.room), toJson(saved));
+    std::string saved;
+    JsonObjectText(saved).number("cur", jp->cur).number("sinceStep", jp->sinceStep).close();
+    store_.setMeta("jackpot" + std::to_string(turn.room), saved);
   }
+  HttpReply reply;
+  reply.body = spinReplyText(turn);  // moves the player's ticker cursor, so before the save
   savePlayer(p);
-  HttpReply reply = ok(std::move(r), true, turn.t);
   spinCache_[p.instId] = {turn.room, turn.key, reply.body, requestSeq_};
   return reply;
+}
+
+std::string GameServer::spinReplyText(SpinTurn& turn) {
+  // Written without a tree, every object's members in key order as the tree would hold them.
+  const Player& p = turn.p;
+  const Outcome& out = turn.out;
+  std::string body;
+  body.reserve(2048);
+  JsonObjectText envelope(body);
+  envelope.text("error", "");
+  JsonObjectText r(envelope.member("response"));
+  r.text("avatar", p.avatar).text("balance", std::to_string(p.balance));
+  JsonObjectText(r.member("booster"))
+      .text("winBooster", std::to_string(boosterPct(p.win)))
+      .text("xpBooster", std::to_string(boosterPct(p.xp)))
+      .close();
+  r.value("event", turn.events).text("instId", p.instId);
+  levelText(p, r.member("level"));
+  tickerText(turn.p, turn.params, r.member("message"));
+  r.text("name", p.name);
+  if (turn.jp) r.value("progressiveJp", turn.jpReply);
+  {
+    JsonObjectText result(r.member("spinResult"));
+    JsonObjectText(result.member("effects"))
+        .text("speed", out.speed)
+        .text("wildCol", out.wildCol)
+        .text("wildExpandSeq", out.expandSeq)
+        .numbers("wildSym", out.wildSym)
+        .close();
+    result.text("maxInARow", out.eval.maxInARow);
+    std::string& lines = result.member("payLines");
+    lines += '[';
+    for (const LineWin& line : out.eval.lines) {
+      if (lines.back() != '[') lines += ',';
+      JsonObjectText(lines)
+          .number("line", line.line)
+          .text("seq", line.seq)
+          .number("win", line.win)
+          .close();
+    }
+    lines += ']';
+    result.value("special", turn.special).text("symbols", out.grid.text()).close();
+  }
+  r.text("stationId", std::to_string(p.stationId)).text("totalWin", std::to_string(turn.totalWin));
+  r.close();
+  envelope.text("status", "1").text("timestamp", std::to_string(turn.t)).close();
+  return body;
 }
 
 HttpReply GameServer::bonusComplete(Player& p, const Params& params) {

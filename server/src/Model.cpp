@@ -2,6 +2,10 @@
 
 #include "Util.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace marq::server {
 
 namespace {
@@ -40,6 +44,45 @@ Json::Value Player::extraJson() const {
   }
   v["bests"] = b;
   return v;
+}
+
+std::string Player::extraText() const {
+  // Members in key order, as extraJson() holds them.
+  std::string out;
+  out.reserve(512);
+  JsonObjectText o(out);
+  {
+    // Room numbers as keys sort as text: "1", "10", "11", "12", "2", ...
+    std::vector<std::pair<std::string, const RoomBest*>> rooms;
+    for (const auto& [room, best] : bests) rooms.emplace_back(std::to_string(room), &best);
+    std::sort(rooms.begin(), rooms.end());
+    JsonObjectText b(o.member("bests"));
+    for (const auto& [key, best] : rooms) {
+      JsonObjectText e(b.member(key));
+      e.number("bet", best->bet).value("counts", best->counts).number("win", best->win).close();
+    }
+    b.close();
+  }
+  o.number("dailyLastCollect", dailyLastCollect)
+      .number("dailyLastCredit", dailyLastCredit)
+      .text("dailyLastReply", dailyLastReply)
+      .text("featureGame", featureGame)
+      .text("forceUpdate", forceUpdate)
+      .number("lastMsgTs", lastMsgTs)
+      .text("latestVersion", latestVersion)
+      .text("lottoDesc", lottoDesc)
+      .text("lottoType", lottoType)
+      .text("lottoValue", lottoValue)
+      .number("offerCredit", offerCredit)
+      .value("pendingEvents", pendingEvents)
+      .value("rngCounter", Json::Value(static_cast<Json::UInt64>(rngCounter)))
+      .value("unlocked", unlocked)
+      .number("winPct", win.pct)
+      .number("winUntil", win.until)
+      .number("xpPct", xp.pct)
+      .number("xpUntil", xp.until)
+      .close();
+  return out;
 }
 
 void Player::readExtra(const Json::Value& v) {

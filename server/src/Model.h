@@ -52,6 +52,8 @@ struct Player {
   std::map<int, RoomBest> bests;
 
   Json::Value extraJson() const;
+  // The same object as text, written without the tree (the players table keeps it).
+  std::string extraText() const;
   void readExtra(const Json::Value& v);
 };
 

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace marq::server {
 
@@ -145,25 +146,42 @@ void Store::noteFailure(const std::string& what) {
 }
 
 void Store::begin() {
-  failure_.clear();
-  batching_ = true;
+  recording_ = true;
+  recorded_.writes.clear();
+}
+
+WriteSet Store::endRequest() {
+  recording_ = false;
+  return std::exchange(recorded_, {});
 }
 
 bool Store::transactionLost() {
   if (transaction_ && sqlite3_get_autocommit(db_) != 0) {
     transaction_ = false;
-    savepoint_ = false;
     lost_ = true;
   }
   return lost_;
 }
 
-bool Store::endRequest(bool abandon) {
-  batching_ = false;
-  bool kept = failure_.empty() && !abandon;
+bool Store::transaction() {
+  if (transactionLost()) {
+    noteFailure("the open transaction was rolled back");
+    return false;
+  }
+  if (transaction_) return true;
+  transaction_ = run("BEGIN");
+  return transaction_;
+}
+
+bool Store::apply(const WriteSet& set) {
+  if (set.empty()) return !transactionLost();
+  if (!transaction() || !run("SAVEPOINT request")) return false;
+  bool kept = true;
+  for (const WriteSet::Write& write : set.writes) {
+    kept = run(write);
+    if (!kept) break;
+  }
   if (transactionLost()) return false;
-  if (!savepoint_) return kept;
-  savepoint_ = false;
   if (kept && run("RELEASE request")) return true;
   // Only this request's writes go; those of the requests before it stay in the transaction.
   if (!run("ROLLBACK TO request") || !run("RELEASE request")) {
@@ -176,9 +194,13 @@ bool Store::endRequest(bool abandon) {
 bool Store::commit() {
   bool intact = !transactionLost();
   lost_ = false;
-  if (!transaction_) return intact;
-  if (run("COMMIT")) {
+  if (!transaction_) {
+    if (intact) failure_.clear();
+    return intact;
+  }
+  if (intact && run("COMMIT")) {
     transaction_ = false;
+    failure_.clear();
     return true;
   }
   rollback();
@@ -191,55 +213,47 @@ void Store::rollback() {
     if (s.stmt != nullptr) sqlite3_step(s.stmt);
   }
   transaction_ = false;
-  savepoint_ = false;
 }
 
-bool Store::writing() {
-  // The transaction starts with the first write, so a request that only reads takes no lock.
-  if (!batching_ || savepoint_) return true;
-  if (transactionLost()) {
-    noteFailure("the open transaction was rolled back");
+void Store::put(const char* sql, std::vector<std::string> texts,
+                std::vector<std::int64_t> numbers) {
+  WriteSet::Write write{sql, std::move(texts), std::move(numbers)};
+  if (recording_)
+    recorded_.writes.push_back(std::move(write));
+  else
+    run(write);
+}
+
+bool Store::run(const WriteSet::Write& write) {
+  // Texts bind first (1..n), numbers after them, in the order the statement lists them.
+  Statement s(prepared(write.sql));
+  if (s.stmt == nullptr) {
+    noteFailure(std::string("cannot prepare ") + write.sql);
     return false;
   }
-  if (!transaction_) {
-    if (!run("BEGIN")) return false;
-    transaction_ = true;
-  }
-  savepoint_ = run("SAVEPOINT request");
-  return savepoint_;
-}
-
-void Store::put(const char* sql, const std::vector<std::string>& texts,
-                const std::vector<std::int64_t>& numbers) {
-  // Texts bind first (1..n), numbers after them, in the order the statement lists them.
-  if (!writing()) return;
-  Statement s(prepared(sql));
-  if (s.stmt == nullptr) {
-    noteFailure(std::string("cannot prepare ") + sql);
-    return;
-  }
   int i = 1;
-  for (const auto& t : texts) s.text(i++, t);
-  for (auto n : numbers) s.number(i++, n);
-  if (sqlite3_step(s.stmt) != SQLITE_DONE) {
-    std::string what = std::string("write failed: ") + sqlite3_errmsg(db_);
-    std::fprintf(stderr, "store: %s\n", what.c_str());
-    noteFailure(what);
-  }
+  for (const auto& t : write.texts) s.text(i++, t);
+  for (auto n : write.numbers) s.number(i++, n);
+  if (sqlite3_step(s.stmt) == SQLITE_DONE) return true;
+  std::string what = std::string("write failed: ") + sqlite3_errmsg(db_);
+  std::fprintf(stderr, "store: %s\n", what.c_str());
+  noteFailure(what);
+  return false;
 }
 
 void Store::savePlayer(const Player& p) {
   // An update in place when the row exists (INSERT OR REPLACE would delete it, re-insert it and
-  // rewrite both indexes).
+  // rewrite both indexes). A player's station id is given once, with the row, so the update
+  // leaves it and its index alone: setting it again would rewrite the index's page every time.
   put("INSERT INTO players (inst_id, token, name, avatar, country, extra, station_id, "
       "balance, level, exp,"
       " daily_next_step, daily_next_time, lotto_next_time) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"
       " ON CONFLICT(inst_id) DO UPDATE SET token = excluded.token, name = excluded.name,"
       " avatar = excluded.avatar, country = excluded.country, extra = excluded.extra,"
-      " station_id = excluded.station_id, balance = excluded.balance, level = excluded.level,"
+      " balance = excluded.balance, level = excluded.level,"
       " exp = excluded.exp, daily_next_step = excluded.daily_next_step,"
       " daily_next_time = excluded.daily_next_time, lotto_next_time = excluded.lotto_next_time",
-      {p.instId, p.token, p.name, p.avatar, p.country, toJson(p.extraJson())},
+      {p.instId, p.token, p.name, p.avatar, p.country, p.extraText()},
       {p.stationId, p.balance, p.level, p.exp, p.dailyNextStep, p.dailyNextTime, p.lottoNextTime});
 }
 
@@ -283,7 +297,10 @@ bool Store::hasPurchase(const std::string& key) {
 }
 
 void Store::setMeta(const std::string& key, const std::string& value) {
-  put("INSERT OR REPLACE INTO meta (key, value) VALUES (?,?)", {key, value}, {});
+  // An update in place: a replace deletes the row and inserts it again.
+  put("INSERT INTO meta (key, value) VALUES (?,?) ON CONFLICT(key) DO UPDATE SET value = "
+      "excluded.value",
+      {key, value}, {});
 }
 
 std::string Store::meta(const std::string& key, const std::string& fallback) {

@@ -1,9 +1,11 @@
 // The server's SQLite database ("players.sqlite" in the data folder): players, free-games and bonus
-// sessions, events, credited purchases, ticker messages and a few global values. Write-through: the
-// caller saves what a request changed between begin() and endRequest(); the transaction opens at
-// the first write (a request that only reads takes no write lock) and may hold several requests,
-// each in a savepoint of its own, until commit() stores them together. Statements are prepared once
-// per connection. Not thread-safe; GameServer holds its lock around every call.
+// sessions, events, credited purchases, ticker messages and a few global values. The caller saves
+// what a request changed between begin() and endRequest(), which hands the request's writes back
+// as a WriteSet instead of running them; apply() runs a write set in a savepoint of its own inside
+// the open transaction (opened by the first write, so requests that only read take no lock), and
+// commit() stores every write set applied since. Writes outside begin() and endRequest() run at
+// once. Statements are prepared once per connection. Not thread-safe: one thread at a time, as
+// GameServer arranges.
 #pragma once
 
 #include "Model.h"
@@ -12,11 +14,23 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace marq::server {
+
+// The writes of one request, in the order it made them, not yet run.
+struct WriteSet {
+  struct Write {
+    const char* sql;  // a literal of Store.cpp
+    std::vector<std::string> texts;
+    std::vector<std::int64_t> numbers;
+  };
+  std::vector<Write> writes;
+  bool empty() const { return writes.empty(); }
+};
 
 class Store {
  public:
@@ -29,15 +43,17 @@ class Store {
   // busyMs for a lock another connection holds, then fails.
   [[nodiscard]] bool open(const std::filesystem::path& file, int busyMs, std::string& error);
 
-  // A request's writes start; the first failed write of it is kept in failure().
+  // A request's writes start: from here on they are kept for endRequest() instead of run.
   void begin();
-  // Ends the request's writes: true keeps them in the open transaction; false takes back only this
-  // request's writes (a failed write, or `abandon` for a request that broke off).
-  [[nodiscard]] bool endRequest(bool abandon = false);
+  // The writes kept since begin(); later writes run at once again.
+  [[nodiscard]] WriteSet endRequest();
+  // Runs a request's writes in the open transaction, opening it when needed. False when one
+  // failed: only this request's writes are taken back, those applied before stay.
+  [[nodiscard]] bool apply(const WriteSet& set);
   // Stores the open transaction. False when the commit failed or the database rolled the
   // transaction back by itself since the last commit; nothing of it is then stored.
   [[nodiscard]] bool commit();
-  // The first failed write since begin(), for the log; empty when none failed.
+  // The first failed write since the last commit, for the log; empty when none failed.
   const std::string& failure() const { return failure_; }
 
   void savePlayer(const Player& p);
@@ -66,24 +82,25 @@ class Store {
   // The file is an SQLite database that passes its quick check.
   bool usable();
   void noteFailure(const std::string& what);
-  void put(const char* sql, const std::vector<std::string>& texts,
-           const std::vector<std::int64_t>& numbers);
+  // Keeps the write while recording, else runs it at once.
+  void put(const char* sql, std::vector<std::string> texts, std::vector<std::int64_t> numbers);
+  bool run(const WriteSet::Write& write);
 
   // The statement of a fixed SQL text (a literal of this file), prepared once for the life of the
   // connection; nullptr when it cannot be prepared.
   sqlite3_stmt* prepared(const char* sql);
-  // Opens the transaction and the request's savepoint at its first write; false when that fails.
-  bool writing();
+  // Opens the transaction when none is open; false when that fails.
+  bool transaction();
   // The transaction this store began is gone (a failed write or commit can roll it back).
   bool transactionLost();
   void rollback();
 
   sqlite3* db_ = nullptr;
   std::map<const char*, sqlite3_stmt*> statements_;  // by the address of the literal
-  bool batching_ = false;                            // between begin() and endRequest()
-  bool savepoint_ = false;                           // the request's savepoint is open
-  bool transaction_ = false;                         // a transaction this store began is open
-  bool lost_ = false;  // the database rolled that transaction back by itself
+  bool recording_ = false;                           // between begin() and endRequest()
+  WriteSet recorded_;
+  bool transaction_ = false;  // a transaction this store began is open
+  bool lost_ = false;         // the database rolled that transaction back by itself
   std::string failure_;
 };
 

@@ -135,6 +135,44 @@ void appendJson(std::string& out, const Json::Value& value) {
 
 }  // namespace
 
+JsonObjectText::JsonObjectText(std::string& out) : out_(out) { out_ += '{'; }
+
+std::string& JsonObjectText::member(std::string_view key) {
+  if (!first_) out_ += ',';
+  first_ = false;
+  appendQuoted(out_, key.data(), key.size());
+  out_ += ':';
+  return out_;
+}
+
+JsonObjectText& JsonObjectText::number(std::string_view key, std::int64_t value) {
+  appendNumber(member(key), value);
+  return *this;
+}
+
+JsonObjectText& JsonObjectText::text(std::string_view key, std::string_view value) {
+  appendQuoted(member(key), value.data(), value.size());
+  return *this;
+}
+
+JsonObjectText& JsonObjectText::value(std::string_view key, const Json::Value& value) {
+  appendJson(member(key), value);
+  return *this;
+}
+
+JsonObjectText& JsonObjectText::numbers(std::string_view key, const std::vector<int>& values) {
+  std::string& out = member(key);
+  out += '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    appendNumber(out, static_cast<std::int64_t>(values[i]));
+  }
+  out += ']';
+  return *this;
+}
+
+void JsonObjectText::close() { out_ += '}'; }
+
 std::string toJson(const Json::Value& value) {
   // Written straight into one string: the library's stream writer costs several times more per
   // reply. The text is the same as that writer's with no indentation and UTF-8 kept.

@@ -17,6 +17,27 @@ using Params = std::map<std::string, std::string>;
 
 // Compact JSON text (no line breaks), UTF-8 kept as is.
 std::string toJson(const Json::Value& value);
+// An object written straight to text without building a tree: members come out in the order they
+// are given, so a writer that gives them in key order writes what toJson() writes for the same
+// object. For text made on every request; the caller's string must outlive the writer.
+class JsonObjectText {
+ public:
+  explicit JsonObjectText(std::string& out);
+  JsonObjectText& number(std::string_view key, std::int64_t value);
+  JsonObjectText& text(std::string_view key, std::string_view value);
+  JsonObjectText& value(std::string_view key, const Json::Value& value);
+  JsonObjectText& numbers(std::string_view key, const std::vector<int>& values);
+  // A member whose value is written by the caller into out() right after this call.
+  std::string& member(std::string_view key);
+  std::string& out() { return out_; }
+  // Writes the closing brace; nothing may be added after it.
+  void close();
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
 // False (and a null value) when the text is not one JSON document.
 bool parseJson(std::string_view text, Json::Value& out);
 

@@ -19,12 +19,30 @@ std::int64_t balanceOf(LocalServer& server, const std::string& instId) {
 
 std::string instIdOf(int client) { return "CL" + std::to_string(client); }
 
+std::vector<std::int64_t> balances(LocalServer& server) {
+  std::vector<std::int64_t> out;
+  for (int c = 0; c < kClients; ++c) out.push_back(balanceOf(server, instIdOf(c)));
+  return out;
+}
+
+// A second connection to the server's database that has run `sql`; it keeps what it took (a
+// lock) until it is closed.
+sqlite3* otherConnection(const TempDir& dir, const char* sql) {
+  sqlite3* other = nullptr;
+  EXPECT_EQ(sqlite3_open((dir.path() / "players.sqlite").c_str(), &other), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  return other;
+}
+
 // Every client spins kSpins times at once with the others, each spin sending the ticker cursor of
 // the one before (so none is taken for a resend). Per client: the balance of its last answered
-// spin and the number of spins answered with a failure.
+// spin, the number of spins answered with a failure, and the number of answered spins whose
+// experience was not above that of the spin answered before: each stored spin adds some, so a
+// spin told as stored but then lost shows as the next spin telling the same experience again.
 struct Outcome {
   std::vector<std::int64_t> lastBalance = std::vector<std::int64_t>(kClients, -1);
   std::vector<int> failed = std::vector<int>(kClients, 0);
+  std::vector<int> expNotRising = std::vector<int>(kClients, 0);
 };
 
 Outcome spinTogether(LocalServer& server, const std::vector<std::string>& tokens) {
@@ -33,6 +51,7 @@ Outcome spinTogether(LocalServer& server, const std::vector<std::string>& tokens
   for (int c = 0; c < kClients; ++c) {
     clients.emplace_back([&, c] {
       std::string cursor;
+      std::int64_t exp = -1;
       for (int i = 0; i < kSpins; ++i) {
         Reply reply = server.spin(1, tokens[static_cast<std::size_t>(c)], 10, 20, "", "", "",
                                   cursor + "." + std::to_string(i));
@@ -41,6 +60,9 @@ Outcome spinTogether(LocalServer& server, const std::vector<std::string>& tokens
           continue;
         }
         out.lastBalance[static_cast<std::size_t>(c)] = toInt(reply.r()["balance"].asString());
+        std::int64_t told = toInt(reply.r()["level"]["exp"].asString());
+        if (told <= exp) ++out.expNotRising[static_cast<std::size_t>(c)];
+        exp = told;
         cursor = reply.r()["message"]["msgRequestTS"].asString();
       }
     });
@@ -69,6 +91,7 @@ TEST(ServerClients, SpinsOfClientsAtOnceAreAllAnsweredAndStored) {
     for (int c = 0; c < kClients; ++c) {
       SCOPED_TRACE(instIdOf(c));
       EXPECT_EQ(out.failed[static_cast<std::size_t>(c)], 0);
+      EXPECT_EQ(out.expNotRising[static_cast<std::size_t>(c)], 0);
       EXPECT_EQ(balanceOf(server, instIdOf(c)), out.lastBalance[static_cast<std::size_t>(c)]);
     }
     EXPECT_EQ(server.controlGet("requests")["next"].asUInt64() - since,
@@ -91,10 +114,8 @@ TEST(ServerClients, ClientsAtOnceOnADatabaseThatRefusesWritesAreAllToldAndLoseNo
   {
     LocalServer server(options);
     std::vector<std::string> tokens = logIn(server);
-    for (int c = 0; c < kClients; ++c) before.push_back(balanceOf(server, instIdOf(c)));
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((dir.path() / "players.sqlite").c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    before = balances(server);
+    sqlite3* other = otherConnection(dir, "BEGIN IMMEDIATE");
     Outcome out = spinTogether(server, tokens);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
@@ -112,6 +133,41 @@ TEST(ServerClients, ClientsAtOnceOnADatabaseThatRefusesWritesAreAllToldAndLoseNo
   for (int c = 0; c < kClients; ++c) {
     SCOPED_TRACE(instIdOf(c));
     EXPECT_EQ(balanceOf(restarted, instIdOf(c)), before[static_cast<std::size_t>(c)]);
+  }
+}
+
+// One player's row refuses every write while the others spin with it. The requests stored with
+// one commit do not share its fate blindly: whatever each client was told, a restart reads back.
+TEST(ServerClients, OnePlayersFailingWritesCostTheOthersNothingTheyWereTold) {
+  TempDir dir;
+  ServerOptions options;
+  options.dataDir = dir.path();
+  Outcome out;
+  std::vector<std::int64_t> before;
+  {
+    LocalServer server(options);
+    std::vector<std::string> tokens = logIn(server);
+    before = balances(server);
+    sqlite3_close(otherConnection(dir,
+                                  "CREATE TRIGGER refuse BEFORE UPDATE ON players WHEN "
+                                  "NEW.inst_id = 'CL0' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    out = spinTogether(server, tokens);
+    EXPECT_EQ(out.failed[0], kSpins);
+    EXPECT_EQ(balanceOf(server, instIdOf(0)), before[0]);
+    for (int c = 1; c < kClients; ++c) {
+      SCOPED_TRACE(instIdOf(c));
+      std::int64_t told = out.lastBalance[static_cast<std::size_t>(c)];
+      EXPECT_EQ(balanceOf(server, instIdOf(c)),
+                told < 0 ? before[static_cast<std::size_t>(c)] : told);
+      EXPECT_EQ(out.expNotRising[static_cast<std::size_t>(c)], 0);
+    }
+  }
+  LocalServer restarted(options);
+  for (int c = 0; c < kClients; ++c) {
+    SCOPED_TRACE(instIdOf(c));
+    std::int64_t told = out.lastBalance[static_cast<std::size_t>(c)];
+    EXPECT_EQ(balanceOf(restarted, instIdOf(c)),
+              told < 0 ? before[static_cast<std::size_t>(c)] : told);
   }
 }
 

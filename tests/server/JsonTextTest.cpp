@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Model.h"
 #include "Util.h"
 
 namespace {
@@ -80,3 +81,42 @@ TEST(JsonText, MatchesTheLibraryWriter) {
 }
 
 }  // namespace
+
+// The players table keeps the extra text written without a tree; the control call shows the tree.
+// Both must say the same, in the same order.
+TEST(JsonText, PlayerExtraTextIsTheTreesText) {
+  using marq::server::Player;
+  Player empty;
+  Player full;
+  full.dailyLastCollect = 1700000000;
+  full.dailyLastCredit = std::numeric_limits<std::int64_t>::max();
+  full.dailyLastReply = "{\"quoted\":\"\\u00e9\"}\n";
+  full.lottoType = "coins";
+  full.lottoValue = "12,500";
+  full.lottoDesc = "Caf\xc3\xa9 \xe2\x82\xac";
+  full.xp = {25, 1700003600};
+  full.win = {-1, std::numeric_limits<std::int64_t>::min()};
+  full.pendingEvents.append(Json::Value(Json::objectValue))["eventType"] = "general";
+  full.unlocked.append(3);
+  full.unlocked.append("all");
+  full.offerCredit = 5000;
+  full.lastMsgTs = 1700000000123;
+  full.latestVersion = "1.3.0";
+  full.forceUpdate = "1";
+  full.featureGame = "7";
+  full.rngCounter = std::numeric_limits<std::uint64_t>::max();
+  // Rooms whose numbers sort differently as text and as numbers.
+  for (int room : {2, 10, 1, 12}) {
+    full.bests[room].win = room * 1000;
+    full.bests[room].bet = room;
+    full.bests[room].counts["7"] = room;
+    full.bests[room].counts["10"] = "x";
+  }
+  for (const Player* p : {&empty, &full}) {
+    SCOPED_TRACE(p == &empty ? "empty" : "full");
+    EXPECT_EQ(p->extraText(), toJson(p->extraJson()));
+    Player back;
+    back.readExtra(parsed(p->extraText()));
+    EXPECT_EQ(back.extraText(), p->extraText());
+  }
+}
