@@ -6,19 +6,17 @@
 
 #include <cstddef>
 
+#include "base/ObjectPool.h"
 #include "base/Ref.h"
 
 namespace eng {
 
 class Node;
 
-class Action : public Ref {
+// Actions are made by the thousand (one or more per node of a scene) and die in bursts: their
+// memory comes from pools of places by size, not from the heap.
+class Action : public Ref, public PooledBySize<Action, 256> {
  public:
-  // Actions are made by the thousand (one or more per node of a scene) and die in bursts: their
-  // memory comes from pools of places by size, not from the heap.
-  static void* operator new(size_t size);
-  static void operator delete(void* place, size_t size);
-
   virtual void startWithTarget(Node* target);
   virtual void stop();
   virtual void step(float dt) = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Geometry.h"
+#include "base/ObjectPool.h"
 #include "base/Ref.h"
 
 namespace eng {
@@ -19,7 +20,9 @@ class Renderer;
 
 constexpr int kInvalidTag = -1;
 
-class Node : public Ref {
+// A scene may hold nodes by the ten thousand and its exit frees them all at once: their memory (and
+// that of subclasses up to a few hundred bytes) comes from pools of places by size, not the heap.
+class Node : public Ref, public PooledBySize<Node, 512> {
  public:
   static Node* create();
   virtual bool init() { return true; }
