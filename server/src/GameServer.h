@@ -138,11 +138,11 @@ class GameServer {
     std::string task;
     HttpReply reply;
     WriteSet writes;
-    std::int64_t time = 0;  // the server clock when it was answered
-    bool joined = false;    // answered by its task (not by an injected fault alone)
-    bool answered = false;  // set by answerTurns_
-    bool done = false;      // set by storeTurns_
-    bool stored = false;    // its writes are stored; read once done
+    std::int64_t time = 0;              // the server clock when it was answered
+    bool joined = false;                // answered by its task (not by an injected fault alone)
+    std::atomic<bool> answered{false};  // set by answerTurns_
+    std::atomic<bool> done{false};      // set by storeTurns_
+    bool stored = false;                // its writes are stored; read once done
     std::condition_variable wake;
   };
   void answer(PendingRequest& pending);  // mutex_ held

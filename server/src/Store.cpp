@@ -77,6 +77,9 @@ bool Store::open(const std::filesystem::path& file, int busyMs, std::string& err
   }
   exec("PRAGMA journal_mode=WAL");
   exec("PRAGMA synchronous=NORMAL");
+  // A checkpoint syncs the files twice; with every spin a commit, the default of one per thousand
+  // pages took a tenth of the time spent storing. The log may grow to about 40 MB before one.
+  exec("PRAGMA wal_autocheckpoint=10000");
   exec(
       "CREATE TABLE IF NOT EXISTS players (inst_id TEXT PRIMARY KEY, station_id INTEGER UNIQUE, "
       "token TEXT,"

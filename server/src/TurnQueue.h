@@ -1,14 +1,19 @@
 // Work done in turn for callers on many threads. Items pass in the order they were queued; the
-// first caller to find no one working does the work for every item waiting (its own among them),
-// then goes on with those that came meanwhile, up to a bound, so the work never waits for a
-// sleeping thread to wake. The other callers sleep on their own item until its work is done, and
-// only they are woken. Thread-safe; owns none of the items, which stay alive until their caller's
-// await() returns. An item needs a `std::condition_variable wake` and a bool that marks it done.
+// first caller to find no one working does the work for every item waiting (its own among them).
+// The other callers watch a short while, then sleep on their own item until its work is done; a
+// watching caller takes the work up as soon as it is free, so the work seldom waits for a
+// sleeping thread to wake, and only callers whose items are done (or the next to take the work
+// up) are woken. Thread-safe; owns none of the items, which stay alive until their caller's
+// await() returns. An item needs a `std::condition_variable wake` and a `std::atomic<bool>` that
+// marks it done.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace marq::server {
@@ -20,7 +25,7 @@ class TurnQueue {
   using Work = std::function<void(const std::vector<Item*>& batch)>;
 
   // `done`: the member this queue sets once an item's work is done.
-  explicit TurnQueue(bool Item::*done, int moreBatches = 16) : done_(done), more_(moreBatches) {}
+  explicit TurnQueue(std::atomic<bool> Item::*done) : done_(done) {}
 
   void push(Item& item) {
     std::lock_guard lock(mutex_);
@@ -30,12 +35,11 @@ class TurnQueue {
   // Returns once the work of `item` (pushed before) is done, by this caller or another.
   void await(Item& item, const Work& work) {
     std::unique_lock lock(mutex_);
-    for (int more = more_;;) {
-      if (item.*done_ && (working_ || waiting_.empty() || more-- <= 0)) break;
-      if (working_)
-        item.wake.wait(lock);
-      else
+    while (!(item.*done_)) {
+      if (!working_)
         workOnce(lock, work);
+      else if (!awhile(lock, item))
+        item.wake.wait(lock);
     }
     // Work left waiting with no one at it: the caller of the first waiting item takes over.
     if (!working_ && !waiting_.empty()) waiting_.front()->wake.notify_one();
@@ -83,12 +87,33 @@ class TurnQueue {
     idle_.notify_all();
   }
 
+  // How long a caller whose item is not done yet keeps watching before it sleeps. The work of a
+  // batch takes tens of microseconds, and waking a sleeping thread can cost as much again.
+  static constexpr std::chrono::microseconds kWatch{200};
+
+  // Watches, without the lock, until the item is done or no one works; false when neither
+  // happened within kWatch.
+  bool awhile(std::unique_lock<std::mutex>& lock, const Item& item) {
+    auto settled = [&] {
+      return (item.*done_).load(std::memory_order_acquire) ||
+             !working_.load(std::memory_order_acquire);
+    };
+    lock.unlock();
+    auto until = std::chrono::steady_clock::now() + kWatch;
+    for (int i = 1; !settled(); ++i) {
+      if (i % 16 == 0 && std::chrono::steady_clock::now() > until) break;
+      std::this_thread::yield();
+    }
+    lock.lock();
+    // Again under the lock: what changed after the last look would otherwise be slept through.
+    return settled();
+  }
+
   std::mutex mutex_;
   std::condition_variable idle_;  // reserve() waits here
   std::vector<Item*> waiting_;
-  bool working_ = false;
-  bool Item::*done_;
-  int more_;
+  std::atomic<bool> working_{false};  // set under the lock; watched without it
+  std::atomic<bool> Item::*done_;
 };
 
 }  // namespace marq::server

@@ -14,7 +14,7 @@ namespace {
 
 struct Item {
   int id = 0;
-  bool done = false;
+  std::atomic<bool> done{false};
   bool seenDone = false;  // what its caller saw when await() returned
   std::condition_variable wake;
 };
@@ -22,7 +22,7 @@ struct Item {
 TEST(TurnQueue, EveryItemIsWorkedOnceOneBatchAtATime) {
   constexpr int kThreads = 8;
   constexpr int kItems = 400;
-  TurnQueue<Item> queue(&Item::done, 3);
+  TurnQueue<Item> queue(&Item::done);
   std::atomic<int> inWork{0};
   std::atomic<int> overlaps{0};
   std::vector<int> worked;  // only touched inside the work
