@@ -58,6 +58,9 @@ GameServer::GameServer(ServerOptions options)
     : options_(std::move(options)), globalRng_(options_.seed ^ 0xA5A5A5A5ULL) {}
 
 GameServer::~GameServer() {
+  // Answering queues for storing, so it stops first.
+  answerTurns_.stopWorker();
+  storeTurns_.stopWorker();
   if (lockFd_ >= 0) ::close(lockFd_);
   if (temporaryPacks_) {
     std::error_code ec;
@@ -190,6 +193,9 @@ bool GameServer::start(std::string& error) {
     startupLines_.push_back("promotion: generated 1200x680 JPEG, " +
                             std::to_string(promotionJpeg_.size()) + " bytes");
   }
+  // One thread answers and one stores, so what each works on stays in its core's caches.
+  answerTurns_.startWorker("marq-answer", [this](const auto& batch) { answerBatch(batch); });
+  storeTurns_.startWorker("marq-store", [this](const auto& batch) { storeBatch(batch); });
   return true;
 }
 

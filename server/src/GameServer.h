@@ -1,9 +1,10 @@
 // The game server's logic: every task of the protocol answered from the state it keeps (players,
 // sessions, events, ticker, jackpots), scripted outcomes and injected faults for tests, and the
 // request log that tests read back. Transport-free: HttpFront hands it a path and a body and sends
-// what it returns. Thread-safe: each request is answered on its caller's thread, one at a time
-// under the state's lock; its writes are stored after it in the same order, those of requests
-// that finish together by one commit, and a caller gets its reply only once its writes are stored.
+// what it returns. Thread-safe: requests are answered one at a time under the state's lock (on
+// the server's answering thread once started, else on their callers'); their writes are stored
+// after them in the same order (on the storing thread), those of requests that wait together by
+// one commit, and a caller gets its reply only once its writes are stored.
 #pragma once
 
 #include "BonusGames.h"

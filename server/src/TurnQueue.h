@@ -1,18 +1,22 @@
-// Work done in turn for callers on many threads. Items pass in the order they were queued; the
-// first caller to find no one working does the work for every item waiting (its own among them).
-// The other callers watch a short while, then sleep on their own item until its work is done; a
-// watching caller takes the work up as soon as it is free, so the work seldom waits for a
-// sleeping thread to wake, and only callers whose items are done (or the next to take the work
-// up) are woken. Thread-safe; owns none of the items, which stay alive until their caller's
-// await() returns. An item needs a `std::condition_variable wake` and a `std::atomic<bool>` that
-// marks it done.
+// Work done in turn for callers on many threads. Items pass in the order they were queued, and
+// the work for every item waiting is done as one batch. With a worker thread started, that thread
+// does all the work, so what the work touches stays in one core's caches; before it starts (and
+// after it stops) the first caller to find no one working does the work itself. A caller whose
+// item is not done watches a short while, then sleeps on its own item; only callers whose items
+// are done (or the next to take the work up) are woken, and the worker too watches a while for new
+// items before it sleeps. Thread-safe; owns none of the items, which stay alive until their
+// caller's await() returns. An item needs a `std::condition_variable wake` and a
+// `std::atomic<bool>` that marks it done.
 #pragma once
+
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,28 +25,62 @@ namespace marq::server {
 template <typename Item>
 class TurnQueue {
  public:
-  // Runs without the queue's lock, on whichever caller's thread is working.
+  // Runs without the queue's lock, on the worker or on whichever caller's thread is working.
   using Work = std::function<void(const std::vector<Item*>& batch)>;
 
   // `done`: the member this queue sets once an item's work is done.
   explicit TurnQueue(std::atomic<bool> Item::*done) : done_(done) {}
+  ~TurnQueue() { stopWorker(); }
+  TurnQueue(const TurnQueue&) = delete;
+  TurnQueue& operator=(const TurnQueue&) = delete;
+
+  // From here on the thread `name` does the work; `work` must stay valid until stopWorker().
+  void startWorker(const std::string& name, Work work) {
+    std::lock_guard lock(mutex_);
+    if (worker_.joinable()) return;
+    stopping_ = false;
+    workerWork_ = std::move(work);
+    worker_ = std::thread([this, name] {
+      pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+      serve();
+    });
+    hasWorker_ = true;
+  }
+
+  // Returns once the worker has done what was waiting and left; callers work for themselves again.
+  void stopWorker() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!worker_.joinable()) return;
+      stopping_ = true;
+      queued_.notify_one();
+    }
+    worker_.join();
+    std::lock_guard lock(mutex_);
+    worker_ = std::thread();
+    hasWorker_ = false;
+    if (!working_ && !waiting_.empty()) waiting_.front()->wake.notify_one();
+  }
 
   void push(Item& item) {
     std::lock_guard lock(mutex_);
     waiting_.push_back(&item);
+    hasWaiting_ = true;
+    if (hasWorker_) queued_.notify_one();
   }
 
-  // Returns once the work of `item` (pushed before) is done, by this caller or another.
+  // Returns once the work of `item` (pushed before, or soon by another thread when a worker
+  // runs) is done, by the worker, this caller or another.
   void await(Item& item, const Work& work) {
     std::unique_lock lock(mutex_);
     while (!(item.*done_)) {
-      if (!working_)
+      if (!working_ && !hasWorker_)
         workOnce(lock, work);
-      else if (!awhile(lock, item))
+      else if (!awhile(lock, [&] { return item.*done_ || (!working_ && !hasWorker_); }))
         item.wake.wait(lock);
     }
     // Work left waiting with no one at it: the caller of the first waiting item takes over.
-    if (!working_ && !waiting_.empty()) waiting_.front()->wake.notify_one();
+    if (!working_ && !hasWorker_ && !waiting_.empty()) waiting_.front()->wake.notify_one();
   }
 
   void pass(Item& item, const Work& work) {
@@ -50,12 +88,13 @@ class TurnQueue {
     await(item, work);
   }
 
-  // Returns once nothing waits and no one works (doing what waits itself); then no work runs
-  // until release(). The caller must keep new items out meanwhile, or they wait until then.
+  // Returns once nothing waits and no one works (doing what waits itself when no worker runs);
+  // then no work runs until release(). The caller must keep new items out meanwhile, or they wait
+  // until then.
   void reserve(const Work& work) {
     std::unique_lock lock(mutex_);
     while (working_ || !waiting_.empty()) {
-      if (working_)
+      if (working_ || hasWorker_)
         idle_.wait(lock);
       else
         workOnce(lock, work);
@@ -66,14 +105,31 @@ class TurnQueue {
   void release() {
     std::lock_guard lock(mutex_);
     working_ = false;
-    if (!waiting_.empty()) waiting_.front()->wake.notify_one();
+    if (hasWorker_)
+      queued_.notify_one();
+    else if (!waiting_.empty())
+      waiting_.front()->wake.notify_one();
     idle_.notify_all();
   }
 
  private:
+  void serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (!waiting_.empty() && !working_) {
+        workOnce(lock, workerWork_);
+        continue;
+      }
+      if (stopping_ && waiting_.empty()) return;
+      if (!awhile(lock, [&] { return (hasWaiting_ && !working_) || stopping_; }))
+        queued_.wait(lock);
+    }
+  }
+
   void workOnce(std::unique_lock<std::mutex>& lock, const Work& work) {
     std::vector<Item*> batch;
     batch.swap(waiting_);
+    hasWaiting_ = false;
     working_ = true;
     lock.unlock();
     work(batch);
@@ -87,17 +143,15 @@ class TurnQueue {
     idle_.notify_all();
   }
 
-  // How long a caller whose item is not done yet keeps watching before it sleeps. The work of a
-  // batch takes tens of microseconds, and waking a sleeping thread can cost as much again.
+  // How long a thread keeps watching before it sleeps. The work of a batch takes tens of
+  // microseconds, and waking a sleeping thread can cost as much again.
   static constexpr std::chrono::microseconds kWatch{200};
 
-  // Watches, without the lock, until the item is done or no one works; false when neither
-  // happened within kWatch.
-  bool awhile(std::unique_lock<std::mutex>& lock, const Item& item) {
-    auto settled = [&] {
-      return (item.*done_).load(std::memory_order_acquire) ||
-             !working_.load(std::memory_order_acquire);
-    };
+  // Watches `settled` (which reads only atomics) without the lock; false when it did not hold
+  // within kWatch. Looks again under the lock, since what changed after the last look would
+  // otherwise be slept through.
+  template <typename Settled>
+  bool awhile(std::unique_lock<std::mutex>& lock, const Settled& settled) {
     lock.unlock();
     auto until = std::chrono::steady_clock::now() + kWatch;
     for (int i = 1; !settled(); ++i) {
@@ -105,15 +159,21 @@ class TurnQueue {
       std::this_thread::yield();
     }
     lock.lock();
-    // Again under the lock: what changed after the last look would otherwise be slept through.
     return settled();
   }
 
   std::mutex mutex_;
-  std::condition_variable idle_;  // reserve() waits here
+  std::condition_variable idle_;    // reserve() waits here
+  std::condition_variable queued_;  // the worker waits here
   std::vector<Item*> waiting_;
-  std::atomic<bool> working_{false};  // set under the lock; watched without it
+  // Set under the lock; watched without it.
+  std::atomic<bool> working_{false};
+  std::atomic<bool> hasWaiting_{false};
+  std::atomic<bool> hasWorker_{false};
+  std::atomic<bool> stopping_{false};
   std::atomic<bool> Item::*done_;
+  std::thread worker_;
+  Work workerWork_;
 };
 
 }  // namespace marq::server
