@@ -12,6 +12,7 @@ namespace marq::server {
 namespace {
 
 // One use of a prepared statement the store keeps: reset and unbound again when the use ends.
+// Texts are bound without a copy, so each must outlive the use.
 struct Statement {
   sqlite3_stmt* stmt = nullptr;
   explicit Statement(sqlite3_stmt* prepared) : stmt(prepared) {}
@@ -23,7 +24,7 @@ struct Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   void text(int i, const std::string& v) {
-    sqlite3_bind_text(stmt, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, i, v.c_str(), static_cast<int>(v.size()), SQLITE_STATIC);
   }
   void number(int i, std::int64_t v) { sqlite3_bind_int64(stmt, i, v); }
   bool row() { return stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW; }
@@ -75,10 +76,15 @@ bool Store::open(const std::filesystem::path& file, int busyMs, std::string& err
             "); move it away to start with no players";
     return false;
   }
+  // A new file gets small pages: a commit writes every page it changed to the log whole, and a
+  // spin changes a row or two, so 1 KB pages roughly halve a spin's commit against the default
+  // 4 KB. A file made before keeps the pages it has.
+  exec("PRAGMA page_size=1024");
   exec("PRAGMA journal_mode=WAL");
   exec("PRAGMA synchronous=NORMAL");
   // A checkpoint syncs the files twice; with every spin a commit, the default of one per thousand
-  // pages took a tenth of the time spent storing. The log may grow to about 40 MB before one.
+  // pages took a tenth of the time spent storing. The log may grow to 10,000 pages before one
+  // (10 MB, or 40 MB for a file with 4 KB pages).
   exec("PRAGMA wal_autocheckpoint=10000");
   exec(
       "CREATE TABLE IF NOT EXISTS players (inst_id TEXT PRIMARY KEY, station_id INTEGER UNIQUE, "
@@ -178,14 +184,20 @@ bool Store::transaction() {
 
 bool Store::apply(const WriteSet& set) {
   if (set.empty()) return !transactionLost();
-  if (!transaction() || !run("SAVEPOINT request")) return false;
+  // The first request of a transaction needs no savepoint: when it fails, the transaction goes.
+  const bool first = !transaction_;
+  if (!transaction() || (!first && !run("SAVEPOINT request"))) return false;
   bool kept = true;
   for (const WriteSet::Write& write : set.writes) {
     kept = run(write);
     if (!kept) break;
   }
   if (transactionLost()) return false;
-  if (kept && run("RELEASE request")) return true;
+  if (kept && (first || run("RELEASE request"))) return true;
+  if (first) {
+    rollback();
+    return false;
+  }
   // Only this request's writes go; those of the requests before it stay in the transaction.
   if (!run("ROLLBACK TO request") || !run("RELEASE request")) {
     rollback();

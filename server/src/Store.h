@@ -1,11 +1,11 @@
 // The server's SQLite database ("players.sqlite" in the data folder): players, free-games and bonus
 // sessions, events, credited purchases, ticker messages and a few global values. The caller saves
 // what a request changed between begin() and endRequest(), which hands the request's writes back
-// as a WriteSet instead of running them; apply() runs a write set in a savepoint of its own inside
-// the open transaction (opened by the first write, so requests that only read take no lock), and
-// commit() stores every write set applied since. Writes outside begin() and endRequest() run at
-// once. Statements are prepared once per connection. Not thread-safe: one thread at a time, as
-// GameServer arranges.
+// as a WriteSet instead of running them; apply() runs a write set inside the open transaction
+// (opened by the first write set, so requests that only read take no lock), each after the first in
+// a savepoint of its own, and commit() stores every write set applied since. Writes outside begin()
+// and endRequest() run at once. Statements are prepared once per connection. Not thread-safe: one
+// thread at a time, as GameServer arranges.
 #pragma once
 
 #include "Model.h"
@@ -48,7 +48,8 @@ class Store {
   // The writes kept since begin(); later writes run at once again.
   [[nodiscard]] WriteSet endRequest();
   // Runs a request's writes in the open transaction, opening it when needed. False when one
-  // failed: only this request's writes are taken back, those applied before stay.
+  // failed: only this request's writes are taken back, those applied before stay (when it was the
+  // first, the transaction goes and the next write set opens another).
   [[nodiscard]] bool apply(const WriteSet& set);
   // Stores the open transaction. False when the commit failed or the database rolled the
   // transaction back by itself since the last commit; nothing of it is then stored.

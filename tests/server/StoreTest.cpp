@@ -1,0 +1,130 @@
+// The store on a real database file: what one transaction of several requests leaves stored when
+// some of them fail, and the page size of new and existing files.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ServerFixture.h"
+#include "Store.h"
+
+namespace marq::server::test {
+namespace {
+
+// A request that saves one player. With a negative balance it saves the player twice, first as
+// it may be stored and then with the balance, which breaks the table's check: the request fails
+// after a write that worked, which must go too.
+struct Request {
+  const char* instId;
+  std::int64_t balance;
+};
+
+WriteSet savedPlayer(Store& store, const Request& r) {
+  Player p;
+  p.instId = r.instId;
+  p.stationId = 0;  // unique per row: set from the name below
+  for (char c : p.instId) p.stationId = p.stationId * 31 + c;
+  p.token = std::string("t-") + r.instId;
+  store.begin();
+  if (r.balance < 0) {
+    p.balance = 1;
+    store.savePlayer(p);
+  }
+  p.balance = r.balance;
+  store.savePlayer(p);
+  return store.endRequest();
+}
+
+std::set<std::string> storedPlayers(const std::filesystem::path& file) {
+  Store store;
+  std::string error;
+  EXPECT_TRUE(store.open(file, 0, error)) << error;
+  std::set<std::string> ids;
+  store.loadPlayers([&](Player&& p) { ids.insert(p.instId); });
+  return ids;
+}
+
+std::int64_t pageSize(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr);
+  std::int64_t size = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return size;
+}
+
+TEST(ServerStore, ATransactionKeepsTheRequestsThatDidNotFail) {
+  struct Case {
+    const char* what;
+    std::vector<Request> requests;
+    std::set<std::string> stored;
+  };
+  const std::vector<Case> cases = {
+      {"one that works", {{"A", 10}}, {"A"}},
+      {"the first fails", {{"A", -1}}, {}},
+      {"the first fails, the next works", {{"A", -1}, {"B", 10}}, {"B"}},
+      {"a later one fails", {{"A", 10}, {"B", -1}}, {"A"}},
+      {"one fails between two", {{"A", 10}, {"B", -1}, {"C", 10}}, {"A", "C"}},
+      {"all fail", {{"A", -1}, {"B", -1}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto file = dir.path() / "players.sqlite";
+    {
+      Store store;
+      std::string error;
+      ASSERT_TRUE(store.open(file, 0, error)) << error;
+      for (const Request& r : c.requests)
+        EXPECT_EQ(store.apply(savedPlayer(store, r)), r.balance >= 0) << r.instId;
+      EXPECT_TRUE(store.commit());
+      // The store goes on after a failure: the next transaction is stored whole.
+      EXPECT_TRUE(store.apply(savedPlayer(store, {"Z", 5})));
+      EXPECT_TRUE(store.commit());
+    }
+    std::set<std::string> expected = c.stored;
+    expected.insert("Z");
+    EXPECT_EQ(storedPlayers(file), expected);
+  }
+}
+
+TEST(ServerStore, NewFilesTakeSmallPagesAndOldFilesKeepTheirsAndTheirPlayers) {
+  TempDir dir;
+  const auto fresh = dir.path() / "fresh.sqlite";
+  const auto old = dir.path() / "old.sqlite";
+  {
+    // A file as an earlier server made it, with the library's default pages.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(old.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA page_size=4096; PRAGMA journal_mode=WAL;", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    Store store;
+    std::string error;
+    ASSERT_TRUE(store.open(old, 0, error)) << error;
+    ASSERT_TRUE(store.apply(savedPlayer(store, {"OLD", 7})));
+    ASSERT_TRUE(store.commit());
+  }
+  ASSERT_EQ(pageSize(old), 4096);
+  {
+    Store store;
+    std::string error;
+    ASSERT_TRUE(store.open(fresh, 0, error)) << error;
+    ASSERT_TRUE(store.apply(savedPlayer(store, {"NEW", 7})));
+    ASSERT_TRUE(store.commit());
+  }
+  // Each commit writes whole pages to the log; small ones keep a spin's commit small.
+  EXPECT_EQ(pageSize(fresh), 1024);
+  EXPECT_EQ(pageSize(old), 4096);
+  EXPECT_EQ(storedPlayers(old), std::set<std::string>{"OLD"});
+  EXPECT_EQ(storedPlayers(fresh), std::set<std::string>{"NEW"});
+}
+
+}  // namespace
+}  // namespace marq::server::test
