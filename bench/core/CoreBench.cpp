@@ -2,6 +2,10 @@
 // of many nodes (its cost per node must not grow with the scene).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <string>
+
 #include "eng.h"
 
 namespace {
@@ -76,33 +80,80 @@ RefPtr<Scene> runBusyScene(int nodes, bool bare) {
   return scene;
 }
 
-// Replacing the scene: its exit, clean-up and release, in the frame that switches.
+// Replacing a running scene of `nodes` nodes: its exit, clean-up and release, in the frame that
+// switches. Only that is timed; building and tearing down are not.
+double exitSeconds(int nodes, bool bare) {
+  RefPtr<Scene> busy = runBusyScene(nodes, bare);
+  RefPtr<Scene> next = Scene::create();
+  busy = nullptr;  // the director holds the only reference, as in the game
+  auto started = std::chrono::steady_clock::now();
+  Director::shared()->replaceScene(next.get());
+  Director::shared()->frame(0);
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  next = nullptr;
+  resetAllForTests();
+  return seconds;
+}
+
 void sceneExit(benchmark::State& state, bool bare) {
   const int nodes = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    RefPtr<Scene> busy = runBusyScene(nodes, bare);
-    RefPtr<Scene> next = Scene::create();
-    busy = nullptr;  // the director holds the only reference, as in the game
-    state.ResumeTiming();
-    Director::shared()->replaceScene(next.get());
-    Director::shared()->frame(0);
-    state.PauseTiming();
-    next = nullptr;
-    resetAllForTests();
-    state.ResumeTiming();
-  }
+  for (auto _ : state) state.SetIterationTime(exitSeconds(nodes, bare));
   state.counters["ns_per_node"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * nodes,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_SceneExit(benchmark::State& state) { sceneExit(state, false); }
-BENCHMARK(BM_SceneExit)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneExit)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The anchor: the same exit of nodes with nothing scheduled, which costs only the nodes' own
 // memory. Its cost per node grows with the scene too, once the nodes outgrow the caches.
 void BM_SceneExitBare(benchmark::State& state) { sceneExit(state, true); }
-BENCHMARK(BM_SceneExitBare)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneExitBare)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The three sizes in turn in every round, so the three figures are taken at the same moments: on a
+// shared machine the speed drifts between runs of the benchmarks above (the bare anchor alone by up
+// to 1.5x), and that drift would otherwise read as a cost that grows with the scene. "spread" is
+// the largest cost per node over the smallest; linear bookkeeping keeps it near 1.
+void BM_SceneExitSpread(benchmark::State& state) {
+  const bool bare = state.range(0) != 0;
+  constexpr int kSizes[] = {10000, 30000, 100000};
+  double seconds[3] = {};
+  for (auto _ : state) {
+    double round = 0;
+    for (int k = 0; k < 3; ++k) {
+      double s = exitSeconds(kSizes[k], bare);
+      seconds[k] += s;
+      round += s;
+    }
+    state.SetIterationTime(round);
+  }
+  double lowest = 0, highest = 0;
+  for (int k = 0; k < 3; ++k) {
+    double ns = seconds[k] * 1e9 / (static_cast<double>(state.iterations()) * kSizes[k]);
+    state.counters["ns_per_node_" + std::to_string(kSizes[k] / 1000) + "k"] = ns;
+    lowest = k == 0 ? ns : std::min(lowest, ns);
+    highest = std::max(highest, ns);
+  }
+  state.counters["spread"] = highest / lowest;
+}
+BENCHMARK(BM_SceneExitSpread)
+    ->ArgName("bare")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
