@@ -47,6 +47,15 @@ std::set<std::string> storedPlayers(const std::filesystem::path& file) {
   return ids;
 }
 
+// A store of its own on `file` stores the request and closes.
+void storeOne(const std::filesystem::path& file, const Request& r) {
+  Store store;
+  std::string error;
+  ASSERT_TRUE(store.open(file, 0, error)) << error;
+  ASSERT_TRUE(store.apply(savedPlayer(store, r)));
+  ASSERT_TRUE(store.commit());
+}
+
 std::int64_t pageSize(const std::filesystem::path& file) {
   sqlite3* db = nullptr;
   EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -105,20 +114,10 @@ TEST(ServerStore, NewFilesTakeSmallPagesAndOldFilesKeepTheirsAndTheirPlayers) {
                            nullptr),
               SQLITE_OK);
     sqlite3_close(db);
-    Store store;
-    std::string error;
-    ASSERT_TRUE(store.open(old, 0, error)) << error;
-    ASSERT_TRUE(store.apply(savedPlayer(store, {"OLD", 7})));
-    ASSERT_TRUE(store.commit());
   }
+  storeOne(old, {"OLD", 7});
   ASSERT_EQ(pageSize(old), 4096);
-  {
-    Store store;
-    std::string error;
-    ASSERT_TRUE(store.open(fresh, 0, error)) << error;
-    ASSERT_TRUE(store.apply(savedPlayer(store, {"NEW", 7})));
-    ASSERT_TRUE(store.commit());
-  }
+  storeOne(fresh, {"NEW", 7});
   // Each commit writes whole pages to the log; small ones keep a spin's commit small.
   EXPECT_EQ(pageSize(fresh), 1024);
   EXPECT_EQ(pageSize(old), 4096);
