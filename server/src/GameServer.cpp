@@ -271,17 +271,17 @@ std::string GameServer::taskName(const std::string& path, const Params& params) 
   return "";
 }
 
-Player* GameServer::playerFor(const Params& params, const std::string& task) {
-  std::string token = param(params, task.rfind("bigevent1.", 0) == 0 ? "t" : "token");
-  if (!token.empty()) {
-    auto it = tokens_.find(token);
+Player* GameServer::playerFor(const PendingRequest& pending) {
+  const Params& params = pending.params;
+  if (!pending.token.empty()) {
+    auto it = tokens_.find(pending.token);
     if (it != tokens_.end()) {
       auto p = players_.find(it->second);
       if (p != players_.end()) return &p->second;
     }
     return nullptr;
   }
-  if (task == "bigevent1.info") {
+  if (pending.task == "bigevent1.info") {
     auto e = events_.find(param(params, "id"));
     if (e != events_.end()) {
       auto p = players_.find(e->second.instId);
@@ -289,8 +289,7 @@ Player* GameServer::playerFor(const Params& params, const std::string& task) {
     }
     return nullptr;
   }
-  std::string inst = param(params, "instId");
-  auto p = players_.find(inst);
+  auto p = players_.find(param(params, "instId"));
   return p == players_.end() ? nullptr : &p->second;
 }
 
@@ -392,32 +391,48 @@ Json::Value GameServer::LoggedRequest::toJson() const {
   return entry;
 }
 
-void GameServer::recordRequest(const HttpRequest& request, const std::string& task, Params decoded,
-                               const HttpReply& reply) {
+void GameServer::prepare(PendingRequest& pending) const {
+  const HttpRequest& request = *pending.request;
+  pending.params = parseForm(request.body);
+  pending.task = taskName(request.path, pending.params);
+  const bool event = pending.task.rfind("bigevent1.", 0) == 0;
+  pending.token = param(pending.params, event ? "t" : "token");
+  if (!pending.token.empty()) pending.maskedToken = maskToken(pending.token);
+  if (pending.task == "slot.spin") {
+    std::string& key = pending.spinKey;
+    for (const char* k :
+         {"token", "b", "l", "scatterId", "scatterToken", "lastMsgId", "lastMsgRequestTS"})
+      key.append(k).append(1, '=').append(param(pending.params, k)).append(1, '&');
+    pending.replySpace.reserve(2048);
+  }
   // Kept as plain fields; the control call that reads the log makes the JSON.
-  LoggedRequest entry;
+  auto entry = std::make_unique<LoggedRequest>();
+  entry->method = request.method;
+  entry->path = request.path;
+  entry->task = pending.task;
+  std::size_t kept = std::min(request.body.size(), options_.loggedBodyBytes);
+  entry->body = request.body.substr(0, kept);
+  entry->bodyBytes = request.body.size();
+  // The parameters of what is kept: those of the request once answered, unless the body was cut.
+  if (kept < request.body.size()) entry->params = parseForm(entry->body);
+  // The body held twice (as text and decoded) and the other members.
+  entry->size = 2 * kept + request.path.size() + pending.task.size() + 256;
+  pending.logged = std::move(entry);
+}
+
+void GameServer::recordRequest(PendingRequest& pending) {
+  LoggedRequest& entry = *pending.logged;
   entry.seq = requestLogBase_ + requestLog_.size();
   entry.time = now();
-  entry.method = request.method;
-  entry.path = request.path;
-  entry.task = task;
-  std::size_t kept = std::min(request.body.size(), options_.loggedBodyBytes);
-  entry.body = request.body.substr(0, kept);
-  entry.bodyBytes = request.body.size();
-  // The parameters of what is kept: those decoded already, unless the body was cut.
-  entry.params = kept < request.body.size() ? parseForm(entry.body) : std::move(decoded);
-  entry.status = reply.status;
-  entry.fault = reply.fault;
-  // The body held twice (as text and decoded) and the other members.
-  std::size_t size = 2 * kept + request.path.size() + task.size() + 256;
-  requestLog_.push_back(std::move(entry));
-  requestLogSizes_.push_back(size);
-  requestLogTotal_ += size;
+  if (entry.bodyBytes == entry.body.size()) entry.params = std::move(pending.params);
+  entry.status = pending.reply.status;
+  entry.fault = pending.reply.fault;
+  requestLogTotal_ += entry.size;
+  requestLog_.push_back(std::move(pending.logged));
   // Bounded by count and by bytes: the oldest entries go first, the newest always stays.
   while (requestLog_.size() > 1 &&
          (requestLog_.size() > kRequestLogEntries || requestLogTotal_ > options_.requestLogBytes)) {
-    requestLogTotal_ -= requestLogSizes_.front();
-    requestLogSizes_.pop_front();
+    requestLogTotal_ -= requestLog_.front()->size;
     requestLog_.pop_front();
     ++requestLogBase_;
   }
@@ -426,8 +441,7 @@ void GameServer::recordRequest(const HttpRequest& request, const std::string& ta
 HttpReply GameServer::handle(const HttpRequest& request) {
   PendingRequest pending;
   pending.request = &request;
-  pending.params = parseForm(request.body);
-  pending.task = taskName(request.path, pending.params);
+  prepare(pending);
   answerTurns_.pass(pending, [this](const auto& batch) { answerBatch(batch); });
   storeTurns_.await(pending, [this](const auto& batch) { storeBatch(batch); });
   if (!pending.stored) {
@@ -490,13 +504,15 @@ GameServer::DatabaseTurn::~DatabaseTurn() { server_.storeTurns_.release(); }
 
 void GameServer::answer(PendingRequest& pending) {
   const HttpRequest& request = *pending.request;
-  const Params& params = pending.params;
   const std::string& task = pending.task;
   HttpReply& reply = pending.reply;
   lastActivity_ = wallSeconds();
   pending.time = now();
-  Player* player = playerFor(params, task);
-  std::string instId = player ? player->instId : param(params, "instId");
+  Player* player = playerFor(pending);
+  // The player's last request number, noted once answered. Its entry is made now (0 reads as none),
+  // since the login may replace the player it was given and a failure reads every player back.
+  const std::string& instId = player ? player->instId : param(pending.params, "instId");
+  std::uint64_t* lastSeq = instId.empty() ? nullptr : &lastRequestSeq_[instId];
   bool process = true;
   applyFault(task.empty() ? request.path : task, request.path, instId, reply, process);
   if (process) {
@@ -505,17 +521,16 @@ void GameServer::answer(PendingRequest& pending) {
     bool shortBody = reply.shortBody;
     int delay = reply.delayMs;
     ++requestSeq_;
-    pending.joined = processRequest(task, request.path, params, player, reply, pending.writes);
-    // The login may have replaced the player it was given, so only the id copied before it is used.
-    if (!instId.empty()) lastRequestSeq_[instId] = requestSeq_;
+    pending.joined = processRequest(pending, player);
+    if (lastSeq != nullptr) *lastSeq = requestSeq_;
     reply.fault = fault;
     reply.drop = drop;
     reply.shortBody = shortBody;
     reply.delayMs = delay;
   }
   reply.task = task.empty() ? "?" : task;
-  // The login may have created or replaced the player.
-  Player* after = playerFor(params, task);
+  // Only the login creates or replaces players; after a failure the state was read back.
+  Player* after = task != "login" && pending.joined ? player : playerFor(pending);
   if (task == "login" && reply.status == 200) {
     Json::Value doc;
     if (parseJson(reply.body, doc)) {
@@ -524,18 +539,17 @@ void GameServer::answer(PendingRequest& pending) {
     }
   }
   if (after != nullptr) reply.who = std::to_string(after->stationId);
-  std::string token = param(params, task.rfind("bigevent1.", 0) == 0 ? "t" : "token");
-  reply.token = token.empty() ? "" : maskToken(token);
-  recordRequest(request, task, std::move(pending.params), reply);  // the last use of them
+  reply.token = std::move(pending.maskedToken);
+  recordRequest(pending);
 }
 
-bool GameServer::processRequest(const std::string& task, const std::string& path,
-                                const Params& params, Player* player, HttpReply& reply,
-                                WriteSet& writes) {
+bool GameServer::processRequest(PendingRequest& pending, Player* player) {
+  const std::string& task = pending.task;
+  const std::string& path = pending.request->path;
   store_.begin();
   try {
-    reply = dispatch(task, path, params, player);
-    writes = store_.endRequest();
+    pending.reply = dispatch(pending, player);
+    pending.writes = store_.endRequest();
     return true;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "marq_server: %s failed: %s\n", (task.empty() ? path : task).c_str(),
@@ -545,12 +559,14 @@ bool GameServer::processRequest(const std::string& task, const std::string& path
   // change, as a restart would.
   [[maybe_unused]] WriteSet dropped = store_.endRequest();
   DatabaseTurn turn(*this, ReadBack::Always);
-  reply = fail(kNotStored, task == "slot.spin", now());
+  pending.reply = fail(kNotStored, task == "slot.spin", now());
   return false;
 }
 
-HttpReply GameServer::dispatch(const std::string& task, const std::string& path,
-                               const Params& params, Player* player) {
+HttpReply GameServer::dispatch(PendingRequest& pending, Player* player) {
+  const std::string& task = pending.task;
+  const std::string& path = pending.request->path;
+  const Params& params = pending.params;
   if (task.empty()) {
     HttpReply r = fail("Unknown request " + path);
     r.status = 404;
@@ -572,7 +588,7 @@ HttpReply GameServer::dispatch(const std::string& task, const std::string& path,
   if (task == "game.info") return gameInfo(*player, room, true);
   if (task == "game.info.ssa")
     return path == "account.info.php" ? accountInfo(*player) : gameInfo(*player, room, false);
-  if (task == "slot.spin") return spin(*player, room, params);
+  if (task == "slot.spin") return spin(*player, room, params, pending.spinKey, pending.replySpace);
   if (task == "bonus.complete") return bonusComplete(*player, params);
   if (task == "daily.bonus.collect") return dailyCollect(*player);
   if (task == "daily.lotto.collect") return lottoCollect(*player);

@@ -104,6 +104,8 @@ class GameServer {
     std::string error;
   };
   struct SpinCache {
+    // False once another request of the player came; the strings stay, to be reused.
+    bool kept = false;
     int room = 0;
     std::string body;
     std::string reply;
@@ -124,10 +126,19 @@ class GameServer {
 
   // Players, sessions, events, messages, jackpots and counters as the database holds them.
   void loadState();
-  // Answers the request into `reply` with its writes kept in `writes`; when the handler threw,
-  // reads the state back from the database, answers the failure and returns false.
-  bool processRequest(const std::string& task, const std::string& path, const Params& params,
-                      Player* player, HttpReply& reply, WriteSet& writes);
+  static constexpr std::size_t kRequestLogEntries = 20000;
+  struct LoggedRequest {
+    std::uint64_t seq = 0;
+    std::int64_t time = 0;
+    std::string method, path, task;
+    std::string body;           // cut to loggedBodyBytes
+    std::size_t bodyBytes = 0;  // as it came
+    Params params;
+    int status = 0;
+    std::string fault;
+    std::size_t size = 0;        // what it holds, roughly, for the log's bound
+    Json::Value toJson() const;  // as the control call shows it
+  };
 
   // A request on its way. It is answered in turn under the state's lock, then stored in turn in
   // the order it was answered: the requests that wait to be stored together share one commit.
@@ -135,8 +146,14 @@ class GameServer {
   // too, since its answer may rest on what was not stored.
   struct PendingRequest {
     const HttpRequest* request = nullptr;
-    Params params;  // decoded by the caller's thread
+    // Worked out from the request alone by the caller's thread, before its turn.
+    Params params;
     std::string task;
+    std::string token;        // "token" (or "t" of the event tasks) as sent
+    std::string maskedToken;  // the same, for the log
+    std::string spinKey;      // a spin's body as the resend check compares it
+    std::string replySpace;   // room for the reply's text, so the caller's thread owns its memory
+    std::unique_ptr<LoggedRequest> logged;  // its log entry, but for the answer's parts
     HttpReply reply;
     WriteSet writes;
     std::int64_t time = 0;              // the server clock when it was answered
@@ -146,6 +163,11 @@ class GameServer {
     bool stored = false;                // its writes are stored; read once done
     std::condition_variable wake;
   };
+  // What handle() works out before the request's turn.
+  void prepare(PendingRequest& pending) const;
+  // Answers the request into its reply with its writes kept; when the handler threw, reads the
+  // state back from the database, answers the failure and returns false.
+  bool processRequest(PendingRequest& pending, Player* player);
   void answer(PendingRequest& pending);  // mutex_ held
   // The work of the two turns: answering a batch (and queueing it to be stored), and storing one.
   void answerBatch(const std::vector<PendingRequest*>& batch);
@@ -166,22 +188,22 @@ class GameServer {
   };
 
   // Dispatch.
-  HttpReply dispatch(const std::string& task, const std::string& path, const Params& params,
-                     Player* player);
-  Player* playerFor(const Params& params, const std::string& task);
+  HttpReply dispatch(PendingRequest& pending, Player* player);
+  Player* playerFor(const PendingRequest& pending);
   std::optional<Script> takeScript(const std::string& instId, const std::string& task, int room);
   bool applyFault(const std::string& task, const std::string& path, const std::string& instId,
                   HttpReply& reply, bool& process);
-  // `decoded`: the parameters of the whole body.
-  void recordRequest(const HttpRequest& request, const std::string& task, Params decoded,
-                     const HttpReply& reply);
+  // Completes the request's log entry with its answer and keeps it (the last use of its params).
+  void recordRequest(PendingRequest& pending);
 
   // Tasks.
   HttpReply login(const Params& params);
   HttpReply promotion(const Params& params);
   HttpReply gameInfo(Player& p, int room, bool payTable);
   HttpReply accountInfo(Player& p);
-  HttpReply spin(Player& p, int room, const Params& params);
+  // `key`: the body as the resend check compares it; `space`: room for the reply's text.
+  HttpReply spin(Player& p, int room, const Params& params, const std::string& key,
+                 std::string& space);
   // The stages of a spin, in the order spin() runs them.
   struct SpinTurn;
   std::optional<HttpReply> resentSpin(SpinTurn& turn);
@@ -297,20 +319,7 @@ class GameServer {
   std::map<std::string, SpinCache> spinCache_;           // by installation id
   std::map<std::string, std::uint64_t> lastRequestSeq_;  // by installation id
   std::uint64_t requestSeq_ = 0;
-  static constexpr std::size_t kRequestLogEntries = 20000;
-  struct LoggedRequest {
-    std::uint64_t seq = 0;
-    std::int64_t time = 0;
-    std::string method, path, task;
-    std::string body;           // cut to loggedBodyBytes
-    std::size_t bodyBytes = 0;  // as it came
-    Params params;
-    int status = 0;
-    std::string fault;
-    Json::Value toJson() const;  // as the control call shows it
-  };
-  std::deque<LoggedRequest> requestLog_;  // oldest first
-  std::deque<std::size_t> requestLogSizes_;
+  std::deque<std::unique_ptr<LoggedRequest>> requestLog_;  // oldest first
   std::size_t requestLogTotal_ = 0;
   std::uint64_t requestLogBase_ = 0;  // sequence number of the oldest entry kept
   std::int64_t nextStationId_ = 1001;

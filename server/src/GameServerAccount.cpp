@@ -3,7 +3,9 @@
 #include "GameServer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <optional>
 
 namespace marq::server {
 
@@ -16,6 +18,13 @@ std::int64_t wallMillis() {
 }
 
 Json::Value s(std::int64_t v) { return Json::Value(std::to_string(v)); }
+
+// A number as jsonInt() reads it back from the text s() writes (long ones lose their last digit).
+std::int64_t readBack(std::int64_t v) {
+  char text[24];
+  auto [last, ec] = std::to_chars(text, text + sizeof text, v);
+  return toInt(std::string_view(text, static_cast<std::size_t>(last - text)));
+}
 
 }  // namespace
 
@@ -33,10 +42,10 @@ Json::Value GameServer::levelObject(const Player& p) const {
 
 void GameServer::levelText(const Player& p, std::string& out) {
   JsonObjectText(out)
-      .text("exp", std::to_string(p.exp))
-      .text("exp_begin", std::to_string(Catalogue::expBegin(p.level)))
-      .text("exp_next", std::to_string(Catalogue::expBegin(p.level + 1)))
-      .text("level", std::to_string(p.level))
+      .digits("exp", p.exp)
+      .digits("exp_begin", Catalogue::expBegin(p.level))
+      .digits("exp_next", Catalogue::expBegin(p.level + 1))
+      .digits("level", p.level)
       .close();
 }
 
@@ -63,8 +72,8 @@ std::vector<const TickerMessage*> GameServer::tickerFor(Player& p, const Params&
   cursor = std::max(wallMillis() + clockOffset_ * 1000, p.lastMsgTs + 1);
   p.lastMsgTs = cursor;
   std::vector<const TickerMessage*> chosen;
-  std::string lastId = param(params, "lastMsgId");
-  std::string lastTs = param(params, "lastMsgRequestTS");
+  const std::string& lastId = param(params, "lastMsgId");
+  const std::string& lastTs = param(params, "lastMsgRequestTS");
   if (!lastId.empty()) {
     std::int64_t id = toInt(lastId);
     for (const auto& msg : messages_) {
@@ -109,14 +118,14 @@ void GameServer::tickerText(Player& p, const Params& params, std::string& out) {
     if (data.back() != '[') data += ',';
     JsonObjectText(data)
         .text("avatar", msg->avatar)
-        .text("gameRoomId", std::to_string(msg->room))
-        .text("msgId", std::to_string(msg->msgId))
-        .text("stationId", std::to_string(msg->stationId))
+        .digits("gameRoomId", msg->room)
+        .digits("msgId", msg->msgId)
+        .digits("stationId", msg->stationId)
         .text("text", msg->text)
         .close();
   }
   data += ']';
-  m.text("msgRequestTS", std::to_string(cursor)).close();
+  m.digits("msgRequestTS", cursor).close();
 }
 
 Json::Value GameServer::dailyBonusObject(const Player& p) const {
@@ -683,11 +692,47 @@ std::vector<Json::Value> GameServer::roomRows(int room) const {
 }
 
 int GameServer::roomRank(const Player& p, int room) const {
-  std::vector<Json::Value> rows = roomRows(room);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (jsonInt(rows[i], "stationId", 0) == p.stationId) return static_cast<int>(i) + 1;
+  // The place of the player's first row in roomRows(room), found without building the rows. They
+  // sort stably by win (highest first), then station id, each as read back from its text; counts
+  // that name either key replace it, and only then are the rows built.
+  struct Row {
+    std::int64_t win, stationId;
+  };
+  bool built = false;
+  auto eachRow = [&](auto&& visit) {
+    const auto& sims = catalogue_->simPlayers();
+    for (std::size_t i = 0; i < sims.size(); ++i) {
+      std::int64_t k = static_cast<std::int64_t>((i * 7 + static_cast<std::size_t>(room) * 3) % 30);
+      std::int64_t bet = 10 * (1 + k % 5);
+      visit(Row{readBack(bet * (2000 - 60 * k)), readBack(sims[i].stationId)});
+    }
+    for (const auto& [id, pl] : players_) {
+      auto best = pl.bests.find(room);
+      if (best == pl.bests.end()) continue;
+      const Json::Value& counts = best->second.counts;
+      built = built || counts.isMember("win") || counts.isMember("stationId");
+      visit(Row{readBack(best->second.win), readBack(pl.stationId)});
+    }
+  };
+  std::optional<Row> mine;  // the player's row that sorts first
+  int count = 0;
+  eachRow([&](const Row& row) {
+    ++count;
+    if (row.stationId == p.stationId && (!mine || row.win > mine->win)) mine = row;
+  });
+  if (built) {
+    std::vector<Json::Value> rows = roomRows(room);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (jsonInt(rows[i], "stationId", 0) == p.stationId) return static_cast<int>(i) + 1;
+    }
+    return static_cast<int>(rows.size()) + 1;
   }
-  return static_cast<int>(rows.size()) + 1;
+  if (!mine) return count + 1;
+  int before = 0;
+  eachRow([&](const Row& row) {
+    if (row.win > mine->win || (row.win == mine->win && row.stationId < mine->stationId)) ++before;
+  });
+  return before + 1;
 }
 
 int GameServer::updateBest(Player& p, int room, std::int64_t win, std::int64_t bet,

@@ -216,7 +216,7 @@ HttpReply GameServer::controlRequests(const Json::Value&, const Params& query) {
   Json::Value v;
   Json::Value list(Json::arrayValue);
   for (const auto& entry : requestLog_) {
-    if (entry.seq >= since) list.append(entry.toJson());
+    if (entry->seq >= since) list.append(entry->toJson());
   }
   v["requests"] = list;
   v["next"] = static_cast<Json::UInt64>(requestLogBase_ + requestLog_.size());

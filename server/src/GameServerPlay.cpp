@@ -203,15 +203,22 @@ void GameServer::levelUp(Player& p, Json::Value& events, bool ppe) {
 // One spin on its way through the stages below.
 struct GameServer::SpinTurn {
   SpinTurn(Player& player, int roomId, const Room& roomData, const Params& request,
-           std::int64_t time)
-      : p(player), room(roomId), rm(roomData), params(request), t(time) {}
+           const std::string& requestKey, std::string& replySpace, std::int64_t time)
+      : p(player),
+        room(roomId),
+        rm(roomData),
+        params(request),
+        key(requestKey),
+        space(replySpace),
+        t(time) {}
 
   Player& p;
   int room;
   const Room& rm;
   const Params& params;
+  const std::string& key;  // the request as the resend check compares it
+  std::string& space;      // room for the reply's text
   std::int64_t t;
-  std::string key;                 // the request as the resend check compares it
   FreeGamesSession* fs = nullptr;  // the session this spin plays in, until it is closed
   bool freeSpin = false;
   std::int64_t lines = 0;
@@ -232,8 +239,9 @@ struct GameServer::SpinTurn {
   Json::Value jpReply;  // the jackpot as the reply shows it
 };
 
-HttpReply GameServer::spin(Player& p, int room, const Params& params) {
-  SpinTurn turn(p, room, catalogue_->room(room), params, now());
+HttpReply GameServer::spin(Player& p, int room, const Params& params, const std::string& key,
+                           std::string& space) {
+  SpinTurn turn(p, room, catalogue_->room(room), params, key, space, now());
   if (std::optional<HttpReply> resent = resentSpin(turn)) return *resent;
   if (std::optional<HttpReply> refused = checkSpin(turn)) return *refused;
   turn.script = takeScript(p.instId, "slot.spin", room);
@@ -269,18 +277,17 @@ HttpReply GameServer::spin(Player& p, int room, const Params& params) {
 // A spin whose body equals the same player's previous spin body, with no other request of that
 // player in between, is a resend: it gets the cached reply.
 std::optional<HttpReply> GameServer::resentSpin(SpinTurn& turn) {
-  for (const char* k :
-       {"token", "b", "l", "scatterId", "scatterToken", "lastMsgId", "lastMsgRequestTS"})
-    turn.key += std::string(k) + "=" + param(turn.params, k) + "&";
   const std::string& instId = turn.p.instId;
   auto cached = spinCache_.find(instId);
-  if (cached != spinCache_.end() && cached->second.room == turn.room &&
-      cached->second.body == turn.key && lastRequestSeq_[instId] == cached->second.seq) {
+  if (cached == spinCache_.end()) return std::nullopt;
+  SpinCache& cache = cached->second;
+  if (cache.kept && cache.room == turn.room && cache.body == turn.key &&
+      lastRequestSeq_[instId] == cache.seq) {
     HttpReply reply;
-    reply.body = cached->second.reply;
+    reply.body = cache.reply;
     return reply;
   }
-  spinCache_.erase(instId);
+  cache.kept = false;
   return std::nullopt;
 }
 
@@ -289,7 +296,7 @@ std::optional<HttpReply> GameServer::checkSpin(SpinTurn& turn) {
   turn.lines = paramInt(turn.params, "l", 0);
   turn.bet = paramInt(turn.params, "b", 0);
   if (turn.lines != turn.rm.lines) return fail("Invalid number of lines.", true, turn.t);
-  std::string sid = param(turn.params, "scatterId");
+  const std::string& sid = param(turn.params, "scatterId");
   if (!sid.empty()) {
     auto it = sessions_.find(sid);
     if (it != sessions_.end() && it->second.open && it->second.instId == turn.p.instId &&
@@ -581,7 +588,13 @@ HttpReply GameServer::finishSpin(SpinTurn& turn) {
   HttpReply reply;
   reply.body = spinReplyText(turn);  // moves the player's ticker cursor, so before the save
   savePlayer(p);
-  spinCache_[p.instId] = {turn.room, turn.key, reply.body, requestSeq_};
+  // Assigned in place, so the strings of the player's previous spin take the copies.
+  SpinCache& cache = spinCache_[p.instId];
+  cache.kept = true;
+  cache.room = turn.room;
+  cache.body = turn.key;
+  cache.reply = reply.body;
+  cache.seq = requestSeq_;
   return reply;
 }
 
@@ -589,15 +602,15 @@ std::string GameServer::spinReplyText(SpinTurn& turn) {
   // Written without a tree, every object's members in key order as the tree would hold them.
   const Player& p = turn.p;
   const Outcome& out = turn.out;
-  std::string body;
-  body.reserve(2048);
+  std::string body = std::move(turn.space);
+  body.clear();
   JsonObjectText envelope(body);
   envelope.text("error", "");
   JsonObjectText r(envelope.member("response"));
-  r.text("avatar", p.avatar).text("balance", std::to_string(p.balance));
+  r.text("avatar", p.avatar).digits("balance", p.balance);
   JsonObjectText(r.member("booster"))
-      .text("winBooster", std::to_string(boosterPct(p.win)))
-      .text("xpBooster", std::to_string(boosterPct(p.xp)))
+      .digits("winBooster", boosterPct(p.win))
+      .digits("xpBooster", boosterPct(p.xp))
       .close();
   r.value("event", turn.events).text("instId", p.instId);
   levelText(p, r.member("level"));
@@ -626,9 +639,9 @@ std::string GameServer::spinReplyText(SpinTurn& turn) {
     lines += ']';
     result.value("special", turn.special).text("symbols", out.grid.text()).close();
   }
-  r.text("stationId", std::to_string(p.stationId)).text("totalWin", std::to_string(turn.totalWin));
+  r.digits("stationId", p.stationId).digits("totalWin", turn.totalWin);
   r.close();
-  envelope.text("status", "1").text("timestamp", std::to_string(turn.t)).close();
+  envelope.text("status", "1").digits("timestamp", turn.t).close();
   return body;
 }
 

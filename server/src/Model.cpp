@@ -3,6 +3,7 @@
 #include "Util.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -53,12 +54,26 @@ std::string Player::extraText() const {
   JsonObjectText o(out);
   {
     // Room numbers as keys sort as text: "1", "10", "11", "12", "2", ...
-    std::vector<std::pair<std::string, const RoomBest*>> rooms;
-    for (const auto& [room, best] : bests) rooms.emplace_back(std::to_string(room), &best);
-    std::sort(rooms.begin(), rooms.end());
+    struct Key {
+      char digits[12];
+      std::size_t size;
+      const RoomBest* best;
+      std::string_view text() const { return {digits, size}; }
+    };
+    std::vector<Key> rooms;
+    rooms.reserve(bests.size());
+    for (const auto& [room, best] : bests) {
+      Key& key = rooms.emplace_back();
+      key.size = static_cast<std::size_t>(
+          std::to_chars(key.digits, key.digits + sizeof key.digits, room).ptr - key.digits);
+      key.best = &best;
+    }
+    std::sort(rooms.begin(), rooms.end(),
+              [](const Key& a, const Key& b) { return a.text() < b.text(); });
     JsonObjectText b(o.member("bests"));
-    for (const auto& [key, best] : rooms) {
-      JsonObjectText e(b.member(key));
+    for (const Key& key : rooms) {
+      const RoomBest* best = key.best;
+      JsonObjectText e(b.member(key.text()));
       e.number("bet", best->bet).value("counts", best->counts).number("win", best->win).close();
     }
     b.close();

@@ -260,6 +260,11 @@ void Store::savePlayer(const Player& p) {
   // An update in place when the row exists (INSERT OR REPLACE would delete it, re-insert it and
   // rewrite both indexes). A player's station id is given once, with the row, so the update
   // leaves it and its index alone: setting it again would rewrite the index's page every time.
+  std::vector<std::string> texts;
+  texts.reserve(6);
+  for (const std::string* text : {&p.instId, &p.token, &p.name, &p.avatar, &p.country})
+    texts.push_back(*text);
+  texts.push_back(p.extraText());  // moved in, not copied as a braced list would
   put("INSERT INTO players (inst_id, token, name, avatar, country, extra, station_id, "
       "balance, level, exp,"
       " daily_next_step, daily_next_time, lotto_next_time) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"
@@ -268,7 +273,7 @@ void Store::savePlayer(const Player& p) {
       " balance = excluded.balance, level = excluded.level,"
       " exp = excluded.exp, daily_next_step = excluded.daily_next_step,"
       " daily_next_time = excluded.daily_next_time, lotto_next_time = excluded.lotto_next_time",
-      {p.instId, p.token, p.name, p.avatar, p.country, p.extraText()},
+      std::move(texts),
       {p.stationId, p.balance, p.level, p.exp, p.dailyNextStep, p.dailyNextTime, p.lottoNextTime});
 }
 

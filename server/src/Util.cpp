@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -12,16 +13,70 @@ namespace marq::server {
 
 namespace {
 
+// Whether none of the eight bytes needs an escape (a control, '"' or '\\'): the word tests for a
+// byte below 0x20 and for a zero byte after each of the two others is xored in.
+bool plainWord(const char* at) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  std::uint64_t w = 0;
+  std::memcpy(&w, at, sizeof w);
+  const std::uint64_t quote = w ^ (kOnes * '"');
+  const std::uint64_t backslash = w ^ (kOnes * '\\');
+  const std::uint64_t found =
+      ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash);
+  return (found & kHighs) == 0;
+}
+
+// Whether none of the bytes needs an escape.
+bool plainText(const char* text, std::size_t length) {
+  const char* end = text + length;
+  const char* c = text;
+  for (; end - c >= 8; c += 8) {
+    if (!plainWord(c)) return false;
+  }
+  for (; c != end; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte < 0x20 || byte == '"' || byte == '\\') return false;
+  }
+  return true;
+}
+
+// Short texts with nothing to escape, the most of a reply, go in with one append: `before` and
+// `after` (a comma and a colon of a member, or nothing) around the quoted text.
+constexpr std::size_t kShortText = 64;
+
+bool appendShortPlain(std::string& out, std::string_view before, const char* text,
+                      std::size_t length, std::string_view after) {
+  if (length > kShortText || !plainText(text, length)) return false;
+  char buffer[kShortText + 8];
+  char* at = buffer;
+  std::memcpy(at, before.data(), before.size());
+  at += before.size();
+  *at++ = '"';
+  std::memcpy(at, text, length);
+  at += length;
+  *at++ = '"';
+  std::memcpy(at, after.data(), after.size());
+  at += after.size();
+  out.append(buffer, static_cast<std::size_t>(at - buffer));
+  return true;
+}
+
 void appendQuoted(std::string& out, const char* text, std::size_t length) {
   static constexpr char kHex[] = "0123456789abcdef";
+  if (appendShortPlain(out, {}, text, length, {})) return;
   out += '"';
   const char* run = text;  // the start of the bytes that need no escape
   const char* end = text + length;
-  for (const char* c = text; c != end; ++c) {
-    const auto byte = static_cast<unsigned char>(*c);
+  for (const char* c = text; c != end;) {
+    if (end - c >= 8 && plainWord(c)) {
+      c += 8;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(*c++);
     if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-    out.append(run, static_cast<std::size_t>(c - run));
-    run = c + 1;
+    out.append(run, static_cast<std::size_t>(c - 1 - run));
+    run = c;
     switch (byte) {
       case '"':
         out += "\\\"";
@@ -138,8 +193,10 @@ void appendJson(std::string& out, const Json::Value& value) {
 JsonObjectText::JsonObjectText(std::string& out) : out_(out) { out_ += '{'; }
 
 std::string& JsonObjectText::member(std::string_view key) {
-  if (!first_) out_ += ',';
+  const std::string_view comma = first_ ? std::string_view() : std::string_view(",");
   first_ = false;
+  if (appendShortPlain(out_, comma, key.data(), key.size(), ":")) return out_;
+  out_ += comma;
   appendQuoted(out_, key.data(), key.size());
   out_ += ':';
   return out_;
@@ -152,6 +209,13 @@ JsonObjectText& JsonObjectText::number(std::string_view key, std::int64_t value)
 
 JsonObjectText& JsonObjectText::text(std::string_view key, std::string_view value) {
   appendQuoted(member(key), value.data(), value.size());
+  return *this;
+}
+
+JsonObjectText& JsonObjectText::digits(std::string_view key, std::int64_t value) {
+  char text[24];
+  auto [last, ec] = std::to_chars(text, text + sizeof text, value);
+  appendShortPlain(member(key), {}, text, static_cast<std::size_t>(last - text), {});
   return *this;
 }
 
@@ -346,15 +410,16 @@ std::int64_t toInt(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::int64_t paramInt(const Params& params, const std::string& key, std::int64_t fallback) {
+std::int64_t paramInt(const Params& params, std::string_view key, std::int64_t fallback) {
   auto it = params.find(key);
   if (it == params.end() || it->second.empty()) return fallback;
   return toInt(it->second);
 }
 
-std::string param(const Params& params, const std::string& key) {
+const std::string& param(const Params& params, std::string_view key) {
+  static const std::string kNone;
   auto it = params.find(key);
-  return it == params.end() ? std::string() : it->second;
+  return it == params.end() ? kNone : it->second;
 }
 
 std::int64_t jsonInt(const Json::Value& value, const char* key, std::int64_t fallback) {

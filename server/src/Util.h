@@ -13,7 +13,8 @@
 
 namespace marq::server {
 
-using Params = std::map<std::string, std::string>;
+// Looked up by any string type without building a key.
+using Params = std::map<std::string, std::string, std::less<>>;
 
 // Compact JSON text (no line breaks), UTF-8 kept as is.
 std::string toJson(const Json::Value& value);
@@ -25,6 +26,8 @@ class JsonObjectText {
   explicit JsonObjectText(std::string& out);
   JsonObjectText& number(std::string_view key, std::int64_t value);
   JsonObjectText& text(std::string_view key, std::string_view value);
+  // A number written as a JSON string ("12"), as text(key, std::to_string(value)) writes it.
+  JsonObjectText& digits(std::string_view key, std::int64_t value);
   JsonObjectText& value(std::string_view key, const Json::Value& value);
   JsonObjectText& numbers(std::string_view key, const std::vector<int>& values);
   // A member whose value is written by the caller into out() right after this call.
@@ -55,8 +58,9 @@ std::string str(std::int64_t value);
 std::string grouped(std::int64_t value);
 // atol semantics: leading blanks, optional sign, digits; anything else ends the number.
 std::int64_t toInt(std::string_view text);
-std::int64_t paramInt(const Params& params, const std::string& key, std::int64_t fallback = 0);
-std::string param(const Params& params, const std::string& key);
+std::int64_t paramInt(const Params& params, std::string_view key, std::int64_t fallback = 0);
+// The value sent for `key`, or an empty string; valid while `params` is.
+const std::string& param(const Params& params, std::string_view key);
 
 // Reads a JSON member as a number whether it is sent as a number or as a decimal string.
 std::int64_t jsonInt(const Json::Value& value, const char* key, std::int64_t fallback);

@@ -80,6 +80,46 @@ TEST(JsonText, MatchesTheLibraryWriter) {
   }
 }
 
+// Texts are scanned eight bytes at a time, so each byte that needs an escape (and some that do
+// not) is tried at every place of a word and around the short-text limit.
+TEST(JsonText, EscapesAtEveryOffset) {
+  const std::string marks =
+      std::string("\"\\\n\x01\x1f", 5) + std::string(1, '\0') + "\x20\x7f\xc3/";
+  for (std::size_t length : {1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 70}) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char mark : marks) {
+        std::string text(length, 'a');
+        text[at] = mark;
+        SCOPED_TRACE("length " + std::to_string(length) + " at " + std::to_string(at) + " byte " +
+                     std::to_string(static_cast<unsigned char>(mark)));
+        EXPECT_EQ(toJson(Json::Value(text)), libraryText(Json::Value(text)));
+        Json::Value object;
+        object[text] = text;
+        std::string written;
+        marq::server::JsonObjectText(written).text(text, text).close();
+        EXPECT_EQ(written, libraryText(object));
+      }
+    }
+  }
+}
+
+// Numbers the replies send as strings: digits() writes what text() of std::to_string writes.
+TEST(JsonText, DigitsAreTheNumbersText) {
+  for (std::int64_t value :
+       {std::int64_t{0}, std::int64_t{-1}, std::int64_t{7}, std::int64_t{1700000000123},
+        std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
+    SCOPED_TRACE(value);
+    std::string digits;
+    marq::server::JsonObjectText(digits).digits("a", value).digits("b\"", -value / 3).close();
+    std::string text;
+    marq::server::JsonObjectText(text)
+        .text("a", std::to_string(value))
+        .text("b\"", std::to_string(-value / 3))
+        .close();
+    EXPECT_EQ(digits, text);
+  }
+}
+
 }  // namespace
 
 // The players table keeps the extra text written without a tree; the control call shows the tree.
