@@ -403,7 +403,11 @@ void GameServer::prepare(PendingRequest& pending) const {
     for (const char* k :
          {"token", "b", "l", "scatterId", "scatterToken", "lastMsgId", "lastMsgRequestTS"})
       key.append(k).append(1, '=').append(param(pending.params, k)).append(1, '&');
-    pending.replySpace.reserve(2048);
+    pending.space.reply.reserve(2048);
+    pending.space.extra.reserve(1024);
+    pending.space.writes.writes.reserve(8);
+    pending.space.writes.texts.reserve(24);
+    pending.space.writes.numbers.reserve(24);
   }
   // Kept as plain fields; the control call that reads the log makes the JSON.
   auto entry = std::make_unique<LoggedRequest>();
@@ -546,7 +550,7 @@ void GameServer::answer(PendingRequest& pending) {
 bool GameServer::processRequest(PendingRequest& pending, Player* player) {
   const std::string& task = pending.task;
   const std::string& path = pending.request->path;
-  store_.begin();
+  store_.begin(std::move(pending.space.writes));
   try {
     pending.reply = dispatch(pending, player);
     pending.writes = store_.endRequest();
@@ -588,7 +592,7 @@ HttpReply GameServer::dispatch(PendingRequest& pending, Player* player) {
   if (task == "game.info") return gameInfo(*player, room, true);
   if (task == "game.info.ssa")
     return path == "account.info.php" ? accountInfo(*player) : gameInfo(*player, room, false);
-  if (task == "slot.spin") return spin(*player, room, params, pending.spinKey, pending.replySpace);
+  if (task == "slot.spin") return spin(*player, room, params, pending.spinKey, pending.space);
   if (task == "bonus.complete") return bonusComplete(*player, params);
   if (task == "daily.bonus.collect") return dailyCollect(*player);
   if (task == "daily.lotto.collect") return lottoCollect(*player);

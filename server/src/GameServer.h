@@ -140,6 +140,14 @@ class GameServer {
     Json::Value toJson() const;  // as the control call shows it
   };
 
+  // Room a spin's caller sets aside for what it writes, reused in place: the reply's text, the
+  // player's extra text and the writes.
+  struct SpinSpace {
+    std::string reply;
+    std::string extra;
+    WriteSet writes;
+  };
+
   // A request on its way. It is answered in turn under the state's lock, then stored in turn in
   // the order it was answered: the requests that wait to be stored together share one commit.
   // From a failed write or commit on, every request queued before the state is read back fails
@@ -152,7 +160,7 @@ class GameServer {
     std::string token;        // "token" (or "t" of the event tasks) as sent
     std::string maskedToken;  // the same, for the log
     std::string spinKey;      // a spin's body as the resend check compares it
-    std::string replySpace;   // room for the reply's text, so the caller's thread owns its memory
+    SpinSpace space;          // a spin's room, so the caller's thread owns (and frees) its memory
     std::unique_ptr<LoggedRequest> logged;  // its log entry, but for the answer's parts
     HttpReply reply;
     WriteSet writes;
@@ -201,9 +209,9 @@ class GameServer {
   HttpReply promotion(const Params& params);
   HttpReply gameInfo(Player& p, int room, bool payTable);
   HttpReply accountInfo(Player& p);
-  // `key`: the body as the resend check compares it; `space`: room for the reply's text.
+  // `key`: the body as the resend check compares it.
   HttpReply spin(Player& p, int room, const Params& params, const std::string& key,
-                 std::string& space);
+                 SpinSpace& space);
   // The stages of a spin, in the order spin() runs them.
   struct SpinTurn;
   std::optional<HttpReply> resentSpin(SpinTurn& turn);

@@ -203,13 +203,13 @@ void GameServer::levelUp(Player& p, Json::Value& events, bool ppe) {
 // One spin on its way through the stages below.
 struct GameServer::SpinTurn {
   SpinTurn(Player& player, int roomId, const Room& roomData, const Params& request,
-           const std::string& requestKey, std::string& replySpace, std::int64_t time)
+           const std::string& requestKey, SpinSpace& spinSpace, std::int64_t time)
       : p(player),
         room(roomId),
         rm(roomData),
         params(request),
         key(requestKey),
-        space(replySpace),
+        space(spinSpace),
         t(time) {}
 
   Player& p;
@@ -217,7 +217,7 @@ struct GameServer::SpinTurn {
   const Room& rm;
   const Params& params;
   const std::string& key;  // the request as the resend check compares it
-  std::string& space;      // room for the reply's text
+  SpinSpace& space;        // room for the reply's text and the player's row
   std::int64_t t;
   FreeGamesSession* fs = nullptr;  // the session this spin plays in, until it is closed
   bool freeSpin = false;
@@ -240,7 +240,7 @@ struct GameServer::SpinTurn {
 };
 
 HttpReply GameServer::spin(Player& p, int room, const Params& params, const std::string& key,
-                           std::string& space) {
+                           SpinSpace& space) {
   SpinTurn turn(p, room, catalogue_->room(room), params, key, space, now());
   if (std::optional<HttpReply> resent = resentSpin(turn)) return *resent;
   if (std::optional<HttpReply> refused = checkSpin(turn)) return *refused;
@@ -587,7 +587,7 @@ HttpReply GameServer::finishSpin(SpinTurn& turn) {
   }
   HttpReply reply;
   reply.body = spinReplyText(turn);  // moves the player's ticker cursor, so before the save
-  savePlayer(p);
+  store_.savePlayer(p, std::move(turn.space.extra));
   // Assigned in place, so the strings of the player's previous spin take the copies.
   SpinCache& cache = spinCache_[p.instId];
   cache.kept = true;
@@ -602,7 +602,7 @@ std::string GameServer::spinReplyText(SpinTurn& turn) {
   // Written without a tree, every object's members in key order as the tree would hold them.
   const Player& p = turn.p;
   const Outcome& out = turn.out;
-  std::string body = std::move(turn.space);
+  std::string body = std::move(turn.space.reply);
   body.clear();
   JsonObjectText envelope(body);
   envelope.text("error", "");

@@ -48,9 +48,15 @@ Json::Value Player::extraJson() const {
 }
 
 std::string Player::extraText() const {
-  // Members in key order, as extraJson() holds them.
   std::string out;
   out.reserve(512);
+  extraText(out);
+  return out;
+}
+
+void Player::extraText(std::string& out) const {
+  // Members in key order, as extraJson() holds them.
+  out.clear();
   JsonObjectText o(out);
   {
     // Room numbers as keys sort as text: "1", "10", "11", "12", "2", ...
@@ -97,7 +103,6 @@ std::string Player::extraText() const {
       .number("xpPct", xp.pct)
       .number("xpUntil", xp.until)
       .close();
-  return out;
 }
 
 void Player::readExtra(const Json::Value& v) {

@@ -52,8 +52,10 @@ struct Player {
   std::map<int, RoomBest> bests;
 
   Json::Value extraJson() const;
-  // The same object as text, written without the tree (the players table keeps it).
+  // The same object as text, written without the tree (the players table keeps it); the second
+  // form writes it into `out`, emptied first.
   std::string extraText() const;
+  void extraText(std::string& out) const;
   void readExtra(const Json::Value& v);
 };
 

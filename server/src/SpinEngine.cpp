@@ -1,6 +1,7 @@
 #include "SpinEngine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace marq::server {
 
@@ -192,15 +193,20 @@ void placeFeature(const SpinContext& ctx, SpinPlan::Kind kind, Grid& grid, WildM
   if (!ctx.bonusAllowed && kind != SpinPlan::Kind::Bonus) dropBonus();
 }
 
+// `probed`: a grid evaluated before (with its evaluation, taken when the grid is the same).
 Outcome finish(const SpinContext& ctx, Grid grid, const WildMask& mask, SpinPlan::Kind kind,
-               bool forcedGrid) {
+               bool forcedGrid, const Grid* probed = nullptr, Evaluation* probedEval = nullptr) {
   Outcome out;
   if (!forcedGrid) mask.apply(grid);
-  out.grid = grid;
+  out.grid = std::move(grid);
   out.wildCol = mask.cols;
   out.wildSym = mask.cells;
   out.expandSeq = mask.expand;
-  out.eval = evaluate(ctx, out.grid);
+  // The evaluation depends on the grid alone, so an unchanged grid keeps the one it had.
+  if (probed != nullptr && probed->rows == out.grid.rows && probed->cells == out.grid.cells)
+    out.eval = std::move(*probedEval);
+  else
+    out.eval = evaluate(ctx, out.grid);
   out.speed = speedMarks(out.grid);
   const Evaluation& e = out.eval;
   bool pnwPossible = e.sevenRow >= 0 && ctx.pickAndWinAllowed && mask.expand == "-----";
@@ -376,7 +382,7 @@ Outcome playSpin(const SpinContext& ctx, const SpinPlan& plan, Rng& rng) {
       if (plan.expandSeq && plan.expandSeq->size() == 5) mask.expand = *plan.expandSeq;
       // The effects must agree with the grid, so the cells they name become wild.
       mask.apply(grid);
-      return finish(ctx, grid, mask, plan.kind, true);
+      return finish(ctx, std::move(grid), mask, plan.kind, true);
     }
   }
   Outcome out;
@@ -385,11 +391,15 @@ Outcome playSpin(const SpinContext& ctx, const SpinPlan& plan, Rng& rng) {
     Grid grid = sampleGrid(room, rng);
     WildMask mask = chooseWilds(ctx, plan, rng);
     SpinPlan::Kind kind = plan.kind;
+    Grid probe;
+    Evaluation e;
+    bool probed = false;
     if (kind == SpinPlan::Kind::Natural) {
       // The grid decides, but at most one feature per spin, with the bonus first.
-      Grid probe = grid;
+      probe = grid;
       mask.apply(probe);
-      Evaluation e = evaluate(ctx, probe);
+      e = evaluate(ctx, probe);
+      probed = true;
       if (e.bonusTrigger && ctx.bonusAllowed && room.hasBonus)
         kind = SpinPlan::Kind::Bonus;
       else if (e.freeGamesTrigger)
@@ -413,7 +423,7 @@ Outcome playSpin(const SpinContext& ctx, const SpinPlan& plan, Rng& rng) {
         grid.at(static_cast<int>(rng.below(static_cast<std::uint64_t>(grid.rows))), reel) = 'S';
       }
     }
-    out = finish(ctx, grid, mask, kind, false);
+    out = finish(ctx, std::move(grid), mask, kind, false, probed ? &probe : nullptr, &e);
     if (!searching(plan) || meets(ctx, plan, out)) {
       out.planMet = true;
       return out;

@@ -23,8 +23,10 @@ struct Statement {
   }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
-  void text(int i, const std::string& v) {
-    sqlite3_bind_text(stmt, i, v.c_str(), static_cast<int>(v.size()), SQLITE_STATIC);
+  void text(int i, std::string_view v) {
+    // Never a null pointer, which would bind NULL instead of an empty text.
+    sqlite3_bind_text(stmt, i, v.data() != nullptr ? v.data() : "", static_cast<int>(v.size()),
+                      SQLITE_STATIC);
   }
   void number(int i, std::int64_t v) { sqlite3_bind_int64(stmt, i, v); }
   bool row() { return stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW; }
@@ -154,9 +156,12 @@ void Store::noteFailure(const std::string& what) {
   if (failure_.empty()) failure_ = what;
 }
 
-void Store::begin() {
+void Store::begin(WriteSet room) {
   recording_ = true;
+  recorded_ = std::move(room);
   recorded_.writes.clear();
+  recorded_.texts.clear();
+  recorded_.numbers.clear();
 }
 
 WriteSet Store::endRequest() {
@@ -188,9 +193,13 @@ bool Store::apply(const WriteSet& set) {
   const bool first = !transaction_;
   if (!transaction() || (!first && !run("SAVEPOINT request"))) return false;
   bool kept = true;
+  const std::string* texts = set.texts.data();
+  const std::int64_t* numbers = set.numbers.data();
   for (const WriteSet::Write& write : set.writes) {
-    kept = run(write);
+    kept = run(write.sql, texts, write.texts, numbers, write.numbers);
     if (!kept) break;
+    texts += write.texts;
+    numbers += write.numbers;
   }
   if (transactionLost()) return false;
   if (kept && (first || run("RELEASE request"))) return true;
@@ -230,25 +239,31 @@ void Store::rollback() {
   transaction_ = false;
 }
 
-void Store::put(const char* sql, std::vector<std::string> texts,
-                std::vector<std::int64_t> numbers) {
-  WriteSet::Write write{sql, std::move(texts), std::move(numbers)};
-  if (recording_)
-    recorded_.writes.push_back(std::move(write));
-  else
-    run(write);
+void Store::put(const char* sql, std::initializer_list<std::string_view> texts,
+                std::initializer_list<std::int64_t> numbers, std::string* owned) {
+  if (!recording_) {
+    std::vector<std::string_view> all(texts);
+    if (owned != nullptr) all.emplace_back(*owned);
+    run(sql, all.data(), all.size(), numbers.begin(), numbers.size());
+    return;
+  }
+  for (std::string_view text : texts) recorded_.texts.emplace_back(text);
+  if (owned != nullptr) recorded_.texts.push_back(std::move(*owned));
+  recorded_.numbers.insert(recorded_.numbers.end(), numbers);
+  recorded_.writes.push_back({sql, texts.size() + (owned != nullptr ? 1 : 0), numbers.size()});
 }
 
-bool Store::run(const WriteSet::Write& write) {
-  // Texts bind first (1..n), numbers after them, in the order the statement lists them.
-  Statement s(prepared(write.sql));
+template <class Text>
+bool Store::run(const char* sql, const Text* texts, std::size_t textCount,
+                const std::int64_t* numbers, std::size_t numberCount) {
+  Statement s(prepared(sql));
   if (s.stmt == nullptr) {
-    noteFailure(std::string("cannot prepare ") + write.sql);
+    noteFailure(std::string("cannot prepare ") + sql);
     return false;
   }
   int i = 1;
-  for (const auto& t : write.texts) s.text(i++, t);
-  for (auto n : write.numbers) s.number(i++, n);
+  for (std::size_t k = 0; k < textCount; ++k) s.text(i++, texts[k]);
+  for (std::size_t k = 0; k < numberCount; ++k) s.number(i++, numbers[k]);
   if (sqlite3_step(s.stmt) == SQLITE_DONE) return true;
   std::string what = std::string("write failed: ") + sqlite3_errmsg(db_);
   std::fprintf(stderr, "store: %s\n", what.c_str());
@@ -256,15 +271,11 @@ bool Store::run(const WriteSet::Write& write) {
   return false;
 }
 
-void Store::savePlayer(const Player& p) {
+void Store::savePlayer(const Player& p, std::string extra) {
   // An update in place when the row exists (INSERT OR REPLACE would delete it, re-insert it and
   // rewrite both indexes). A player's station id is given once, with the row, so the update
   // leaves it and its index alone: setting it again would rewrite the index's page every time.
-  std::vector<std::string> texts;
-  texts.reserve(6);
-  for (const std::string* text : {&p.instId, &p.token, &p.name, &p.avatar, &p.country})
-    texts.push_back(*text);
-  texts.push_back(p.extraText());  // moved in, not copied as a braced list would
+  p.extraText(extra);
   put("INSERT INTO players (inst_id, token, name, avatar, country, extra, station_id, "
       "balance, level, exp,"
       " daily_next_step, daily_next_time, lotto_next_time) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"
@@ -273,8 +284,9 @@ void Store::savePlayer(const Player& p) {
       " balance = excluded.balance, level = excluded.level,"
       " exp = excluded.exp, daily_next_step = excluded.daily_next_step,"
       " daily_next_time = excluded.daily_next_time, lotto_next_time = excluded.lotto_next_time",
-      std::move(texts),
-      {p.stationId, p.balance, p.level, p.exp, p.dailyNextStep, p.dailyNextTime, p.lottoNextTime});
+      {p.instId, p.token, p.name, p.avatar, p.country},
+      {p.stationId, p.balance, p.level, p.exp, p.dailyNextStep, p.dailyNextTime, p.lottoNextTime},
+      &extra);
 }
 
 void Store::saveFreeGames(const FreeGamesSession& s) {

@@ -12,8 +12,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -21,14 +23,18 @@ struct sqlite3_stmt;
 
 namespace marq::server {
 
-// The writes of one request, in the order it made them, not yet run.
+// The writes of one request, in the order it made them, not yet run. Their values sit in two lists
+// (the texts, then the numbers, of each write in turn), so recording a request's writes into a
+// set with room for them allocates little more than the texts that do not fit a string itself.
 struct WriteSet {
   struct Write {
-    const char* sql;  // a literal of Store.cpp
-    std::vector<std::string> texts;
-    std::vector<std::int64_t> numbers;
+    const char* sql;          // a literal of Store.cpp
+    std::size_t texts = 0;    // how many of `texts` are this write's, after the writes before
+    std::size_t numbers = 0;  // the same of `numbers`
   };
   std::vector<Write> writes;
+  std::vector<std::string> texts;
+  std::vector<std::int64_t> numbers;
   bool empty() const { return writes.empty(); }
 };
 
@@ -43,8 +49,9 @@ class Store {
   // busyMs for a lock another connection holds, then fails.
   [[nodiscard]] bool open(const std::filesystem::path& file, int busyMs, std::string& error);
 
-  // A request's writes start: from here on they are kept for endRequest() instead of run.
-  void begin();
+  // A request's writes start: from here on they are kept for endRequest() instead of run, in
+  // `room` (emptied; what it holds already is only its capacity).
+  void begin(WriteSet room = {});
   // The writes kept since begin(); later writes run at once again.
   [[nodiscard]] WriteSet endRequest();
   // Runs a request's writes in the open transaction, opening it when needed. False when one
@@ -57,7 +64,8 @@ class Store {
   // The first failed write since the last commit, for the log; empty when none failed.
   const std::string& failure() const { return failure_; }
 
-  void savePlayer(const Player& p);
+  // `extra`: where the player's extra text is written (its capacity reused), then moved in.
+  void savePlayer(const Player& p, std::string extra = {});
   void saveFreeGames(const FreeGamesSession& s);
   void saveBonus(const BonusSession& s);
   void saveEvent(const BigEvent& e);
@@ -83,9 +91,14 @@ class Store {
   // The file is an SQLite database that passes its quick check.
   bool usable();
   void noteFailure(const std::string& what);
-  // Keeps the write while recording, else runs it at once.
-  void put(const char* sql, std::vector<std::string> texts, std::vector<std::int64_t> numbers);
-  bool run(const WriteSet::Write& write);
+  // Keeps the write while recording, else runs it at once; `owned`, when given, is one more text
+  // after `texts`, moved in.
+  void put(const char* sql, std::initializer_list<std::string_view> texts,
+           std::initializer_list<std::int64_t> numbers, std::string* owned = nullptr);
+  // Texts bind first (1..n), numbers after them, in the order the statement lists them.
+  template <class Text>
+  bool run(const char* sql, const Text* texts, std::size_t textCount, const std::int64_t* numbers,
+           std::size_t numberCount);
 
   // The statement of a fixed SQL text (a literal of this file), prepared once for the life of the
   // connection; nullptr when it cannot be prepared.

@@ -27,37 +27,30 @@ bool plainWord(const char* at) {
   return (found & kHighs) == 0;
 }
 
-// Whether none of the bytes needs an escape.
-bool plainText(const char* text, std::size_t length) {
-  const char* end = text + length;
-  const char* c = text;
-  for (; end - c >= 8; c += 8) {
-    if (!plainWord(c)) return false;
-  }
-  for (; c != end; ++c) {
-    const auto byte = static_cast<unsigned char>(*c);
-    if (byte < 0x20 || byte == '"' || byte == '\\') return false;
-  }
-  return true;
-}
-
-// Short texts with nothing to escape, the most of a reply, go in with one append: `before` and
-// `after` (a comma and a colon of a member, or nothing) around the quoted text.
+// Short texts with nothing to escape, the most of a reply, are copied and checked in one pass
+// into a buffer that goes in with one append: `before` and `after` (the comma and the colon of a
+// member, or nothing) around the quoted text. False, with nothing written, for other texts.
 constexpr std::size_t kShortText = 64;
 
 bool appendShortPlain(std::string& out, std::string_view before, const char* text,
                       std::size_t length, std::string_view after) {
-  if (length > kShortText || !plainText(text, length)) return false;
+  if (length > kShortText || before.size() > 2 || after.size() > 2) return false;
   char buffer[kShortText + 8];
   char* at = buffer;
-  std::memcpy(at, before.data(), before.size());
-  at += before.size();
+  for (char c : before) *at++ = c;
   *at++ = '"';
-  std::memcpy(at, text, length);
-  at += length;
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8, at += 8) {
+    if (!plainWord(text + i)) return false;
+    std::memcpy(at, text + i, 8);
+  }
+  for (; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == '"' || byte == '\\') return false;
+    *at++ = text[i];
+  }
   *at++ = '"';
-  std::memcpy(at, after.data(), after.size());
-  at += after.size();
+  for (char c : after) *at++ = c;
   out.append(buffer, static_cast<std::size_t>(at - buffer));
   return true;
 }

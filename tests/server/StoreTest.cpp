@@ -126,4 +126,60 @@ TEST(ServerStore, NewFilesTakeSmallPagesAndOldFilesKeepTheirsAndTheirPlayers) {
 }
 
 }  // namespace
+
+// One request's writes of several statements share the set's lists of texts and numbers: each
+// value must reach its own statement, also when the set recorded into held another request's.
+TEST(ServerStore, EveryWriteOfARequestGetsItsOwnValues) {
+  TempDir dir;
+  const auto file = dir.path() / "players.sqlite";
+  Player p;
+  p.instId = "inst-with-a-long-id";
+  p.stationId = 1234;
+  p.token = "a-token-longer-than-a-short-string";
+  p.balance = 777;
+  p.level = 3;
+  p.exp = 4500;
+  p.name = "Name";
+  p.lastMsgTs = 99;
+  TickerMessage m;
+  m.msgId = 5001;
+  m.text = "a message";
+  {
+    Store store;
+    std::string error;
+    ASSERT_TRUE(store.open(file, 0, error)) << error;
+    WriteSet used = savedPlayer(store, {"old", 5});  // its values must not be taken again
+    store.begin(std::move(used));
+    store.setMeta("first", "1");
+    store.savePlayer(p, "text that is only room");
+    store.saveMessage(m);
+    store.deleteMessagesBelow(5000);
+    store.setMeta("last", "2");
+    ASSERT_TRUE(store.apply(store.endRequest()));
+    ASSERT_TRUE(store.commit());
+  }
+  Store store;
+  std::string error;
+  ASSERT_TRUE(store.open(file, 0, error)) << error;
+  EXPECT_EQ(store.meta("first"), "1");
+  EXPECT_EQ(store.meta("last"), "2");
+  std::vector<Player> players;
+  store.loadPlayers([&](Player&& loaded) { players.push_back(std::move(loaded)); });
+  ASSERT_EQ(players.size(), 1u);
+  const Player& back = players[0];
+  EXPECT_EQ(back.instId, p.instId);
+  EXPECT_EQ(back.stationId, p.stationId);
+  EXPECT_EQ(back.token, p.token);
+  EXPECT_EQ(back.balance, p.balance);
+  EXPECT_EQ(back.level, p.level);
+  EXPECT_EQ(back.exp, p.exp);
+  EXPECT_EQ(back.name, p.name);
+  EXPECT_EQ(back.extraText(), p.extraText());
+  std::vector<TickerMessage> messages;
+  store.loadMessages([&](TickerMessage&& loaded) { messages.push_back(std::move(loaded)); });
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].msgId, m.msgId);
+  EXPECT_EQ(messages[0].text, m.text);
+}
+
 }  // namespace marq::server::test
