@@ -234,8 +234,9 @@ struct GameServer::SpinTurn {
   Outcome out;
   std::int64_t totalWin = 0;
   std::int64_t pnwPrize = 0;
-  Json::Value special{Json::objectValue};
-  Json::Value events{Json::arrayValue};
+  // Built only when a stage adds to them (null, they go out as an empty object and list).
+  Json::Value special;
+  Json::Value events;
   Json::Value jpReply;  // the jackpot as the reply shows it
 };
 
@@ -612,7 +613,11 @@ std::string GameServer::spinReplyText(SpinTurn& turn) {
       .digits("winBooster", boosterPct(p.win))
       .digits("xpBooster", boosterPct(p.xp))
       .close();
-  r.value("event", turn.events).text("instId", p.instId);
+  if (turn.events.isNull())
+    r.member("event") += "[]";
+  else
+    r.value("event", turn.events);
+  r.text("instId", p.instId);
   levelText(p, r.member("level"));
   tickerText(turn.p, turn.params, r.member("message"));
   r.text("name", p.name);
@@ -637,7 +642,11 @@ std::string GameServer::spinReplyText(SpinTurn& turn) {
           .close();
     }
     lines += ']';
-    result.value("special", turn.special).text("symbols", out.grid.text()).close();
+    if (turn.special.isNull())
+      result.member("special") += "{}";
+    else
+      result.value("special", turn.special);
+    result.text("symbols", out.grid.text()).close();
   }
   r.digits("stationId", p.stationId).digits("totalWin", turn.totalWin);
   r.close();

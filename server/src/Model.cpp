@@ -159,6 +159,32 @@ Json::Value FreeGamesSession::toJson() const {
   return v;
 }
 
+std::string FreeGamesSession::toText() const {
+  // Members in key order, as toJson() holds them.
+  std::string out;
+  out.reserve(320);
+  JsonObjectText(out)
+      .number("bet", bet)
+      .number("column", column)
+      .number("credit", credit)
+      .value("creditPaid", Json::Value(creditPaid))
+      .text("instId", instId)
+      .number("left", left)
+      .number("lines", lines)
+      .number("multi", multi)
+      .value("open", Json::Value(open))
+      .text("origin", origin)
+      .number("played", played)
+      .number("rewarded", rewarded)
+      .number("room", room)
+      .text("scatterId", scatterId)
+      .text("scatterToken", scatterToken)
+      .number("sessionWin", sessionWin)
+      .number("symbol", symbol)
+      .close();
+  return out;
+}
+
 FreeGamesSession FreeGamesSession::fromJson(const Json::Value& v) {
   FreeGamesSession s;
   s.scatterId = text(v, "scatterId");
@@ -276,6 +302,21 @@ Json::Value TickerMessage::toJson() const {
   v["avatar"] = avatar;
   v["createdMs"] = i64(createdMs);
   return v;
+}
+
+std::string TickerMessage::toText() const {
+  // Members in key order, as toJson() holds them.
+  std::string out;
+  out.reserve(160);
+  JsonObjectText(out)
+      .text("avatar", avatar)
+      .number("createdMs", createdMs)
+      .number("msgId", msgId)
+      .number("room", room)
+      .number("stationId", stationId)
+      .text("text", text)
+      .close();
+  return out;
 }
 
 TickerMessage TickerMessage::fromJson(const Json::Value& v) {

@@ -79,6 +79,7 @@ struct FreeGamesSession {
   bool open = true;
 
   Json::Value toJson() const;
+  std::string toText() const;  // toJson()'s text, written without the tree
   static FreeGamesSession fromJson(const Json::Value& v);
 };
 
@@ -136,6 +137,7 @@ struct TickerMessage {
   std::int64_t createdMs = 0;
 
   Json::Value toJson() const;
+  std::string toText() const;  // toJson()'s text, written without the tree
   static TickerMessage fromJson(const Json::Value& v);
 };
 

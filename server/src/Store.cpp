@@ -292,7 +292,7 @@ void Store::savePlayer(const Player& p, std::string extra) {
 void Store::saveFreeGames(const FreeGamesSession& s) {
   put("INSERT OR REPLACE INTO free_games (scatter_id, inst_id, data, room, open, games_left) "
       "VALUES (?,?,?,?,?,?)",
-      {s.scatterId, s.instId, toJson(s.toJson())}, {s.room, s.open ? 1 : 0, s.left});
+      {s.scatterId, s.instId, s.toText()}, {s.room, s.open ? 1 : 0, s.left});
 }
 
 void Store::saveBonus(const BonusSession& s) {
@@ -309,8 +309,7 @@ void Store::saveEvent(const BigEvent& e) {
 }
 
 void Store::saveMessage(const TickerMessage& m) {
-  put("INSERT OR REPLACE INTO messages (data, msg_id) VALUES (?,?)", {toJson(m.toJson())},
-      {m.msgId});
+  put("INSERT OR REPLACE INTO messages (data, msg_id) VALUES (?,?)", {m.toText()}, {m.msgId});
 }
 
 void Store::deleteMessagesBelow(std::int64_t msgId) {

@@ -160,3 +160,44 @@ TEST(JsonText, PlayerExtraTextIsTheTreesText) {
     EXPECT_EQ(back.extraText(), p->extraText());
   }
 }
+
+// Ticker messages and free-games sessions are stored as text written without a tree.
+TEST(JsonText, StoredRowsAreTheTreesText) {
+  using marq::server::FreeGamesSession;
+  using marq::server::TickerMessage;
+  TickerMessage message;
+  TickerMessage full;
+  full.msgId = 5001;
+  full.stationId = std::numeric_limits<std::int64_t>::min();
+  full.room = 12;
+  full.text = "Mia \"won\" 1,000\ncoins \xe2\x82\xac";
+  full.avatar = "2,1-2,6";
+  full.createdMs = 1700000000123;
+  for (const TickerMessage* m : {&message, &full}) {
+    SCOPED_TRACE(m->text);
+    EXPECT_EQ(m->toText(), toJson(m->toJson()));
+  }
+  FreeGamesSession session;
+  FreeGamesSession other;
+  other.scatterId = "fg7001";
+  other.scatterToken = "ab\\cd";
+  other.instId = "i-\x01";
+  other.room = 11;
+  other.bet = std::numeric_limits<std::int64_t>::max();
+  other.lines = 25;
+  other.rewarded = 15;
+  other.left = -1;
+  other.credit = 10;
+  other.column = 2;
+  other.symbol = 3;
+  other.multi = 4;
+  other.creditPaid = true;
+  other.sessionWin = 123456;
+  other.played = 14;
+  other.origin = "bonus11";
+  other.open = false;
+  for (const FreeGamesSession* fs : {&session, &other}) {
+    SCOPED_TRACE(fs->scatterId);
+    EXPECT_EQ(fs->toText(), toJson(fs->toJson()));
+  }
+}
