@@ -27,37 +27,58 @@ bool plainWord(const char* at) {
   return (found & kHighs) == 0;
 }
 
-// Short texts with nothing to escape, the most of a reply, are copied and checked in one pass
-// into a buffer that goes in with one append: `before` and `after` (the comma and the colon of a
-// member, or nothing) around the quoted text. False, with nothing written, for other texts.
-constexpr std::size_t kShortText = 64;
+// Short pieces of text gathered on the stack and put into the text with one append: most members
+// of a reply are a short key and a short value with nothing to escape.
+class Staged {
+ public:
+  static constexpr std::size_t kShortText = 64;  // longer texts take the general path
 
-bool appendShortPlain(std::string& out, std::string_view before, const char* text,
-                      std::size_t length, std::string_view after) {
-  if (length > kShortText || before.size() > 2 || after.size() > 2) return false;
-  char buffer[kShortText + 8];
-  char* at = buffer;
-  for (char c : before) *at++ = c;
-  *at++ = '"';
-  std::size_t i = 0;
-  for (; i + 8 <= length; i += 8, at += 8) {
-    if (!plainWord(text + i)) return false;
-    std::memcpy(at, text + i, 8);
+  // `text` in quotes; false (the staging then unusable) when it is long or needs an escape.
+  bool quoted(const char* text, std::size_t length) {
+    if (length > kShortText || used() + length + 2 > sizeof buffer_) return false;
+    *at_++ = '"';
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8, at_ += 8) {
+      if (!plainWord(text + i)) return false;
+      std::memcpy(at_, text + i, 8);
+    }
+    for (; i < length; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte < 0x20 || byte == '"' || byte == '\\') return false;
+      *at_++ = text[i];
+    }
+    *at_++ = '"';
+    return true;
   }
-  for (; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == '"' || byte == '\\') return false;
-    *at++ = text[i];
-  }
-  *at++ = '"';
-  for (char c : after) *at++ = c;
-  out.append(buffer, static_cast<std::size_t>(at - buffer));
+  void put(char c) { *at_++ = c; }
+  void number(std::int64_t value) { at_ = std::to_chars(at_, buffer_ + sizeof buffer_, value).ptr; }
+  void appendTo(std::string& out) const { out.append(buffer_, used()); }
+
+ private:
+  std::size_t used() const { return static_cast<std::size_t>(at_ - buffer_); }
+  char buffer_[2 * kShortText + 32];
+  char* at_ = buffer_;
+};
+
+// The comma (unless `first`) and the quoted key of a member, with its colon; false when the key
+// must take the general path.
+bool stageKey(Staged& staged, bool first, std::string_view key) {
+  if (!first) staged.put(',');
+  if (!staged.quoted(key.data(), key.size())) return false;
+  staged.put(':');
+  return true;
+}
+
+bool appendShortPlain(std::string& out, const char* text, std::size_t length) {
+  Staged staged;
+  if (!staged.quoted(text, length)) return false;
+  staged.appendTo(out);
   return true;
 }
 
 void appendQuoted(std::string& out, const char* text, std::size_t length) {
   static constexpr char kHex[] = "0123456789abcdef";
-  if (appendShortPlain(out, {}, text, length, {})) return;
+  if (appendShortPlain(out, text, length)) return;
   out += '"';
   const char* run = text;  // the start of the bytes that need no escape
   const char* end = text + length;
@@ -186,29 +207,54 @@ void appendJson(std::string& out, const Json::Value& value) {
 JsonObjectText::JsonObjectText(std::string& out) : out_(out) { out_ += '{'; }
 
 std::string& JsonObjectText::member(std::string_view key) {
-  const std::string_view comma = first_ ? std::string_view() : std::string_view(",");
+  Staged staged;
+  if (stageKey(staged, first_, key)) {
+    staged.appendTo(out_);
+  } else {
+    if (!first_) out_ += ',';
+    appendQuoted(out_, key.data(), key.size());
+    out_ += ':';
+  }
   first_ = false;
-  if (appendShortPlain(out_, comma, key.data(), key.size(), ":")) return out_;
-  out_ += comma;
-  appendQuoted(out_, key.data(), key.size());
-  out_ += ':';
   return out_;
 }
 
 JsonObjectText& JsonObjectText::number(std::string_view key, std::int64_t value) {
+  Staged staged;
+  if (stageKey(staged, first_, key)) {
+    staged.number(value);
+    staged.appendTo(out_);
+    first_ = false;
+    return *this;
+  }
   appendNumber(member(key), value);
   return *this;
 }
 
 JsonObjectText& JsonObjectText::text(std::string_view key, std::string_view value) {
+  Staged staged;
+  if (stageKey(staged, first_, key) && staged.quoted(value.data(), value.size())) {
+    staged.appendTo(out_);
+    first_ = false;
+    return *this;
+  }
   appendQuoted(member(key), value.data(), value.size());
   return *this;
 }
 
 JsonObjectText& JsonObjectText::digits(std::string_view key, std::int64_t value) {
+  Staged staged;
+  if (stageKey(staged, first_, key)) {
+    staged.put('"');
+    staged.number(value);
+    staged.put('"');
+    staged.appendTo(out_);
+    first_ = false;
+    return *this;
+  }
   char text[24];
   auto [last, ec] = std::to_chars(text, text + sizeof text, value);
-  appendShortPlain(member(key), {}, text, static_cast<std::size_t>(last - text), {});
+  appendShortPlain(member(key), text, static_cast<std::size_t>(last - text));
   return *this;
 }
 
