@@ -1,6 +1,7 @@
 #include "SpinEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace marq::server {
@@ -76,16 +77,24 @@ WildMask chooseWilds(const SpinContext& ctx, const SpinPlan& plan, Rng& rng) {
   }
   if (!room.wildSymbols) symbols = 0;  // its variant has no wild-symbol animation that ends
   columns = std::clamp(columns, 0, 4);
-  std::vector<int> reels = {0, 1, 2, 3, 4};
-  rng.shuffle(reels);
+  std::array<int, 5> reels = {0, 1, 2, 3, 4};
+  rng.shuffle(reels.data(), reels.size());
   for (int i = 0; i < columns; ++i)
     mask.cols[static_cast<std::size_t>(reels[static_cast<std::size_t>(i)])] = '1';
-  std::vector<int> cells;
-  for (int cell = 0; cell < rows * 5; ++cell) {
-    if (mask.cols[static_cast<std::size_t>(cell % 5)] != '1') cells.push_back(cell);
+  // The cells outside the wild columns, on the stack (reels are 3 or 4 rows high).
+  std::array<int, 40> stacked;
+  std::vector<int> heap;
+  int* cells = stacked.data();
+  if (rows * 5 > static_cast<int>(stacked.size())) {
+    heap.resize(static_cast<std::size_t>(rows * 5));
+    cells = heap.data();
   }
-  rng.shuffle(cells);
-  for (int i = 0; i < symbols && i < static_cast<int>(cells.size()); ++i)
+  std::size_t count = 0;
+  for (int cell = 0; cell < rows * 5; ++cell) {
+    if (mask.cols[static_cast<std::size_t>(cell % 5)] != '1') cells[count++] = cell;
+  }
+  rng.shuffle(cells, count);
+  for (int i = 0; i < symbols && i < static_cast<int>(count); ++i)
     mask.cells.push_back(cells[static_cast<std::size_t>(i)]);
   std::sort(mask.cells.begin(), mask.cells.end());
   if (plan.wildCol) mask.cols = *plan.wildCol;

@@ -88,7 +88,11 @@ class Rng {
   bool chance(std::uint64_t num, std::uint64_t den);
   template <typename T>
   void shuffle(std::vector<T>& items) {
-    for (std::size_t i = items.size(); i > 1; --i) {
+    shuffle(items.data(), items.size());
+  }
+  template <typename T>
+  void shuffle(T* items, std::size_t size) {
+    for (std::size_t i = size; i > 1; --i) {
       std::size_t j = static_cast<std::size_t>(below(i));
       std::swap(items[i - 1], items[j]);
     }
