@@ -4,7 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace marq::server {
@@ -47,9 +50,92 @@ Json::Value parsed(const std::string& text) {
 
 }  // namespace
 
+// A checkpoint copies the pages of the log into the database file and syncs both files; the log
+// starts again from its beginning once a checkpoint has copied all of it. The store's own
+// connection checkpoints when the log reaches this many pages, which bounds it.
+constexpr int kLogPages = 10000;
+// Before that, the checkpointer copies and syncs what has come every this many pages, on a thread
+// of its own, so the store's checkpoint finds little left to do. It cannot empty the log itself:
+// the store writes on meanwhile.
+constexpr int kCheckpointEveryPages = 1000;
+
+// Checkpoints a database file on a thread and a connection of its own, when woken. Owned by the
+// store; woken only from the store's thread, and stopped (the thread joined) when destroyed.
+class Checkpointer {
+ public:
+  static std::unique_ptr<Checkpointer> start(const std::string& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+      sqlite3_close(db);
+      return nullptr;
+    }
+    // Reads the file's header, without which a checkpoint of this connection does nothing.
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    return std::unique_ptr<Checkpointer>(new Checkpointer(db));
+  }
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    sqlite3_close(db_);
+  }
+  Checkpointer(const Checkpointer&) = delete;
+  Checkpointer& operator=(const Checkpointer&) = delete;
+
+  void pagesInLog(int pages) {
+    if (pages < woken_) woken_ = 0;  // the log started again
+    if (pages - woken_ < kCheckpointEveryPages) return;
+    woken_ = pages;
+    {
+      std::lock_guard lock(mutex_);
+      due_ = true;
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  explicit Checkpointer(sqlite3* db) : db_(db), thread_([this] { run(); }) {}
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return due_ || stopping_; });
+      if (stopping_) return;
+      due_ = false;
+      lock.unlock();
+      // Passive: it never holds the writer up; what it cannot copy now waits for the next one.
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+  }
+
+  sqlite3* db_;
+  int woken_ = 0;  // the log's pages when last woken; the store's thread only
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool due_ = false;
+  bool stopping_ = false;
+  std::thread thread_;  // last: starts once the members above are set
+};
+
+Store::Store() = default;
+
 Store::~Store() {
+  checkpointer_.reset();
   for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
   if (db_ != nullptr) sqlite3_close(db_);
+}
+
+int Store::committed(void* store, sqlite3* db, const char*, int pages) {
+  if (pages >= kLogPages)
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  else if (auto& checkpointer = static_cast<Store*>(store)->checkpointer_)
+    checkpointer->pagesInLog(pages);
+  return SQLITE_OK;
 }
 
 sqlite3_stmt* Store::prepared(const char* sql) {
@@ -84,10 +170,11 @@ bool Store::open(const std::filesystem::path& file, int busyMs, std::string& err
   exec("PRAGMA page_size=1024");
   exec("PRAGMA journal_mode=WAL");
   exec("PRAGMA synchronous=NORMAL");
-  // A checkpoint syncs the files twice; with every spin a commit, the default of one per thousand
-  // pages took a tenth of the time spent storing. The log may grow to 10,000 pages before one
-  // (10 MB, or 40 MB for a file with 4 KB pages).
-  exec("PRAGMA wal_autocheckpoint=10000");
+  // Checkpoints as committed() arranges, instead of one every thousand pages in the commit that
+  // reaches them: their syncs took a tenth of the time spent storing. The log may grow to
+  // kLogPages (10 MB, or 40 MB for a file with 4 KB pages).
+  if (!file.empty()) checkpointer_ = Checkpointer::start(name);
+  sqlite3_wal_hook(db_, &Store::committed, this);
   exec(
       "CREATE TABLE IF NOT EXISTS players (inst_id TEXT PRIMARY KEY, station_id INTEGER UNIQUE, "
       "token TEXT,"

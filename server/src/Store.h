@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace marq::server {
+
+class Checkpointer;
 
 // The writes of one request, in the order it made them, not yet run. Their values sit in two lists
 // (the texts, then the numbers, of each write in turn), so recording a request's writes into a
@@ -40,7 +43,7 @@ struct WriteSet {
 
 class Store {
  public:
-  Store() = default;
+  Store();
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
@@ -109,7 +112,11 @@ class Store {
   bool transactionLost();
   void rollback();
 
+  // After each commit, with the pages now in the log.
+  static int committed(void* store, sqlite3* db, const char* name, int pages);
+
   sqlite3* db_ = nullptr;
+  std::unique_ptr<Checkpointer> checkpointer_;       // none for a database in memory
   std::map<const char*, sqlite3_stmt*> statements_;  // by the address of the literal
   bool recording_ = false;                           // between begin() and endRequest()
   WriteSet recorded_;

@@ -1,9 +1,12 @@
 // The store on a real database file: what one transaction of several requests leaves stored when
-// some of them fail, and the page size of new and existing files.
+// some of them fail, the page size of new and existing files, and the log's bound.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,6 +126,46 @@ TEST(ServerStore, NewFilesTakeSmallPagesAndOldFilesKeepTheirsAndTheirPlayers) {
   EXPECT_EQ(pageSize(old), 4096);
   EXPECT_EQ(storedPlayers(old), std::set<std::string>{"OLD"});
   EXPECT_EQ(storedPlayers(fresh), std::set<std::string>{"NEW"});
+}
+
+// Every commit adds a page to the log, and a checkpoint that runs beside the writer never finds the
+// log empty; the log must still start again from its beginning now and then, or it grows without
+// end. The last value of each row must come back from the file.
+TEST(ServerStore, TheLogStaysBoundedWhileCommitsGoOnAndTheLastValuesStay) {
+  constexpr int kCommits = 25000;  // one log page each
+  constexpr std::uintmax_t kFrameBytes = 1024 + 24;
+  TempDir dir;
+  const auto file = dir.path() / "players.sqlite";
+  const auto log = dir.path() / "players.sqlite-wal";
+  std::vector<std::string> ids;
+  for (int i = 0; i < 40; ++i) ids.push_back("P" + std::to_string(i));
+  std::uintmax_t largest = 0;
+  {
+    Store store;
+    std::string error;
+    ASSERT_TRUE(store.open(file, 0, error)) << error;
+    for (int i = 0; i < kCommits; ++i) {
+      const std::string& id = ids[static_cast<std::size_t>(i) % ids.size()];
+      ASSERT_TRUE(store.apply(savedPlayer(store, {id.c_str(), i})));
+      ASSERT_TRUE(store.commit());
+      if (i % 500 == 0) largest = std::max(largest, std::filesystem::file_size(log));
+    }
+    largest = std::max(largest, std::filesystem::file_size(log));
+  }
+  // Without a fresh start the log would hold all 25,000 pages.
+  EXPECT_LT(largest, 15000 * kFrameBytes);
+  Store store;
+  std::string error;
+  ASSERT_TRUE(store.open(file, 0, error)) << error;
+  std::map<std::string, std::int64_t> balances;
+  store.loadPlayers([&](Player&& p) { balances[p.instId] = p.balance; });
+  ASSERT_EQ(balances.size(), ids.size());
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    SCOPED_TRACE(ids[k]);
+    // The last commit of player k is the last i below kCommits with i % 40 == k.
+    const auto last = static_cast<std::int64_t>((kCommits - 1) - ((kCommits - 1 - k) % ids.size()));
+    EXPECT_EQ(balances[ids[k]], last);
+  }
 }
 
 }  // namespace
