@@ -110,11 +110,11 @@ TEST(JsonText, DigitsAreTheNumbersText) {
         std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
     SCOPED_TRACE(value);
     std::string digits;
-    marq::server::JsonObjectText(digits).digits("a", value).digits("b\"", -value / 3).close();
+    marq::server::JsonObjectText(digits).digits("a", value).digits("b\"", -(value / 3)).close();
     std::string text;
     marq::server::JsonObjectText(text)
         .text("a", std::to_string(value))
-        .text("b\"", std::to_string(-value / 3))
+        .text("b\"", std::to_string(-(value / 3)))
         .close();
     EXPECT_EQ(digits, text);
   }
