@@ -58,6 +58,9 @@ constexpr int kLogPages = 10000;
 // of its own, so the store's checkpoint finds little left to do. It cannot empty the log itself:
 // the store writes on meanwhile.
 constexpr int kCheckpointEveryPages = 1000;
+// A checkpoint copies no page the log gained after the oldest open read began, so the store lets
+// go of its held read every this many pages.
+constexpr int kHoldPages = 250;
 
 // Checkpoints a database file on a thread and a connection of its own, when woken. Owned by the
 // store; woken only from the store's thread, and stopped (the thread joined) when destroyed.
@@ -130,12 +133,39 @@ Store::~Store() {
   if (db_ != nullptr) sqlite3_close(db_);
 }
 
-int Store::committed(void* store, sqlite3* db, const char*, int pages) {
-  if (pages >= kLogPages)
-    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  else if (auto& checkpointer = static_cast<Store*>(store)->checkpointer_)
-    checkpointer->pagesInLog(pages);
+int Store::committed(void* store, sqlite3*, const char*, int pages) {
+  auto* self = static_cast<Store*>(store);
+  self->logPages_ = pages;
+  self->logged_ = true;
   return SQLITE_OK;
+}
+
+void Store::afterCommit() {
+  if (!std::exchange(logged_, false)) return;
+  const int pages = logPages_;
+  if (pages < heldFrom_) heldFrom_ = 0;  // the log started again
+  if (pages >= kLogPages) {
+    // The store's own checkpoint needs the connection out of every transaction.
+    letGo();
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return;
+  }
+  // A checkpoint copies no page past the log's end as it was when the read began.
+  if (pages - heldFrom_ >= kHoldPages) letGo();
+  if (checkpointer_) checkpointer_->pagesInLog(pages);
+}
+
+void Store::hold() {
+  if (holder_ != nullptr || !transaction_) return;
+  holder_ = prepared("SELECT name FROM sqlite_master");
+  heldFrom_ = logPages_;
+  if (holder_ != nullptr && sqlite3_step(holder_) != SQLITE_ROW) letGo();
+}
+
+void Store::letGo() {
+  if (holder_ == nullptr) return;
+  sqlite3_reset(holder_);
+  holder_ = nullptr;
 }
 
 sqlite3_stmt* Store::prepared(const char* sql) {
@@ -270,7 +300,16 @@ bool Store::transaction() {
     return false;
   }
   if (transaction_) return true;
-  transaction_ = run("BEGIN");
+  if (holder_ != nullptr) {
+    Statement begin(prepared("BEGIN IMMEDIATE"));
+    transaction_ = begin.stmt != nullptr && sqlite3_step(begin.stmt) == SQLITE_DONE;
+    if (transaction_) return true;
+    // Another connection holds the write lock or wrote since the held read began: a fresh read
+    // waits for the lock as long as any write does.
+    letGo();
+  }
+  transaction_ = run("BEGIN IMMEDIATE");
+  hold();
   return transaction_;
 }
 
@@ -312,6 +351,7 @@ bool Store::commit() {
   if (intact && run("COMMIT")) {
     transaction_ = false;
     failure_.clear();
+    afterCommit();
     return true;
   }
   rollback();
@@ -319,6 +359,7 @@ bool Store::commit() {
 }
 
 void Store::rollback() {
+  letGo();
   if (sqlite3_get_autocommit(db_) == 0) {
     Statement s(prepared("ROLLBACK"));
     if (s.stmt != nullptr) sqlite3_step(s.stmt);
@@ -329,6 +370,7 @@ void Store::rollback() {
 void Store::put(const char* sql, std::initializer_list<std::string_view> texts,
                 std::initializer_list<std::int64_t> numbers, std::string* owned) {
   if (!recording_) {
+    letGo();
     std::vector<std::string_view> all(texts);
     if (owned != nullptr) all.emplace_back(*owned);
     run(sql, all.data(), all.size(), numbers.begin(), numbers.size());
@@ -409,6 +451,7 @@ void Store::savePurchase(const std::string& key, const std::string& instId, std:
 }
 
 bool Store::hasPurchase(const std::string& key) {
+  letGo();
   Statement s(prepared("SELECT 1 FROM purchases WHERE purchase_key = ?"));
   s.text(1, key);
   return s.row();
@@ -422,6 +465,7 @@ void Store::setMeta(const std::string& key, const std::string& value) {
 }
 
 std::string Store::meta(const std::string& key, const std::string& fallback) {
+  letGo();
   Statement s(prepared("SELECT value FROM meta WHERE key = ?"));
   s.text(1, key);
   return s.row() ? s.col(0) : fallback;
@@ -434,6 +478,7 @@ void Store::renamePlayer(const std::string& from, const std::string& to) {
 }
 
 void Store::loadPlayers(const std::function<void(Player&&)>& sink) {
+  letGo();
   Statement s(
       prepared("SELECT inst_id, station_id, token, balance, level, exp, name, avatar, country, "
                "daily_next_step,"
@@ -458,21 +503,25 @@ void Store::loadPlayers(const std::function<void(Player&&)>& sink) {
 }
 
 void Store::loadFreeGames(const std::function<void(FreeGamesSession&&)>& sink) {
+  letGo();
   Statement s(prepared("SELECT data FROM free_games WHERE open = 1"));
   while (s.row()) sink(FreeGamesSession::fromJson(parsed(s.col(0))));
 }
 
 void Store::loadBonuses(const std::function<void(BonusSession&&)>& sink) {
+  letGo();
   Statement s(prepared("SELECT data FROM bonus_sessions"));
   while (s.row()) sink(BonusSession::fromJson(parsed(s.col(0))));
 }
 
 void Store::loadEvents(const std::function<void(BigEvent&&)>& sink) {
+  letGo();
   Statement s(prepared("SELECT data FROM events"));
   while (s.row()) sink(BigEvent::fromJson(parsed(s.col(0))));
 }
 
 void Store::loadMessages(const std::function<void(TickerMessage&&)>& sink) {
+  letGo();
   Statement s(prepared("SELECT data FROM messages ORDER BY msg_id"));
   while (s.row()) sink(TickerMessage::fromJson(parsed(s.col(0))));
 }

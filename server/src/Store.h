@@ -4,8 +4,11 @@
 // as a WriteSet instead of running them; apply() runs a write set inside the open transaction
 // (opened by the first write set, so requests that only read take no lock), each after the first in
 // a savepoint of its own, and commit() stores every write set applied since. Writes outside begin()
-// and endRequest() run at once. Statements are prepared once per connection. Not thread-safe: one
-// thread at a time, as GameServer arranges.
+// and endRequest() run at once. Statements are prepared once per connection. Between commits the
+// store keeps its read of the database open, which spares each transaction taking and dropping
+// the read's locks; it lets go of it before any other read or write, on a failure, and every few
+// hundred pages so that checkpoints can go on. Not thread-safe: one thread at a time, as
+// GameServer arranges.
 #pragma once
 
 #include "Model.h"
@@ -114,14 +117,24 @@ class Store {
 
   // After each commit, with the pages now in the log.
   static int committed(void* store, sqlite3* db, const char* name, int pages);
+  // Checkpoints and lets go of the held read as the log's pages ask, once a commit is done.
+  void afterCommit();
+  // Keeps the open transaction's read open past its commit, while a statement reads on.
+  void hold();
+  // Ends the held read; the next transaction begins a fresh one.
+  void letGo();
 
   sqlite3* db_ = nullptr;
   std::unique_ptr<Checkpointer> checkpointer_;       // none for a database in memory
   std::map<const char*, sqlite3_stmt*> statements_;  // by the address of the literal
   bool recording_ = false;                           // between begin() and endRequest()
   WriteSet recorded_;
-  bool transaction_ = false;  // a transaction this store began is open
-  bool lost_ = false;         // the database rolled that transaction back by itself
+  bool transaction_ = false;        // a transaction this store began is open
+  bool lost_ = false;               // the database rolled that transaction back by itself
+  sqlite3_stmt* holder_ = nullptr;  // the statement that keeps the read open; none when let go
+  int logPages_ = 0;                // the log's pages after the last commit
+  bool logged_ = false;             // a commit added pages since afterCommit() last ran
+  int heldFrom_ = 0;                // the log's pages when the held read began
   std::string failure_;
 };
 

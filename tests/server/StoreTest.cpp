@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -126,6 +127,45 @@ TEST(ServerStore, NewFilesTakeSmallPagesAndOldFilesKeepTheirsAndTheirPlayers) {
   EXPECT_EQ(pageSize(old), 4096);
   EXPECT_EQ(storedPlayers(old), std::set<std::string>{"OLD"});
   EXPECT_EQ(storedPlayers(fresh), std::set<std::string>{"NEW"});
+}
+
+// Between commits the store keeps its read of the file open. Another program's writes meanwhile
+// must neither be missed by the store's reads nor make the store's next commits fail, and its
+// write lock must make the store wait as long as its busy time, then fail, and no longer.
+TEST(ServerStore, AnotherProgramsWritesAndLocksBetweenCommitsLeaveTheStoreWorking) {
+  TempDir dir;
+  const auto file = dir.path() / "players.sqlite";
+  Store store;
+  std::string error;
+  ASSERT_TRUE(store.open(file, 50, error)) << error;
+  ASSERT_TRUE(store.apply(savedPlayer(store, {"A", 1})));
+  ASSERT_TRUE(store.commit());
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  sqlite3_busy_timeout(other, 1000);
+  auto otherRuns = [&](const char* sql) {
+    EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  };
+
+  // Each step follows one of the store's commits, with nothing of the store's in between.
+  otherRuns("INSERT INTO meta (key, value) VALUES ('other', 'written')");
+  ASSERT_TRUE(store.apply(savedPlayer(store, {"B", 2})));
+  ASSERT_TRUE(store.commit());
+
+  otherRuns("BEGIN IMMEDIATE");
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(store.apply(savedPlayer(store, {"C", 3})));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(40));
+  otherRuns("INSERT INTO meta (key, value) VALUES ('locked', 'by the other')");
+  otherRuns("COMMIT");
+  ASSERT_TRUE(store.apply(savedPlayer(store, {"D", 4})));
+  ASSERT_TRUE(store.commit());
+
+  otherRuns("UPDATE meta SET value = 'again' WHERE key = 'other'");
+  EXPECT_EQ(store.meta("other"), "again");
+  EXPECT_EQ(store.meta("locked"), "by the other");
+  sqlite3_close(other);
+  EXPECT_EQ(storedPlayers(file), (std::set<std::string>{"A", "B", "D"}));
 }
 
 // Every commit adds a page to the log, and a checkpoint that runs beside the writer never finds the
