@@ -1,5 +1,6 @@
 #include "Store.h"
 
+#include "FrameVfs.h"
 #include "Util.h"
 
 #include <sqlite3.h>
@@ -183,7 +184,11 @@ sqlite3_stmt* Store::prepared(const char* sql) {
 
 bool Store::open(const std::filesystem::path& file, int busyMs, std::string& error) {
   std::string name = file.empty() ? ":memory:" : file.string();
-  if (sqlite3_open(name.c_str(), &db_) != SQLITE_OK) {
+  // One thread at a time uses the connection (see the class), so SQLite's own locking of it is
+  // spared; the log's frames are written with one call each.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(name.c_str(), &db_, flags, file.empty() ? nullptr : frameVfs()) !=
+      SQLITE_OK) {
     error = "cannot open database " + name + ": " + sqlite3_errmsg(db_);
     return false;
   }
