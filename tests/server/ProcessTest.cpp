@@ -9,6 +9,8 @@
 #include <signal.h>
 
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace marq::server::test {
 namespace {
@@ -74,6 +76,52 @@ TEST(ServerProcess, PrintsItsPortStopsOnSigtermAndKeepsItsDatabase) {
   ASSERT_GT(port, 0);
   EXPECT_EQ(loginBalance(port, "proc"), balance);
   again->sendSignal(SIGINT);
+  EXPECT_EQ(again->wait(), 0);
+}
+
+// A process that is killed has no chance to store anything more: every spin a client was told
+// of must already be in the files, from several clients spinning at once.
+TEST(ServerProcess, WhatClientsWereToldSurvivesTheProcessBeingKilled) {
+  constexpr int kClients = 4;
+  constexpr int kSpins = 60;
+  TempDir dir;
+  std::vector<std::string> told(kClients);
+  {
+    auto child = startServer({"--port", "0", "--data", dir.path().string(), "--seed", "5",
+                              "--quiet", "--builtin-tables"});
+    int port = listeningPort(*child);
+    ASSERT_GT(port, 0);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+      clients.emplace_back([&, c] {
+        std::string token;
+        told[c] = loginBalance(port, "killed" + std::to_string(c), &token);
+        httplib::Client client("127.0.0.1", port);
+        for (int i = 0; i < kSpins; ++i) {
+          auto spin = client.Post(
+              "/marquetto/v54a2/core/game1/slot.spin.php",
+              "token=" + token + "&b=10&l=20&lastMsgId=&lastMsgRequestTS=" + std::to_string(i),
+              "application/x-www-form-urlencoded");
+          Json::Value v;
+          if (spin && parseJson(spin->body, v) && v["status"] == "1")
+            told[c] = v["response"]["balance"].asString();
+        }
+      });
+    }
+    for (auto& t : clients) t.join();
+    child->sendSignal(SIGKILL);
+    EXPECT_EQ(child->wait(), 128 + SIGKILL);
+  }
+  auto again =
+      startServer({"--port", "0", "--data", dir.path().string(), "--quiet", "--builtin-tables"});
+  int port = listeningPort(*again);
+  ASSERT_GT(port, 0);
+  for (int c = 0; c < kClients; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_NE(told[c], "250000");
+    EXPECT_EQ(loginBalance(port, "killed" + std::to_string(c)), told[c]);
+  }
+  again->sendSignal(SIGTERM);
   EXPECT_EQ(again->wait(), 0);
 }
 
