@@ -101,6 +101,14 @@ class Checkpointer {
     wake_.notify_one();
   }
 
+  // Returns once no checkpoint of this thread runs, with none due: only one checkpoint of a file
+  // runs at a time, and the store's own must not find this one in its way.
+  void quiet() {
+    std::unique_lock lock(mutex_);
+    due_ = false;
+    idle_.wait(lock, [this] { return !running_; });
+  }
+
  private:
   explicit Checkpointer(sqlite3* db) : db_(db), thread_([this] { run(); }) {}
 
@@ -110,10 +118,13 @@ class Checkpointer {
       wake_.wait(lock, [this] { return due_ || stopping_; });
       if (stopping_) return;
       due_ = false;
+      running_ = true;
       lock.unlock();
       // Passive: it never holds the writer up; what it cannot copy now waits for the next one.
       sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
       lock.lock();
+      running_ = false;
+      idle_.notify_all();
     }
   }
 
@@ -121,7 +132,9 @@ class Checkpointer {
   int woken_ = 0;  // the log's pages when last woken; the store's thread only
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;
   bool due_ = false;
+  bool running_ = false;
   bool stopping_ = false;
   std::thread thread_;  // last: starts once the members above are set
 };
@@ -146,8 +159,11 @@ void Store::afterCommit() {
   const int pages = logPages_;
   if (pages < heldFrom_) heldFrom_ = 0;  // the log started again
   if (pages >= kLogPages) {
-    // The store's own checkpoint needs the connection out of every transaction.
+    // The store's own checkpoint needs the connection out of every transaction, and the
+    // checkpointer out of its way: a slow one (a disk busy syncing) would otherwise keep it
+    // from ever running, and the log would grow for as long.
     letGo();
+    if (checkpointer_) checkpointer_->quiet();
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return;
   }
