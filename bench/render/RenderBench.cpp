@@ -1,10 +1,13 @@
 // Frame cost of the CPU rasteriser against SDL2's software renderer on the same quads and against a
-// plain alpha-blend pass over the same number of pixels; the particle fill per pixel; a slot-like
+// plain alpha-blend pass over the same number of pixels (also measured in turn, round by round);
+// the particle fill per pixel; a slot-like
 // frame with five wild columns, update and draw. Arguments name the rasteriser's thread limit.
 // Run: render_bench [--benchmark_filter=...]
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -370,6 +373,46 @@ void BM_PlainBlendPass(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainBlendPass)->Unit(benchmark::kMillisecond);
 
+// Ours per quad pixel over the plain blend pass, both on one thread, measured in turn in each round
+// so that the machine's drift between two separate stretches cannot read as a difference. The
+// ratio is reported from the whole run and as the median of the rounds.
+void BM_QuadPixelAgainstPlainPass(benchmark::State& state) {
+  Frame f = buildFrame(false);
+  CpuRenderer renderer;
+  renderer.setThreadLimit(1);
+  std::vector<uint8_t> dst(static_cast<size_t>(kWidth) * kHeight * 4, 30);
+  std::vector<uint8_t> src(dst.size());
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7);
+  const double quadPixels = static_cast<double>(kSprites) * kSide * kSide;
+  const double framePixels = static_cast<double>(kWidth) * kHeight;
+  using Clock = std::chrono::steady_clock;
+  double quadSeconds = 0, plainSeconds = 0;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    renderer.beginFrame({kWidth, kHeight});
+    f.root->visit(renderer, AffineTransform::identity());
+    renderer.endFrame();
+    benchmark::DoNotOptimize(renderer.getFrame()->data());
+    const auto t1 = Clock::now();
+    for (int pass = 0; pass < 4; ++pass) {
+      detail::blendSpan(detail::SpanBlend::Normal, dst.data(), src.data(), kWidth * kHeight);
+      benchmark::DoNotOptimize(dst.data());
+    }
+    const auto t2 = Clock::now();
+    const double quads = std::chrono::duration<double>(t1 - t0).count();
+    const double plain = std::chrono::duration<double>(t2 - t1).count() / 4;
+    quadSeconds += quads;
+    plainSeconds += plain;
+    ratios.push_back((quads / quadPixels) / (plain / framePixels));
+    state.SetIterationTime(quads + 4 * plain);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["ratio"] = (quadSeconds / quadPixels) / (plainSeconds / framePixels);
+  state.counters["median_ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_QuadPixelAgainstPlainPass)->Iterations(300)->UseManualTime();
+
 // The win count-up: a new grouped number every frame.
 void BM_LabelSetString(benchmark::State& state) {
   Frame f = buildFrame(true);
@@ -401,10 +444,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
       seconds_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      if (r.benchmark_name().rfind("BM_QuadPixelAgainstPlainPass", 0) == 0)
+        inTurn_ = {r.counters.at("ratio").value, r.counters.at("median_ratio").value};
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
+    if (inTurn_.first > 0)
+      std::printf(
+          "CPU rasteriser/1 / plain blend pass in turn, per quad pixel: %.2fx, median round "
+          "%.2fx (goal <= 3)\n",
+          inTurn_.first, inTurn_.second);
     const std::string many = format("/%d", CpuRenderer::kDefaultThreadLimit);
     const double plain = get("BM_PlainBlendPass"), sdl = get("BM_Sdl2SoftwareQuads");
     const double framePixels = double{kWidth} * kHeight;
@@ -451,6 +501,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return it == seconds_.end() ? 0 : it->second;
   }
   std::map<std::string, double> seconds_;
+  std::pair<double, double> inTurn_{0, 0};  // the whole run's ratio and the median round's
 };
 
 }  // namespace
