@@ -20,6 +20,7 @@ struct LogFile {
   sqlite3_file* real;  // the default file system's file
   bool held;           // `header` waits to be written at `heldAt`
   sqlite3_int64 heldAt;
+  sqlite3_int64 writtenTo;  // where the last write ended; -1 before the first
   unsigned char header[kFrameHeaderBytes];
   unsigned char* joined;  // a header and the page behind it, for one write; sqlite3_malloc'd
   int joinedBytes;
@@ -52,6 +53,10 @@ bool writeJoined(LogFile* f, const void* page, int bytes, int& rc) {
 
 int logWrite(sqlite3_file* file, const void* data, int bytes, sqlite3_int64 at) {
   LogFile* f = logFile(file);
+  // A frame's header follows the write before it, the page of the frame before. A header written
+  // anywhere else, a checksum rewritten in place, may have no page behind it: it goes at once.
+  const bool appended = at == f->writtenTo;
+  f->writtenTo = at + bytes;
   if (f->held) {
     int rc = SQLITE_OK;
     if (at == f->heldAt + kFrameHeaderBytes && bytes > 0 && writeJoined(f, data, bytes, rc))
@@ -59,7 +64,7 @@ int logWrite(sqlite3_file* file, const void* data, int bytes, sqlite3_int64 at) 
     rc = writeHeld(f);
     if (rc != SQLITE_OK) return rc;
   }
-  if (bytes == kFrameHeaderBytes) {
+  if (bytes == kFrameHeaderBytes && appended) {
     std::memcpy(f->header, data, kFrameHeaderBytes);
     f->heldAt = at;
     f->held = true;
@@ -177,6 +182,7 @@ int openFile(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
   if ((flags & SQLITE_OPEN_WAL) == 0) return base->xOpen(base, name, file, flags, outFlags);
   LogFile* f = logFile(file);
   std::memset(f, 0, sizeof *f);
+  f->writtenTo = -1;
   f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + sizeof(LogFile));
   int rc = base->xOpen(base, name, f->real, flags, outFlags);
   // Closed through ours whenever the default file system left a file to close.

@@ -98,13 +98,45 @@ TEST(ServerFrameVfs, EveryCommitIsWholeInTheFilesBetweenCommits) {
   }
 }
 
-// Calls on a log file as SQLite could make them: a frame header waits only for the page behind it,
-// and every other call, or a write elsewhere, finds it written first.
+// A transaction larger than the page cache writes frames before its commit and then rewrites
+// some of them in place, and the checksums of every frame from there on with them: those last
+// header writes have no page behind them, yet must be in the file once the commit returns.
+TEST(ServerFrameVfs, ATransactionThatSpillsItsCacheIsWholeInTheFilesAfterItsCommit) {
+  TempDir dir;
+  const fs::path file = dir.path() / "spill.sqlite";
+  sqlite3* writer = openDb(file, frameVfs());
+  run(writer,
+      "PRAGMA page_size=1024; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+      " PRAGMA wal_autocheckpoint=0; PRAGMA cache_size=10;"
+      " CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT)");
+  Rows expected;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("commit " + std::to_string(round));
+    run(writer, "BEGIN");
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int k = 0; k < 60; ++k) {
+        std::string v(static_cast<std::size_t>(300 + (k * 13 + pass * 7 + round) % 500),
+                      static_cast<char>('a' + (k + pass + round) % 26));
+        run(writer,
+            "INSERT OR REPLACE INTO t (k, v) VALUES (" + std::to_string(k) + ", '" + v + "')");
+        expected[k] = v;
+      }
+    }
+    run(writer, "COMMIT");
+    EXPECT_EQ(rowsOfCopy(file, dir.path() / "copy.sqlite"), expected);
+  }
+  sqlite3_close(writer);
+}
+
+// Calls on a log file as SQLite could make them: a frame header that continues the last write
+// waits only for the page behind it, and every other call, or a write elsewhere, finds it written
+// first; a header written elsewhere (a checksum rewritten in place) is in the file at once.
 TEST(ServerFrameVfs, AHeldHeaderIsWrittenBeforeAnyOtherCallOrWrite) {
   TempDir dir;
   const fs::path db = dir.path() / "calls.sqlite";
   { std::ofstream(db).put('x'); }  // the log takes its permissions from the database file
-  std::string name = db.string() + "-wal";
+  const fs::path log = db.string() + "-wal";
+  std::string name = log.string();
   name.append(4, '\0');  // the end of a name as SQLite passes it
   sqlite3_vfs* vfs = sqlite3_vfs_find(frameVfs());
   ASSERT_NE(vfs, nullptr);
@@ -116,30 +148,39 @@ TEST(ServerFrameVfs, AHeldHeaderIsWrittenBeforeAnyOtherCallOrWrite) {
                        SQLITE_OPEN_WAL | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &out),
             SQLITE_OK);
   const sqlite3_io_methods& io = *file->pMethods;
-  auto header = [](char c) { return std::string(24, c); };
-  ASSERT_EQ(io.xWrite(file, header('A').data(), 24, 0), SQLITE_OK);
+  auto bytes = [](int n, char c) { return std::string(static_cast<std::size_t>(n), c); };
+  auto write = [&](const std::string& data, sqlite3_int64 at) {
+    EXPECT_EQ(io.xWrite(file, data.data(), static_cast<int>(data.size()), at), SQLITE_OK);
+  };
+  // What the file holds now, read past this layer.
+  auto onDisk = [&] {
+    std::ifstream in(log, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  write(bytes(32, 'H'), 0);  // the log's own header
+  write(bytes(24, 'A'), 32);
   sqlite3_int64 size = 0;
   ASSERT_EQ(io.xFileSize(file, &size), SQLITE_OK);
-  EXPECT_EQ(size, 24);
-  ASSERT_EQ(io.xWrite(file, header('B').data(), 24, 24), SQLITE_OK);
+  EXPECT_EQ(size, 56);
+  write(bytes(24, 'B'), 56);
   std::string read(24, '?');
-  ASSERT_EQ(io.xRead(file, read.data(), 24, 24), SQLITE_OK);
-  EXPECT_EQ(read, header('B'));
-  // A header, a write elsewhere, a header and its page, then a header left at the close.
-  ASSERT_EQ(io.xWrite(file, header('C').data(), 24, 48), SQLITE_OK);
-  ASSERT_EQ(io.xWrite(file, std::string(100, 'D').data(), 100, 200), SQLITE_OK);
-  ASSERT_EQ(io.xWrite(file, header('E').data(), 24, 300), SQLITE_OK);
-  ASSERT_EQ(io.xWrite(file, std::string(50, 'F').data(), 50, 324), SQLITE_OK);
-  ASSERT_EQ(io.xWrite(file, header('G').data(), 24, 374), SQLITE_OK);
-  ASSERT_EQ(io.xClose(file), SQLITE_OK);
-
-  std::ifstream in(db.string() + "-wal", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(bytes.size(), 398u);
-  std::string expected = header('A') + header('B') + header('C');
+  ASSERT_EQ(io.xRead(file, read.data(), 24, 56), SQLITE_OK);
+  EXPECT_EQ(read, bytes(24, 'B'));
+  // A header, a write elsewhere, a header and its page, a header, then a header rewritten in place.
+  write(bytes(24, 'C'), 80);
+  write(bytes(100, 'D'), 200);
+  write(bytes(24, 'E'), 300);
+  write(bytes(50, 'F'), 324);
+  write(bytes(24, 'G'), 374);
+  write(bytes(24, 'R'), 32);
+  std::string expected = bytes(32, 'H') + bytes(24, 'R') + bytes(24, 'B') + bytes(24, 'C');
   expected.resize(200, '\0');
-  expected += std::string(100, 'D') + header('E') + std::string(50, 'F') + header('G');
-  EXPECT_EQ(bytes, expected);
+  expected += bytes(100, 'D') + bytes(24, 'E') + bytes(50, 'F') + bytes(24, 'G');
+  EXPECT_EQ(onDisk(), expected);
+  write(bytes(24, 'I'), 398);  // not where the last write (the rewrite) ended: at once
+  EXPECT_EQ(onDisk(), expected + bytes(24, 'I'));
+  ASSERT_EQ(io.xClose(file), SQLITE_OK);
+  EXPECT_EQ(onDisk(), expected + bytes(24, 'I'));
 }
 
 }  // namespace
